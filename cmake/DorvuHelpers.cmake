@@ -1,0 +1,62 @@
+# Small helpers so that each folder's CMakeLists stays a few lines long.
+# Sources are globbed: adding a file to a folder adds it to the build.
+
+# dorvu_glob_sources(<out-var> <dir> [EXCLUDE_REGEX <regex>])
+function(dorvu_glob_sources out dir)
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "" ${ARGN})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.c")
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER found EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# dorvu_add_gtest(<name> SOURCES_DIR <dir> LIBS <libs...> [LABELS <labels...>])
+# One GoogleTest program per folder, each test case registered with CTest.
+function(dorvu_add_gtest name)
+  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs} ${ARG_EXTRA_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    DORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DORVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+endfunction()
+
+# dorvu_add_library(<name> DIR <dir> [LIBS <public libs...>] [EXCLUDE_REGEX <regex>] [DEFINES <defs...>])
+# A static library of every source below DIR. A folder with no sources yet
+# gives an interface target, so dependants can link it before it is written.
+function(dorvu_add_library name)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE_REGEX" "LIBS;DEFINES" ${ARGN})
+  dorvu_glob_sources(srcs "${ARG_DIR}" EXCLUDE_REGEX "${ARG_EXCLUDE_REGEX}")
+  if(srcs)
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    if(ARG_DEFINES)
+      target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
+    endif()
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+    if(ARG_DEFINES)
+      target_compile_definitions(${name} INTERFACE ${ARG_DEFINES})
+    endif()
+  endif()
+endfunction()
+
+# Sources built into the application only (not into the plug-ins).
+set(DORVU_APP_ONLY_REGEX "/(CSoundResource|CSoundFont[^/]*|SoundFont[^/]*)\\.cpp$|/model/import/")
+
+# dorvu_add_flavoured_library(<base> DIR <dir> APP_LIBS <...> PLUGIN_LIBS <...>)
+# Builds <base>_app (DORVU_APP) and <base>_plugin (DORVU_PLUGIN) from one folder.
+function(dorvu_add_flavoured_library base)
+  cmake_parse_arguments(ARG "" "DIR" "APP_LIBS;PLUGIN_LIBS" ${ARGN})
+  dorvu_add_library(${base}_app DIR "${ARG_DIR}" LIBS ${ARG_APP_LIBS} DEFINES DORVU_APP=1)
+  dorvu_add_library(${base}_plugin DIR "${ARG_DIR}" LIBS ${ARG_PLUGIN_LIBS}
+                    DEFINES DORVU_PLUGIN=1 EXCLUDE_REGEX "${DORVU_APP_ONLY_REGEX}")
+endfunction()

@@ -1,0 +1,12 @@
+// 'snd ' resource layout helpers.
+#pragma once
+
+#include "MacTypes.h"
+
+enum : UInt8 { stdSH = 0x00, extSH = 0xFF, cmpSH = 0xFE };
+enum : UInt16 { bufferCmd = 81, soundCmd = 80, dataOffsetFlag = 0x8000 };
+
+// Offset of the sound header inside a 'snd ' resource (format 1 or 2), checked
+// against the handle's size: noErr, or badFormat when the bytes do not hold it.
+enum : OSErr { badFormat = -206 };
+OSErr GetSoundHeaderOffset(Handle sndHandle, SInt32* offset);
