@@ -1,0 +1,35 @@
+// AppleDouble sidecars: "._name" beside a file holds its Finder info (entry 9)
+// and resource fork (entry 2), as macOS writes them on foreign disks. A sidecar
+// that holds a bare resource fork (as some Linux tools write it) is read too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "MacTypes.h"
+
+// The sidecar path of a file path: "/a/b/name" -> "/a/b/._name".
+std::string SidecarPathFor(const std::string& filePath);
+
+// Reads the resource fork of the file at filePath. No sidecar, or an empty fork
+// entry, gives noErr and an empty fork. A malformed sidecar gives mapReadErr.
+OSErr ReadResourceForkOf(const std::string& filePath, std::vector<UInt8>& fork);
+
+// Replaces the resource fork, keeping the Finder info; written beside, flushed
+// and renamed over the old sidecar, so a failed write leaves the old one whole.
+OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>& fork);
+
+// Finder info from the sidecar; false when there is none (or it has no entry 9).
+bool ReadFinderInfoOf(const std::string& filePath, FInfo& info);
+OSErr WriteFinderInfoOf(const std::string& filePath, const FInfo& info);
+
+// Parsing and building sidecar bytes (for the fuzz target and tests).
+struct AppleDoubleContents {
+    bool hasFinderInfo = false;
+    FInfo finderInfo;
+    std::vector<UInt8> resourceFork;
+};
+// False when the bytes are not a valid sidecar; never reads past size.
+bool ParseAppleDouble(const UInt8* bytes, std::size_t size, AppleDoubleContents& out);
+std::vector<UInt8> BuildAppleDouble(const AppleDoubleContents& contents);
