@@ -1,0 +1,42 @@
+#include "model/InstSort.h"
+
+namespace {
+
+int ByRow(const InstSortKey& a, const InstSortKey& b) {
+    if (a.row == b.row) return 0;
+    return a.row < b.row ? -1 : 1;
+}
+
+// Ascending by value, with one "empty" value after every other value.
+int ByValueEmptyLast(const InstSortKey& a, const InstSortKey& b, int empty) {
+    const bool aEmpty = a.value == empty;
+    const bool bEmpty = b.value == empty;
+    if (aEmpty != bEmpty) return aEmpty ? 1 : -1;
+    if (a.value != b.value) return a.value < b.value ? -1 : 1;
+    return ByRow(a, b);
+}
+
+// Byte-wise over the common length; an empty name after a non-empty one,
+// else the shorter first.
+int ByName(const InstSortKey& a, const InstSortKey& b) {
+    const int la = a.name ? a.name[0] : 0;
+    const int lb = b.name ? b.name[0] : 0;
+    const int common = la < lb ? la : lb;
+    for (int i = 1; i <= common; ++i) {
+        if (a.name[i] != b.name[i]) return a.name[i] < b.name[i] ? -1 : 1;
+    }
+    if ((la == 0) != (lb == 0)) return la == 0 ? 1 : -1;
+    if (la != lb) return la < lb ? -1 : 1;
+    return ByRow(a, b);
+}
+
+}  // namespace
+
+int CompareInstRows(const InstSortKey& a, const InstSortKey& b, int column) {
+    switch (column) {
+        case 1: return ByName(a, b);
+        case 2: case 3: case 4: case 9: return ByValueEmptyLast(a, b, 0);
+        case 5: case 6: case 7: case 8: case 10: return ByValueEmptyLast(a, b, -1);
+        default: return ByRow(a, b);
+    }
+}
