@@ -104,6 +104,8 @@ enum : OSErr {
     mapReadErr = -199,
     fidNotFound = -1300,
     notAFileErr = -1302,
+    diffVolErr = -1303,
+    fsDataTooBigErr = -1310,
     nsDrvErr = -56,
     unimpErr = -4,
     gestaltUnknownErr = -5550,

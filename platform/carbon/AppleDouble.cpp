@@ -1,0 +1,278 @@
+// AppleDouble sidecars: parsing, building and atomic replacement.
+//
+// Layout written here (big-endian): magic 0x00051607, version 0x00020000,
+// 16 filler bytes, entry count, then one 12-byte descriptor per entry (ID,
+// offset, length), then the entries: Finder info (ID 9, 32 bytes: FInfo and an
+// empty extended part) and the resource fork (ID 2).
+#include "AppleDouble.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "Endian.h"
+#include "FilesInternal.h"
+
+using namespace files_internal;
+
+namespace {
+
+constexpr UInt32 kAppleDoubleMagic = 0x00051607;
+constexpr UInt32 kVersion2 = 0x00020000;
+constexpr UInt32 kVersion1 = 0x00010000;
+constexpr std::size_t kHeaderSize = 26;
+constexpr std::size_t kDescriptorSize = 12;
+constexpr UInt32 kResourceForkID = 2;
+constexpr UInt32 kFinderInfoID = 9;
+constexpr std::size_t kFinderInfoSize = 32;
+constexpr std::size_t kFInfoSize = 16;
+// Sidecars larger than this are refused rather than read into memory.
+constexpr std::size_t kMaxSidecarSize = 64u << 20;
+
+void ReadFInfo(const UInt8* p, FInfo& info) {
+    info.fdType = endian::LoadBE32(p);
+    info.fdCreator = endian::LoadBE32(p + 4);
+    info.fdFlags = endian::LoadBE16(p + 8);
+    info.fdLocation.v = SInt16(endian::LoadBE16(p + 10));
+    info.fdLocation.h = SInt16(endian::LoadBE16(p + 12));
+    info.fdFldr = SInt16(endian::LoadBE16(p + 14));
+}
+
+void WriteFInfo(UInt8* p, const FInfo& info) {
+    endian::StoreBE32(p, info.fdType);
+    endian::StoreBE32(p + 4, info.fdCreator);
+    endian::StoreBE16(p + 8, info.fdFlags);
+    endian::StoreBE16(p + 10, UInt16(info.fdLocation.v));
+    endian::StoreBE16(p + 12, UInt16(info.fdLocation.h));
+    endian::StoreBE16(p + 14, UInt16(info.fdFldr));
+}
+
+// A resource fork on its own: a 16-byte header whose data and map areas lie
+// inside the bytes and after the header, with room for the map's fixed part.
+bool IsBareResourceFork(const UInt8* bytes, std::size_t size) {
+    constexpr UInt64 kForkHeaderSize = 16;
+    constexpr UInt64 kMinMapSize = 28;
+    if (size < kForkHeaderSize + kMinMapSize) return false;
+    UInt64 dataOffset = endian::LoadBE32(bytes);
+    UInt64 mapOffset = endian::LoadBE32(bytes + 4);
+    UInt64 dataLength = endian::LoadBE32(bytes + 8);
+    UInt64 mapLength = endian::LoadBE32(bytes + 12);
+    if (dataOffset < kForkHeaderSize || mapOffset < kForkHeaderSize) return false;
+    if (mapLength < kMinMapSize) return false;
+    if (dataOffset + dataLength > size || mapOffset + mapLength > size) return false;
+    // The two areas must not overlap.
+    return dataOffset + dataLength <= mapOffset || mapOffset + mapLength <= dataOffset;
+}
+
+bool ParseEntries(const UInt8* bytes, std::size_t size, AppleDoubleContents& out) {
+    UInt32 version = endian::LoadBE32(bytes + 4);
+    if (version != kVersion2 && version != kVersion1) return false;
+    std::size_t count = endian::LoadBE16(bytes + 24);
+    if (kHeaderSize + count * kDescriptorSize > size) return false;
+    AppleDoubleContents parsed;
+    bool seenFork = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const UInt8* descriptor = bytes + kHeaderSize + i * kDescriptorSize;
+        UInt32 id = endian::LoadBE32(descriptor);
+        UInt64 offset = endian::LoadBE32(descriptor + 4);
+        UInt64 length = endian::LoadBE32(descriptor + 8);
+        if (offset + length > size) return false;
+        if (id == kFinderInfoID && !parsed.hasFinderInfo) {
+            if (length < kFInfoSize) return false;
+            ReadFInfo(bytes + offset, parsed.finderInfo);
+            parsed.hasFinderInfo = true;
+        } else if (id == kResourceForkID && !seenFork) {
+            parsed.resourceFork.assign(bytes + offset, bytes + offset + length);
+            seenFork = true;
+        }
+    }
+    out = std::move(parsed);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<UInt8>& bytes, OSErr& err) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = ErrFromErrno(errno);
+        return false;
+    }
+    struct stat st{};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= kMaxSidecarSize;
+    err = ok ? noErr : mapReadErr;
+    if (ok) {
+        bytes.resize(std::size_t(st.st_size));
+        std::size_t done = 0;
+        while (ok && done < bytes.size()) {
+            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                err = n < 0 ? ErrFromErrno(errno) : OSErr(mapReadErr);
+                ok = false;
+            } else {
+                done += std::size_t(n);
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+namespace files_internal {
+
+OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents) {
+    contents = {};
+    std::vector<UInt8> bytes;
+    OSErr err = noErr;
+    if (!ReadWholeFile(SidecarPathFor(filePath), bytes, err)) return err == fnfErr ? OSErr(noErr) : err;
+    return ParseAppleDouble(bytes.data(), bytes.size(), contents) ? noErr : mapReadErr;
+}
+
+bool WriteAll(int fd, const std::vector<UInt8>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+}  // namespace files_internal
+
+namespace {
+
+void SyncFolderOf(const std::string& path) {
+    int dirFd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    ::fsync(dirFd);  // best effort: makes the rename itself durable
+    ::close(dirFd);
+}
+
+}  // namespace
+
+namespace files_internal {
+
+OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes) {
+    static std::atomic<unsigned> counter{0};
+    // A dot name keeps the half-written file out of folder scans.
+    std::string temp = JoinPath(ParentOf(path), ".#" + NameOf(path) + "." + std::to_string(::getpid()) +
+                                                    "." + std::to_string(counter.fetch_add(1)));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return ErrFromErrno(errno);
+    bool ok = WriteAll(fd, bytes);
+    int err = ok ? 0 : (errno ? errno : EIO);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return ErrFromErrno(err);
+    }
+    SyncFolderOf(path);
+    return noErr;
+}
+
+OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents) {
+    std::string sidecar = SidecarPathFor(filePath);
+    if (!contents.hasFinderInfo && contents.resourceFork.empty()) {
+        // Nothing left to keep: no sidecar at all means no Finder info and no fork.
+        if (::unlink(sidecar.c_str()) != 0 && errno != ENOENT) return ErrFromErrno(errno);
+        return noErr;
+    }
+    return ReplaceFileAtomically(sidecar, BuildAppleDouble(contents));
+}
+
+}  // namespace files_internal
+
+std::string SidecarPathFor(const std::string& filePath) {
+    return JoinPath(ParentOf(filePath), "._" + NameOf(filePath));
+}
+
+bool ParseAppleDouble(const UInt8* bytes, std::size_t size, AppleDoubleContents& out) {
+    if (!bytes) return false;
+    if (size >= kHeaderSize && endian::LoadBE32(bytes) == kAppleDoubleMagic) {
+        return ParseEntries(bytes, size, out);
+    }
+    if (IsBareResourceFork(bytes, size)) {
+        out = {};
+        out.resourceFork.assign(bytes, bytes + size);
+        return true;
+    }
+    return false;
+}
+
+std::vector<UInt8> BuildAppleDouble(const AppleDoubleContents& contents) {
+    const std::size_t entryCount = (contents.hasFinderInfo ? 1 : 0) + 1;
+    const std::size_t firstEntry = kHeaderSize + entryCount * kDescriptorSize;
+    const std::size_t finderInfoSize = contents.hasFinderInfo ? kFinderInfoSize : 0;
+    std::vector<UInt8> bytes(firstEntry + finderInfoSize + contents.resourceFork.size(), 0);
+    UInt8* p = bytes.data();
+    endian::StoreBE32(p, kAppleDoubleMagic);
+    endian::StoreBE32(p + 4, kVersion2);
+    std::memcpy(p + 8, "Mac OS X        ", 16);
+    endian::StoreBE16(p + 24, UInt16(entryCount));
+    UInt8* descriptor = p + kHeaderSize;
+    if (contents.hasFinderInfo) {
+        endian::StoreBE32(descriptor, kFinderInfoID);
+        endian::StoreBE32(descriptor + 4, UInt32(firstEntry));
+        endian::StoreBE32(descriptor + 8, UInt32(kFinderInfoSize));
+        WriteFInfo(p + firstEntry, contents.finderInfo);
+        descriptor += kDescriptorSize;
+    }
+    const std::size_t forkOffset = firstEntry + finderInfoSize;
+    endian::StoreBE32(descriptor, kResourceForkID);
+    endian::StoreBE32(descriptor + 4, UInt32(forkOffset));
+    endian::StoreBE32(descriptor + 8, UInt32(contents.resourceFork.size()));
+    if (!contents.resourceFork.empty())
+        std::memcpy(p + forkOffset, contents.resourceFork.data(), contents.resourceFork.size());
+    return bytes;
+}
+
+OSErr ReadResourceForkOf(const std::string& filePath, std::vector<UInt8>& fork) {
+    AppleDoubleContents contents;
+    OSErr err = ReadSidecar(filePath, contents);
+    fork = err == noErr ? std::move(contents.resourceFork) : std::vector<UInt8>();
+    return err;
+}
+
+OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>& fork) {
+    if (fork.size() > kMaxSidecarSize - 256) return dskFulErr;
+    AppleDoubleContents contents;
+    OSErr err = ReadSidecar(filePath, contents);
+    if (err != noErr) contents = {};  // an unreadable sidecar is replaced whole
+    contents.resourceFork = fork;
+    return WriteSidecar(filePath, contents);
+}
+
+bool ReadFinderInfoOf(const std::string& filePath, FInfo& info) {
+    AppleDoubleContents contents;
+    if (ReadSidecar(filePath, contents) != noErr || !contents.hasFinderInfo) return false;
+    info = contents.finderInfo;
+    return true;
+}
+
+OSErr WriteFinderInfoOf(const std::string& filePath, const FInfo& info) {
+    AppleDoubleContents contents;
+    OSErr err = ReadSidecar(filePath, contents);
+    if (err != noErr) return err;  // keep a fork we cannot read rather than lose it
+    contents.hasFinderInfo = true;
+    contents.finderInfo = info;
+    return WriteSidecar(filePath, contents);
+}

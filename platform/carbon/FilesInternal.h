@@ -1,0 +1,54 @@
+// Private helpers shared by the File Manager's source files. Not part of the
+// layer's interface: callers use Files.h and AppleDouble.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "MacTypes.h"
+
+namespace files_internal {
+
+// The File Manager result for a POSIX errno value.
+OSErr ErrFromErrno(int err);
+
+// Text of a Pascal string (UTF-8 bytes).
+std::string FromPascal(ConstStr255Param text);
+// Copies text into a Pascal string of capacity bytes (capacity includes the length byte).
+bool ToPascal(const std::string& text, unsigned char* out, std::size_t capacity);
+
+// A file name the layer accepts: 1 to 63 bytes, no '/', no NUL, not "." or "..".
+bool IsValidFileName(const std::string& name);
+
+// "/a/b/c" -> "/a/b" and "c". The parent of "/x" is "/"; "/" has no name.
+std::string ParentOf(const std::string& path);
+std::string NameOf(const std::string& path);
+std::string JoinPath(const std::string& folder, const std::string& name);
+// Absolute path without ".", "..", doubled or trailing slashes (lexically).
+std::string NormalisePath(const std::string& absolutePath);
+
+// Seconds since 1904-01-01 in local time, as Mac dates count them.
+UInt32 MacSecondsFromUnix(long long unixSeconds);
+
+// Paths of open forks follow renames and exchanges made through the layer.
+void RetargetOpenForks(const std::string& fromPath, const std::string& toPath);
+void SwapOpenForkPaths(const std::string& a, const std::string& b);
+// True when the layer has the file open.
+bool IsOpenThroughLayer(const std::string& path);
+
+}  // namespace files_internal
+
+struct AppleDoubleContents;
+namespace files_internal {
+
+// Writes bytes beside path, flushes them and renames them over path: a failed
+// write leaves the old file whole.
+OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes);
+// The sidecar of filePath; no sidecar gives noErr and empty contents, a
+// malformed one mapReadErr.
+OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents);
+// Replaces the sidecar of filePath; empty contents remove it.
+OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents);
+
+}  // namespace files_internal

@@ -1,0 +1,314 @@
+// Open data forks: reference numbers, reads, writes, marks and end of file.
+//
+// The table is shared by the main thread and the I/O worker: lookups take the
+// table's lock, and each fork's mark and descriptor have a lock of their own.
+// A fork closed while another thread still uses it is released by the last user.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Files.h"
+#include "FilesInternal.h"
+
+using namespace files_internal;
+
+namespace {
+
+struct OpenFork {
+    int fd = -1;
+    bool writable = false;
+    std::string path;  // guarded by the table's lock (renames retarget it)
+    std::mutex mutex;  // guards mark and the descriptor's use
+    UInt64 mark = 0;
+    ~OpenFork() {
+        if (fd >= 0) ::close(fd);  // also drops the advisory lock
+    }
+};
+
+constexpr SInt16 kFirstRefNum = 1;
+constexpr SInt16 kLastRefNum = 0x7FFF;
+
+class ForkTable {
+public:
+    // The refnum of a newly added fork, or 0 when every number is taken.
+    SInt16 Add(std::shared_ptr<OpenFork> fork) {
+        std::lock_guard lock(mMutex);
+        // Numbers are handed out in turn rather than reused at once, so that a
+        // stale refnum rarely reaches another file.
+        for (int tries = 0; tries < kLastRefNum; ++tries) {
+            SInt16 candidate = mNext;
+            mNext = mNext == kLastRefNum ? kFirstRefNum : SInt16(mNext + 1);
+            if (mForks.emplace(candidate, fork).second) return candidate;
+        }
+        return 0;
+    }
+    std::shared_ptr<OpenFork> Find(SInt16 refNum) {
+        std::lock_guard lock(mMutex);
+        auto found = mForks.find(refNum);
+        return found == mForks.end() ? nullptr : found->second;
+    }
+    std::string PathOf(const OpenFork& fork) {
+        std::lock_guard lock(mMutex);
+        return fork.path;
+    }
+    bool Remove(SInt16 refNum) {
+        std::shared_ptr<OpenFork> removed;
+        std::lock_guard lock(mMutex);
+        auto found = mForks.find(refNum);
+        if (found == mForks.end()) return false;
+        removed = std::move(found->second);
+        mForks.erase(found);
+        return true;
+    }
+    template <typename Visit>
+    void ForEach(Visit visit) {
+        std::lock_guard lock(mMutex);
+        for (auto& [refNum, fork] : mForks) visit(*fork);
+    }
+
+private:
+    std::mutex mMutex;
+    std::map<SInt16, std::shared_ptr<OpenFork>> mForks;
+    SInt16 mNext = kFirstRefNum;
+};
+
+ForkTable& Table() {
+    static ForkTable table;
+    return table;
+}
+
+UInt64 EndOf(const OpenFork& fork, OSErr& err) {
+    struct stat st{};
+    if (::fstat(fork.fd, &st) != 0) {
+        err = ErrFromErrno(errno);
+        return 0;
+    }
+    err = noErr;
+    return UInt64(st.st_size);
+}
+
+// Opens with an exclusive advisory lock for writers, so that two processes (or
+// two opens in this one) cannot interleave their saves.
+OSErr OpenPath(const std::string& path, SInt8 permission, std::shared_ptr<OpenFork>& out) {
+    bool wantsWrite = permission != fsRdPerm;
+    int fd = ::open(path.c_str(), (wantsWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
+        wantsWrite = false;  // "whatever is allowed": fall back to reading
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) return ErrFromErrno(errno);
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return notAFileErr;
+    }
+    if (wantsWrite && permission != fsRdWrShPerm && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return permErr;
+    }
+    out = std::make_shared<OpenFork>();
+    out->fd = fd;
+    out->writable = wantsWrite;
+    out->path = path;
+    return noErr;
+}
+
+// Sets the mark of a locked fork; past the end of file the mark stops at the end.
+OSErr MoveMark(OpenFork& fork, SInt16 posMode, SInt64 offset) {
+    OSErr err = noErr;
+    UInt64 eof = EndOf(fork, err);
+    if (err != noErr) return err;
+    SInt64 base = 0;
+    switch (posMode & 3) {
+        case fsAtMark: return noErr;
+        case fsFromStart: base = 0; break;
+        case fsFromLEOF: base = SInt64(eof); break;
+        case fsFromMark: base = SInt64(fork.mark); break;
+    }
+    if (offset > 0 && base > INT64_MAX - offset) return posErr;
+    SInt64 target = base + offset;
+    if (target < 0) return posErr;
+    if (UInt64(target) > eof) {
+        fork.mark = eof;
+        return eofErr;
+    }
+    fork.mark = UInt64(target);
+    return noErr;
+}
+
+}  // namespace
+
+namespace files_internal {
+
+void RetargetOpenForks(const std::string& fromPath, const std::string& toPath) {
+    Table().ForEach([&](OpenFork& fork) {
+        if (fork.path == fromPath) fork.path = toPath;
+    });
+}
+
+void SwapOpenForkPaths(const std::string& a, const std::string& b) {
+    Table().ForEach([&](OpenFork& fork) {
+        if (fork.path == a) fork.path = b;
+        else if (fork.path == b) fork.path = a;
+    });
+}
+
+bool IsOpenThroughLayer(const std::string& path) {
+    bool open = false;
+    Table().ForEach([&](OpenFork& fork) { open = open || fork.path == path; });
+    return open;
+}
+
+}  // namespace files_internal
+
+OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
+    if (!spec || !refNum) return paramErr;
+    *refNum = 0;
+    if (permission < fsCurPerm || permission > fsRdWrShPerm) return paramErr;
+    std::string path = FSSpecToPath(*spec);
+    if (path.empty()) return dirNFErr;
+    if (spec->name[0] == 0) return notAFileErr;
+    std::shared_ptr<OpenFork> fork;
+    OSErr err = OpenPath(path, permission, fork);
+    if (err != noErr) return err;
+    SInt16 number = Table().Add(std::move(fork));
+    if (number == 0) return tmfoErr;
+    *refNum = number;
+    return noErr;
+}
+
+OSErr FSClose(SInt16 refNum) { return Table().Remove(refNum) ? noErr : rfNumErr; }
+
+OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer) {
+    if (!count) return paramErr;
+    SInt32 wanted = *count;
+    *count = 0;
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
+    std::lock_guard lock(fork->mutex);
+    auto bytes = static_cast<char*>(buffer);
+    SInt32 done = 0;
+    while (done < wanted) {
+        ssize_t n = ::pread(fork->fd, bytes + done, std::size_t(wanted - done), off_t(fork->mark));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *count = done;
+            return ErrFromErrno(errno);
+        }
+        if (n == 0) break;
+        done += SInt32(n);
+        fork->mark += UInt64(n);
+    }
+    *count = done;
+    return done < wanted ? eofErr : noErr;
+}
+
+OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer) {
+    if (!count) return paramErr;
+    SInt32 wanted = *count;
+    *count = 0;
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    if (!fork->writable) return wrPermErr;
+    if (wanted < 0 || (wanted > 0 && !buffer)) return paramErr;
+    std::lock_guard lock(fork->mutex);
+    auto bytes = static_cast<const char*>(buffer);
+    SInt32 done = 0;
+    while (done < wanted) {
+        ssize_t n = ::pwrite(fork->fd, bytes + done, std::size_t(wanted - done), off_t(fork->mark));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *count = done;
+            return ErrFromErrno(errno);
+        }
+        done += SInt32(n);
+        fork->mark += UInt64(n);
+    }
+    *count = done;
+    return noErr;
+}
+
+OSErr SetFPos(SInt16 refNum, SInt16 posMode, SInt32 posOffset) {
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    std::lock_guard lock(fork->mutex);
+    return MoveMark(*fork, posMode, posOffset);
+}
+
+OSErr SetFPos64(SInt16 refNum, UInt64 position) {
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    if (position > UInt64(INT64_MAX)) return posErr;
+    std::lock_guard lock(fork->mutex);
+    return MoveMark(*fork, fsFromStart, SInt64(position));
+}
+
+OSErr GetFPos64(SInt16 refNum, UInt64* position) {
+    if (!position) return paramErr;
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    std::lock_guard lock(fork->mutex);
+    *position = fork->mark;
+    return noErr;
+}
+
+OSErr GetFPos(SInt16 refNum, SInt32* filePos) {
+    if (!filePos) return paramErr;
+    UInt64 mark = 0;
+    OSErr err = GetFPos64(refNum, &mark);
+    if (err != noErr) return err;
+    if (mark > 0x7FFFFFFF) return fsDataTooBigErr;
+    *filePos = SInt32(mark);
+    return noErr;
+}
+
+OSErr GetEOF64(SInt16 refNum, UInt64* logEOF) {
+    if (!logEOF) return paramErr;
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    OSErr err = noErr;
+    *logEOF = EndOf(*fork, err);
+    return err;
+}
+
+OSErr GetEOF(SInt16 refNum, SInt32* logEOF) {
+    if (!logEOF) return paramErr;
+    UInt64 eof = 0;
+    OSErr err = GetEOF64(refNum, &eof);
+    if (err != noErr) return err;
+    if (eof > 0x7FFFFFFF) return fsDataTooBigErr;  // a 32-bit answer would lie
+    *logEOF = SInt32(eof);
+    return noErr;
+}
+
+OSErr SetEOF(SInt16 refNum, SInt32 logEOF) {
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    if (!fork->writable) return wrPermErr;
+    if (logEOF < 0) return paramErr;
+    std::lock_guard lock(fork->mutex);
+    if (::ftruncate(fork->fd, off_t(logEOF)) != 0) return ErrFromErrno(errno);
+    if (fork->mark > UInt64(logEOF)) fork->mark = UInt64(logEOF);
+    return noErr;
+}
+
+OSErr FSFlushFork(SInt16 refNum) {
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    std::lock_guard lock(fork->mutex);
+    return ::fsync(fork->fd) == 0 ? OSErr(noErr) : ErrFromErrno(errno);
+}
+
+OSErr GetFSSpecOfRefNum(SInt16 refNum, FSSpec* spec) {
+    if (!spec) return paramErr;
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    return FSSpecFromPath(Table().PathOf(*fork), spec);
+}
