@@ -162,6 +162,12 @@ struct HParamBlockRec {
     std::atomic<SInt16> ioRefNum{0};  // set by the open
 };
 
+// Starts the I/O worker ahead of the first asynchronous call, which would
+// otherwise start it (and allocate doing so). Real-time callers call this when
+// they load. When the worker's queue (4096 calls) is full, an asynchronous call
+// fails at once with ioErr (also in ioResult) and its completion never runs.
+void StartFileIOWorker();
+
 OSErr PBHOpenDFAsync(HParamBlockRec* pb);
 OSErr PBHOpenDFSync(HParamBlockRec* pb);
 OSErr PBReadAsync(ParamBlockRec* pb);

@@ -34,6 +34,9 @@ UInt32 MacSecondsFromUnix(long long unixSeconds);
 // Paths of open forks follow renames and exchanges made through the layer.
 void RetargetOpenForks(const std::string& fromPath, const std::string& toPath);
 void SwapOpenForkPaths(const std::string& a, const std::string& b);
+// Moves the mark of an open fork (positioning mode in the low two bits of
+// posMode; the other bits are hints and ignored). Past the end: eofErr.
+OSErr SetForkPosition(SInt16 refNum, SInt16 posMode, SInt64 offset);
 // True when the layer has the file open.
 bool IsOpenThroughLayer(const std::string& path);
 

@@ -159,6 +159,13 @@ void SwapOpenForkPaths(const std::string& a, const std::string& b) {
     });
 }
 
+OSErr SetForkPosition(SInt16 refNum, SInt16 posMode, SInt64 offset) {
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    std::lock_guard lock(fork->mutex);
+    return MoveMark(*fork, posMode, offset);
+}
+
 bool IsOpenThroughLayer(const std::string& path) {
     bool open = false;
     Table().ForEach([&](OpenFork& fork) { open = open || fork.path == path; });
@@ -236,18 +243,12 @@ OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer) {
 }
 
 OSErr SetFPos(SInt16 refNum, SInt16 posMode, SInt32 posOffset) {
-    auto fork = Table().Find(refNum);
-    if (!fork) return rfNumErr;
-    std::lock_guard lock(fork->mutex);
-    return MoveMark(*fork, posMode, posOffset);
+    return SetForkPosition(refNum, posMode, posOffset);
 }
 
 OSErr SetFPos64(SInt16 refNum, UInt64 position) {
-    auto fork = Table().Find(refNum);
-    if (!fork) return rfNumErr;
-    if (position > UInt64(INT64_MAX)) return posErr;
-    std::lock_guard lock(fork->mutex);
-    return MoveMark(*fork, fsFromStart, SInt64(position));
+    if (position > UInt64(INT64_MAX)) return Table().Find(refNum) ? OSErr(posErr) : OSErr(rfNumErr);
+    return SetForkPosition(refNum, fsFromStart, SInt64(position));
 }
 
 OSErr GetFPos64(SInt16 refNum, UInt64* position) {
