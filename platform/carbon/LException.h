@@ -18,7 +18,7 @@ public:
 private:
     SInt32 mErrorCode;
     Str255 mMessage{};
-    char mWhat[64]{};
+    char mWhat[300]{};  // the message and the code as text
 };
 
 constexpr SInt32 err_NilPointer = 0x6E696C50;  // 'nilP'

@@ -10,3 +10,12 @@ enum : UInt16 { bufferCmd = 81, soundCmd = 80, dataOffsetFlag = 0x8000 };
 // against the handle's size: noErr, or badFormat when the bytes do not hold it.
 enum : OSErr { badFormat = -206 };
 OSErr GetSoundHeaderOffset(Handle sndHandle, SInt32* offset);
+
+// The Sound Manager's version; majorRev is the top byte of the Mac's answer.
+struct NumVersion {
+    UInt8 majorRev = 0;
+    UInt8 minorAndBugRev = 0;
+    UInt8 stage = 0;
+    UInt8 nonRelRev = 0;
+};
+NumVersion SndSoundManagerVersion();
