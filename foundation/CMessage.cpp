@@ -1,0 +1,78 @@
+#include "foundation/CMessage.h"
+
+#include <string>
+
+#include "foundation/CError.h"
+#include "foundation/resources/AlertLayouts.h"
+#include "platform/carbon/TextUtils.h"
+#include "platform/powerplant/Host.h"
+
+namespace {
+
+std::string ToText(ConstStr255Param text) {
+    if (text == nullptr) return {};
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The alert's text with ^0..^3 replaced by the parameter texts, as ParamText does.
+std::string ExpandParamTexts(const char* layoutText, const std::string (&params)[4]) {
+    std::string out;
+    for (const char* p = layoutText; *p != '\0'; ++p) {
+        if (p[0] == '^' && p[1] >= '0' && p[1] <= '3') {
+            out += params[p[1] - '0'];
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param text1,
+                        ConstStr255Param text2, ConstStr255Param text3) {
+    const AlertLayout* layout = FindAlertLayout(alertID);
+    if (layout == nullptr) return 0;  // a failed alert shows nothing
+    const std::string params[4] = {ToText(text0), ToText(text1), ToText(text2), ToText(text3)};
+    PP::AlertRequest request;
+    request.kind = layout->kind;
+    request.alertID = alertID;
+    request.message = ExpandParamTexts(layout->text, params);
+    request.buttons = layout->buttons;
+    request.defaultItem = layout->defaultItem;
+    request.cancelItem = layout->cancelItem;
+    return PP::GetHost().Alert(request);
+}
+
+void CMessage::DoMessage(ConstStr255Param text) { RunStandardAlert(kNoteAlertOneText, text); }
+
+void CMessage::DoMessage(ConstStr255Param text, ConstStr255Param text2) {
+    RunStandardAlert(kNoteAlertTexts, text, text2);
+}
+
+void CMessage::DoMessage(ConstStr255Param text, ConstStr255Param text2, ConstStr255Param text3) {
+    RunStandardAlert(kNoteAlertTexts, text, text2, text3);
+}
+
+void CMessage::DoMessage(ConstStr255Param text, ConstStr255Param text2, ConstStr255Param text3,
+                         ConstStr255Param text4) {
+    RunStandardAlert(kNoteAlertTexts, text, text2, text3, text4);
+}
+
+void CMessage::DoMessage(ConstStr255Param text, SInt32 number) {
+    Str255 numberText;
+    NumToString(number, numberText);
+    RunStandardAlert(kNoteAlertTexts, text, numberText);
+}
+
+void CMessage::DoMessage(ConstStr255Param text, SInt32 number, SInt32 number2) {
+    Str255 numberText, numberText2;
+    NumToString(number, numberText);
+    NumToString(number2, numberText2);
+    RunStandardAlert(kNoteAlertTexts, text, numberText, numberText2);
+}
+
+SInt16 CMessage::ConfirmAction(ConstStr255Param text) {
+    return RunStandardAlert(kCautionAlertConfirm, text);
+}
