@@ -1,0 +1,38 @@
+// Immutable strings. Texts are held as UTF-8; lengths count UTF-16 units as
+// Core Foundation does. Latin-1, ASCII and UTF-8 convert both ways.
+#pragma once
+
+#include "CFBase.h"
+
+struct OpaqueCFString;
+using CFStringRef = const OpaqueCFString*;
+using CFStringEncoding = UInt32;
+
+enum : CFStringEncoding {
+    kCFStringEncodingISOLatin1 = 0x0201,
+    kCFStringEncodingASCII = 0x0600,
+    kCFStringEncodingUTF8 = 0x08000100,
+};
+
+// A string for a literal that lives as long as the process; releasing it is
+// harmless. The same text gives the same object.
+CFStringRef CFStringMakeConstantString(const char* utf8);
+#define CFSTR(text) CFStringMakeConstantString("" text "")
+
+CFTypeID CFStringGetTypeID();
+
+// Null when the bytes are not valid in the encoding (or the encoding is unknown).
+CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding encoding);
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param text, CFStringEncoding encoding);
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex length,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation);
+
+CFIndex CFStringGetLength(CFStringRef string);
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
+
+// Copy out in an encoding, zero-terminated (C) or length-prefixed (Pascal).
+// False, with an empty result when there is room for one, when the text does
+// not fit or has characters the encoding cannot hold.
+Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding);
+Boolean CFStringGetPascalString(CFStringRef string, StringPtr buffer, CFIndex bufferSize,
+                                CFStringEncoding encoding);
