@@ -37,8 +37,10 @@ bool ParseReference(Span map, Span data, std::size_t nameListOffset, std::size_t
 
     if (nameOffset != kNoName) {
         const std::size_t at = nameListOffset + nameOffset;
-        if (!map.Has(at, 1) || !map.Has(at + 1, map.p[at])) return false;
-        res.name = std::string(reinterpret_cast<const char*>(map.p + at + 1), map.p[at]);
+        if (!map.Has(at, 1)) return false;
+        // Some writers store a name that runs past the map: keep what the map holds.
+        const std::size_t length = std::min<std::size_t>(map.p[at], map.size - at - 1);
+        res.name = std::string(reinterpret_cast<const char*>(map.p + at + 1), length);
     }
     if (!data.Has(dataOffset, 4)) return false;
     const std::size_t length = endian::LoadBE32(data.p + dataOffset);
