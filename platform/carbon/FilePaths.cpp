@@ -136,9 +136,10 @@ private:
     SInt32 mNextID = kFirstFolderID;
 };
 
+// Never destroyed: the I/O worker and other static objects may still use it at exit.
 DirectoryRegistry& Registry() {
-    static DirectoryRegistry registry;
-    return registry;
+    static auto* registry = new DirectoryRegistry;
+    return *registry;
 }
 
 std::atomic<SInt32> gWorkingDirID{0};  // 0: the process's current directory
@@ -181,7 +182,11 @@ OSErr FSSpecFromPath(const std::string& posixPath, FSSpec* spec) {
 std::string FSSpecToPath(const FSSpec& spec) {
     std::string folder = PathForDirID(spec.parID);
     if (folder.empty() || spec.name[0] > 63) return {};
-    return JoinPath(folder, FromPascal(spec.name));
+    // Specs also arrive as bytes from saved state: a name must never climb out
+    // of its folder or reach into another one.
+    std::string name = FromPascal(spec.name);
+    if (!name.empty() && !IsValidFileName(name)) return {};
+    return JoinPath(folder, name);
 }
 
 OSErr FSMakeFSSpec(SInt16 /*vRefNum*/, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {

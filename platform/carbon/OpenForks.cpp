@@ -78,9 +78,10 @@ private:
     SInt16 mNext = kFirstRefNum;
 };
 
+// Never destroyed: the I/O worker may still close forks while the process exits.
 ForkTable& Table() {
-    static ForkTable table;
-    return table;
+    static auto* table = new ForkTable;
+    return *table;
 }
 
 UInt64 EndOf(const OpenFork& fork, OSErr& err) {
@@ -178,9 +179,10 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
     if (!spec || !refNum) return paramErr;
     *refNum = 0;
     if (permission < fsCurPerm || permission > fsRdWrShPerm) return paramErr;
+    if (spec->name[0] == 0) return notAFileErr;
+    if (!IsValidFileName(FromPascal(spec->name))) return bdNamErr;
     std::string path = FSSpecToPath(*spec);
     if (path.empty()) return dirNFErr;
-    if (spec->name[0] == 0) return notAFileErr;
     std::shared_ptr<OpenFork> fork;
     OSErr err = OpenPath(path, permission, fork);
     if (err != noErr) return err;

@@ -44,11 +44,16 @@ void StringToNum(ConstStr255Param text, SInt32* number) {
 }
 
 namespace {
-const auto kProcessStart = std::chrono::steady_clock::now();
+// Set by whichever comes first: static initialisation or the first TickCount.
+std::chrono::steady_clock::time_point ProcessStart() {
+    static const auto start = std::chrono::steady_clock::now();
+    return start;
+}
+[[maybe_unused]] const auto kStartAtLoad = ProcessStart();
 }  // namespace
 
 UInt32 TickCount() {
-    auto elapsed = std::chrono::steady_clock::now() - kProcessStart;
+    auto elapsed = std::chrono::steady_clock::now() - ProcessStart();
     return static_cast<UInt32>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() * 60 /
                                1000000);
 }

@@ -112,3 +112,15 @@ TEST_F(FilesErrors, SpecsRoundTripThroughPaths) {
     EXPECT_EQ(FSSpecToPath(spec), path);
     EXPECT_EQ(FSMakeFSSpec(0, 987654, "x"_p, &spec), dirNFErr);
 }
+
+TEST_F(FilesErrors, SpecNamesFromSavedBytesCannotLeaveTheirFolder) {
+    FSSpec spec = Spec("x");
+    for (const char* name : {"..", ".", "../etc", "a/b"}) {
+        spec.name[0] = UInt8(std::strlen(name));
+        std::memcpy(spec.name + 1, name, spec.name[0]);
+        EXPECT_EQ(FSSpecToPath(spec), "") << name;
+        SInt16 refNum = 0;
+        EXPECT_NE(FSpOpenDF(&spec, fsRdPerm, &refNum), noErr) << name;
+        EXPECT_EQ(FSpDelete(&spec), bdNamErr) << name;
+    }
+}
