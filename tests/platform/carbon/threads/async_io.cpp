@@ -205,3 +205,56 @@ TEST_F(AsyncIO, SyncFormsRunOnTheCallingThreadWithoutCompletion) {
     EXPECT_EQ(PBHOpenDFSync(&missing), fnfErr);
     EXPECT_EQ(missing.ioResult.load(), fnfErr);
 }
+
+namespace {
+std::atomic<int> gStressCompleted{0};
+void CountStress(ParamBlockRec*) { gStressCompleted.fetch_add(1, std::memory_order_release); }
+}  // namespace
+
+// The fork table and the directory registry serve the worker and other
+// threads at the same time.
+TEST_F(AsyncIO, FileTableAndRegistryAreSharedSafelyWithTheWorker) {
+    WriteBytes("streamed", std::vector<UInt8>(64 * 1024, 5));
+    WriteBytes("edited", std::vector<UInt8>(16, 6));
+    HParamBlockRec open;
+    open.ioNamePtr = const_cast<StringPtr>("streamed"_p);
+    open.ioDirID = dirID;
+    open.ioPermssn = fsRdPerm;
+    ASSERT_EQ(PBHOpenDFSync(&open), noErr);
+
+    constexpr int kReads = 64;
+    auto blocks = std::make_unique<ParamBlockRec[]>(kReads);
+    std::vector<UInt8> buffer(64 * 1024);
+    int before = gStressCompleted.load();
+    for (int i = 0; i < kReads; ++i) {
+        blocks[i].ioRefNum = open.ioRefNum.load();
+        blocks[i].ioCompletion = CountStress;
+        blocks[i].ioBuffer = reinterpret_cast<Ptr>(buffer.data() + i * 1024);
+        blocks[i].ioReqCount = 1024;
+        blocks[i].ioPosMode = fsAtMark;  // each read continues where the last ended
+        ASSERT_EQ(PBReadAsync(&blocks[i]), noErr);
+    }
+    std::vector<std::thread> others;
+    for (int t = 0; t < 3; ++t) {
+        others.emplace_back([&, t] {
+            FSSpec spec = Spec("edited");
+            for (int i = 0; i < 50; ++i) {
+                SInt16 refNum = 0;
+                if (FSpOpenDF(&spec, fsRdPerm, &refNum) != noErr) continue;
+                char bytes[16];
+                SInt32 count = 16;
+                FSRead(refNum, &count, bytes);
+                FSClose(refNum);
+                DirIDForPath(folder + "/sub" + std::to_string(t * 100 + i % 10));
+            }
+        });
+    }
+    for (auto& other : others) other.join();
+    ASSERT_TRUE(WaitFor(gStressCompleted, before + kReads));
+    for (int i = 0; i < kReads; ++i) EXPECT_EQ(blocks[i].ioActCount.load(), 1024);
+    EXPECT_EQ(buffer, std::vector<UInt8>(64 * 1024, 5));
+    EXPECT_EQ(DirIDForPath(folder + "/sub5"), DirIDForPath(folder + "/sub5/"));
+    ParamBlockRec close;
+    close.ioRefNum = open.ioRefNum.load();
+    EXPECT_EQ(PBCloseSync(&close), noErr);
+}
