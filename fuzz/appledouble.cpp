@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<UInt8> rebuilt = BuildAppleDouble(contents);
         AppleDoubleContents again;
         if (!ParseAppleDouble(rebuilt.data(), rebuilt.size(), again) ||
-            again.resourceFork != contents.resourceFork || again.hasFinderInfo != contents.hasFinderInfo) {
+            again.resourceFork != contents.resourceFork ||
+            (contents.hasFinderInfo && (again.finderInfo.fdType != contents.finderInfo.fdType ||
+                                        again.finderInfo.fdCreator != contents.finderInfo.fdCreator))) {
             __builtin_trap();
         }
     }

@@ -191,7 +191,10 @@ OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& b
 
 OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents) {
     std::string sidecar = SidecarPathFor(filePath);
-    if (!contents.hasFinderInfo && contents.resourceFork.empty()) {
+    const FInfo& info = contents.finderInfo;
+    bool blankInfo = !contents.hasFinderInfo || (info.fdType == 0 && info.fdCreator == 0 && info.fdFlags == 0 &&
+                                                 info.fdLocation.v == 0 && info.fdLocation.h == 0 && info.fdFldr == 0);
+    if (blankInfo && contents.resourceFork.empty()) {
         // Nothing left to keep: no sidecar at all means no Finder info and no fork.
         if (::unlink(sidecar.c_str()) != 0 && errno != ENOENT) return ErrFromErrno(errno);
         return noErr;
@@ -218,30 +221,29 @@ bool ParseAppleDouble(const UInt8* bytes, std::size_t size, AppleDoubleContents&
     return false;
 }
 
+// Both entries are always written, Finder info first (zeros when there is
+// none) and the fork last, as macOS lays out the sidecars it writes.
 std::vector<UInt8> BuildAppleDouble(const AppleDoubleContents& contents) {
-    const std::size_t entryCount = (contents.hasFinderInfo ? 1 : 0) + 1;
-    const std::size_t firstEntry = kHeaderSize + entryCount * kDescriptorSize;
-    const std::size_t finderInfoSize = contents.hasFinderInfo ? kFinderInfoSize : 0;
-    std::vector<UInt8> bytes(firstEntry + finderInfoSize + contents.resourceFork.size(), 0);
+    constexpr std::size_t kEntryCount = 2;
+    constexpr std::size_t kFinderInfoOffset = kHeaderSize + kEntryCount * kDescriptorSize;
+    constexpr std::size_t kForkOffset = kFinderInfoOffset + kFinderInfoSize;
+    std::vector<UInt8> bytes(kForkOffset + contents.resourceFork.size(), 0);
     UInt8* p = bytes.data();
     endian::StoreBE32(p, kAppleDoubleMagic);
     endian::StoreBE32(p + 4, kVersion2);
     std::memcpy(p + 8, "Mac OS X        ", 16);
-    endian::StoreBE16(p + 24, UInt16(entryCount));
+    endian::StoreBE16(p + 24, UInt16(kEntryCount));
     UInt8* descriptor = p + kHeaderSize;
-    if (contents.hasFinderInfo) {
-        endian::StoreBE32(descriptor, kFinderInfoID);
-        endian::StoreBE32(descriptor + 4, UInt32(firstEntry));
-        endian::StoreBE32(descriptor + 8, UInt32(kFinderInfoSize));
-        WriteFInfo(p + firstEntry, contents.finderInfo);
-        descriptor += kDescriptorSize;
-    }
-    const std::size_t forkOffset = firstEntry + finderInfoSize;
+    endian::StoreBE32(descriptor, kFinderInfoID);
+    endian::StoreBE32(descriptor + 4, UInt32(kFinderInfoOffset));
+    endian::StoreBE32(descriptor + 8, UInt32(kFinderInfoSize));
+    descriptor += kDescriptorSize;
     endian::StoreBE32(descriptor, kResourceForkID);
-    endian::StoreBE32(descriptor + 4, UInt32(forkOffset));
+    endian::StoreBE32(descriptor + 4, UInt32(kForkOffset));
     endian::StoreBE32(descriptor + 8, UInt32(contents.resourceFork.size()));
+    if (contents.hasFinderInfo) WriteFInfo(p + kFinderInfoOffset, contents.finderInfo);
     if (!contents.resourceFork.empty())
-        std::memcpy(p + forkOffset, contents.resourceFork.data(), contents.resourceFork.size());
+        std::memcpy(p + kForkOffset, contents.resourceFork.data(), contents.resourceFork.size());
     return bytes;
 }
 

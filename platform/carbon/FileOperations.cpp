@@ -167,7 +167,9 @@ OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return ErrFromErrno(errno);
     if (S_ISDIR(st.st_mode)) return fnfErr;  // folders have no file info
-    if (ReadFinderInfoOf(path, *info)) return noErr;
+    // Finder info without type and creator (macOS writes such for files that
+    // only have a fork) says nothing: the data fork's header speaks instead.
+    if (ReadFinderInfoOf(path, *info) && (info->fdType != 0 || info->fdCreator != 0)) return noErr;
     *info = FInfo{};
     info->fdType = InferTypeFromHeader(path);
     info->fdCreator = kUnknownType;

@@ -140,3 +140,12 @@ TEST_F(FilesSidecars, AFailedSidecarWriteKeepsTheOldOne) {
     }
     EXPECT_EQ(entries, 1u);  // only the sidecar: the temporary file is gone
 }
+
+TEST_F(FilesSidecars, BlankFinderInfoLetsTheHeaderDecide) {
+    WriteBytes("loop", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'});
+    ASSERT_EQ(WriteResourceForkOf(PathOf("loop"), Fork(40, 2)), noErr);  // no Finder info given
+    FSSpec spec = Spec("loop");
+    FInfo info;
+    ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+    EXPECT_EQ(info.fdType, FourCC("AIFF"));
+}
