@@ -25,6 +25,15 @@ OSErr PathOfNamed(const FSSpec* spec, std::string& path) {
     return path.empty() ? OSErr(dirNFErr) : OSErr(noErr);
 }
 
+// The path of a spec that names an existing file; folders have no file info.
+OSErr PathOfExistingFile(const FSSpec* spec, std::string& path) {
+    OSErr err = PathOfNamed(spec, path);
+    if (err != noErr) return err;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return ErrFromErrno(errno);
+    return S_ISDIR(st.st_mode) ? OSErr(fnfErr) : OSErr(noErr);
+}
+
 bool Exists(const std::string& path, struct stat* st = nullptr) {
     struct stat local{};
     return ::lstat(path.c_str(), st ? st : &local) == 0;
@@ -162,11 +171,8 @@ OSErr FSpExchangeFiles(const FSSpec* a, const FSSpec* b) {
 OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info) {
     if (!info) return paramErr;
     std::string path;
-    OSErr err = PathOfNamed(spec, path);
+    OSErr err = PathOfExistingFile(spec, path);
     if (err != noErr) return err;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return ErrFromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return fnfErr;  // folders have no file info
     // Finder info without type and creator (macOS writes such for files that
     // only have a fork) says nothing: the data fork's header speaks instead.
     if (ReadFinderInfoOf(path, *info) && (info->fdType != 0 || info->fdCreator != 0)) return noErr;
@@ -179,10 +185,7 @@ OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info) {
 OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* info) {
     if (!info) return paramErr;
     std::string path;
-    OSErr err = PathOfNamed(spec, path);
+    OSErr err = PathOfExistingFile(spec, path);
     if (err != noErr) return err;
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return ErrFromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return fnfErr;
     return WriteFinderInfoOf(path, *info);
 }

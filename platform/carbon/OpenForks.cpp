@@ -143,6 +143,17 @@ OSErr MoveMark(OpenFork& fork, SInt16 posMode, SInt64 offset) {
     return noErr;
 }
 
+// The 32-bit form of a 64-bit query; beyond 2 GB a 32-bit answer would lie.
+OSErr Narrowed(OSErr (*query64)(SInt16, UInt64*), SInt16 refNum, SInt32* out) {
+    if (!out) return paramErr;
+    UInt64 value = 0;
+    OSErr err = query64(refNum, &value);
+    if (err != noErr) return err;
+    if (value > 0x7FFFFFFF) return fsDataTooBigErr;
+    *out = SInt32(value);
+    return noErr;
+}
+
 }  // namespace
 
 namespace files_internal {
@@ -262,15 +273,7 @@ OSErr GetFPos64(SInt16 refNum, UInt64* position) {
     return noErr;
 }
 
-OSErr GetFPos(SInt16 refNum, SInt32* filePos) {
-    if (!filePos) return paramErr;
-    UInt64 mark = 0;
-    OSErr err = GetFPos64(refNum, &mark);
-    if (err != noErr) return err;
-    if (mark > 0x7FFFFFFF) return fsDataTooBigErr;
-    *filePos = SInt32(mark);
-    return noErr;
-}
+OSErr GetFPos(SInt16 refNum, SInt32* filePos) { return Narrowed(GetFPos64, refNum, filePos); }
 
 OSErr GetEOF64(SInt16 refNum, UInt64* logEOF) {
     if (!logEOF) return paramErr;
@@ -281,15 +284,7 @@ OSErr GetEOF64(SInt16 refNum, UInt64* logEOF) {
     return err;
 }
 
-OSErr GetEOF(SInt16 refNum, SInt32* logEOF) {
-    if (!logEOF) return paramErr;
-    UInt64 eof = 0;
-    OSErr err = GetEOF64(refNum, &eof);
-    if (err != noErr) return err;
-    if (eof > 0x7FFFFFFF) return fsDataTooBigErr;  // a 32-bit answer would lie
-    *logEOF = SInt32(eof);
-    return noErr;
-}
+OSErr GetEOF(SInt16 refNum, SInt32* logEOF) { return Narrowed(GetEOF64, refNum, logEOF); }
 
 OSErr SetEOF(SInt16 refNum, SInt32 logEOF) {
     auto fork = Table().Find(refNum);
