@@ -140,6 +140,7 @@ OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName) {
         ::unlink(toSidecar.c_str());  // a stale sidecar must not attach itself to the file
     }
     RetargetOpenForks(path, target);
+    MoveFolderIDs(path, target);
     return noErr;
 }
 

@@ -122,6 +122,21 @@ public:
         mPaths.emplace(id, normalisedPath);
         return id;
     }
+    // A renamed folder keeps its ID, and so do the folders inside it.
+    void Move(const std::string& from, const std::string& to) {
+        std::lock_guard lock(mMutex);
+        std::vector<std::pair<std::string, SInt32>> moved;
+        for (const auto& [path, id] : mIDs) {
+            if (path == from || path.compare(0, from.size() + 1, from + "/") == 0)
+                moved.emplace_back(path, id);
+        }
+        for (const auto& [path, id] : moved) {
+            std::string newPath = to + path.substr(from.size());
+            mIDs.erase(path);
+            mIDs[newPath] = id;
+            mPaths[id] = newPath;
+        }
+    }
     std::string PathFor(SInt32 id) {
         std::lock_guard lock(mMutex);
         if (id == kRootDirID) return "/";
@@ -156,6 +171,10 @@ SInt32 CurrentDirectoryID() {
 }
 
 }  // namespace
+
+void files_internal::MoveFolderIDs(const std::string& fromPath, const std::string& toPath) {
+    Registry().Move(NormalisePath(fromPath), NormalisePath(toPath));
+}
 
 SInt32 DirIDForPath(const std::string& folderPath) {
     if (folderPath.empty() || folderPath[0] != '/') return 0;

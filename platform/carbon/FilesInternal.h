@@ -37,6 +37,8 @@ void SwapOpenForkPaths(const std::string& a, const std::string& b);
 // Moves the mark of an open fork (positioning mode in the low two bits of
 // posMode; the other bits are hints and ignored). Past the end: eofErr.
 OSErr SetForkPosition(SInt16 refNum, SInt16 posMode, SInt64 offset);
+// Directory IDs of a folder renamed through the layer (and of the folders inside it) follow it.
+void MoveFolderIDs(const std::string& fromPath, const std::string& toPath);
 // True when the layer has the file open.
 bool IsOpenThroughLayer(const std::string& path);
 

@@ -159,8 +159,11 @@ OSErr Narrowed(OSErr (*query64)(SInt16, UInt64*), SInt16 refNum, SInt32* out) {
 namespace files_internal {
 
 void RetargetOpenForks(const std::string& fromPath, const std::string& toPath) {
+    const std::string insideFrom = fromPath + "/";
     Table().ForEach([&](OpenFork& fork) {
         if (fork.path == fromPath) fork.path = toPath;
+        else if (fork.path.compare(0, insideFrom.size(), insideFrom) == 0)
+            fork.path = toPath + fork.path.substr(fromPath.size());  // inside a renamed folder
     });
 }
 

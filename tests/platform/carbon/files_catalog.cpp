@@ -98,3 +98,25 @@ TEST_F(FilesCatalog, UnwritableFolderCountsAsLocked) {
     EXPECT_EQ(FSpCreate(&spec, 0, 0, 0), permErr);
     chmod(folder.c_str(), 0755);
 }
+
+TEST_F(FilesCatalog, RenamedFoldersKeepTheirIDsAndOpenFilesInside) {
+    FSSpec outer = Spec("outer");
+    SInt32 outerID = 0, innerID = 0;
+    ASSERT_EQ(FSpDirCreate(&outer, 0, &outerID), noErr);
+    FSSpec inner;
+    ASSERT_EQ(FSSpecFromPath(PathOf("outer/inner"), &inner), noErr);
+    ASSERT_EQ(FSpDirCreate(&inner, 0, &innerID), noErr);
+    FSSpec file;
+    ASSERT_EQ(FSSpecFromPath(PathOf("outer/inner/take"), &file), noErr);
+    ASSERT_EQ(FSpCreate(&file, 0, 0, 0), noErr);
+    SInt16 refNum = 0;
+    ASSERT_EQ(FSpOpenDF(&file, fsRdPerm, &refNum), noErr);
+
+    ASSERT_EQ(FSpRename(&outer, "renamed"_p), noErr);
+    EXPECT_EQ(PathForDirID(outerID), PathOf("renamed"));
+    EXPECT_EQ(PathForDirID(innerID), PathOf("renamed/inner"));
+    FSSpec current;
+    ASSERT_EQ(GetFSSpecOfRefNum(refNum, &current), noErr);
+    EXPECT_EQ(FSSpecToPath(current), PathOf("renamed/inner/take"));
+    EXPECT_EQ(FSClose(refNum), noErr);
+}
