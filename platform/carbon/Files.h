@@ -50,7 +50,8 @@ enum : OSType { kUnknownType = 0x3F3F3F3F };  // '????'
 // --- Paths and specs (our own helpers: the bridge to POSIX paths) ---
 // Makes a spec for an absolute POSIX path (the file need not exist; its folder must).
 OSErr FSSpecFromPath(const std::string& posixPath, FSSpec* spec);
-// The absolute POSIX path of a spec; empty when its directory ID is unknown.
+// The absolute POSIX path of a spec; empty when its directory ID is unknown or
+// its name could leave the folder ("..", "/" inside).
 std::string FSSpecToPath(const FSSpec& spec);
 // The directory ID of an absolute folder path, registering it when new.
 SInt32 DirIDForPath(const std::string& folderPath);
@@ -68,8 +69,13 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode 
 OSErr FSpDelete(const FSSpec* spec);                              // sidecar goes too
 OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName);    // sidecar goes too
 OSErr FSpExchangeFiles(const FSSpec* a, const FSSpec* b);          // contents and sidecars
+// Type and creator from the sidecar; without them the type comes from the data
+// fork's header ('AIFF', 'AIFC', 'WAVE') or is '????', the creator '????'.
 OSErr FSpGetFInfo(const FSSpec* spec, FInfo* info);
 OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* info);
+// Reference numbers are 1..32767. Opens that may write (all but fsRdPerm and
+// fsRdWrShPerm) take an exclusive advisory lock on the file: a second writer,
+// in this process or another, gets permErr. Readers are never shut out.
 OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID);
 
@@ -78,6 +84,7 @@ OSErr FSClose(SInt16 refNum);
 OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer);          // eofErr with a short count
 OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffer);  // wrPermErr on a read-only open
 OSErr SetFPos(SInt16 refNum, SInt16 posMode, SInt32 posOffset);   // eofErr/posErr past the end
+// The 32-bit forms answer fsDataTooBigErr beyond 2 GB rather than a wrong number.
 OSErr GetFPos(SInt16 refNum, SInt32* filePos);
 OSErr GetEOF(SInt16 refNum, SInt32* logEOF);
 OSErr SetEOF(SInt16 refNum, SInt32 logEOF);
