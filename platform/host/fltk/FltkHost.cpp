@@ -1,0 +1,199 @@
+#include "platform/host/fltk/FltkHost.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/XKBlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/host/fltk/FltkHostImpl.h"
+#include "platform/host/fltk/FltkMenus.h"
+#include "platform/host/fltk/FltkPort.h"
+#include "platform/host/fltk/FltkWindow.h"
+
+namespace fltkhost {
+namespace {
+
+FltkHost* gCurrentHost = nullptr;  // the timers' way back to their host
+
+bool DisplayAvailable() {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0') return false;
+    Display* probe = XOpenDisplay(name);
+    if (probe == nullptr) return false;
+    XCloseDisplay(probe);
+    return true;
+}
+
+}  // namespace
+
+FltkHost::FltkHost() {
+    fl_open_display();
+    // Held keys then repeat as key presses without releases in between, so a
+    // repeat can be told from a new press (auto-key versus key-down).
+    XkbSetDetectableAutoRepeat(fl_display, True, nullptr);
+    Fl::lock();  // lets other threads wake the event loop with Fl::awake
+    Fl::visual(FL_RGB);
+    Fl::add_system_handler(&WatchKeys, this);
+    gCurrentHost = this;
+}
+
+// Sees every X event before FLTK: a key press of a key already down is a
+// repeat. Releases are seen whichever of our windows has the focus.
+int FltkHost::WatchKeys(void* xevent, void* data) {
+    auto* host = static_cast<FltkHost*>(data);
+    const auto* event = static_cast<const XEvent*>(xevent);
+    if (event->type == KeyPress)
+        host->mLastPressRepeated = !host->mKeysDown.insert(event->xkey.keycode).second;
+    else if (event->type == KeyRelease)
+        host->mKeysDown.erase(event->xkey.keycode);
+    else if (event->type == FocusIn)
+        host->mKeysDown.clear();  // releases made while another program had the focus were not seen
+    return 0;
+}
+
+FltkHost::~FltkHost() {
+    for (const auto& [id, timer] : mTimers) Fl::remove_timeout(&TimerFired, reinterpret_cast<void*>(uintptr_t{id}));
+    Fl::remove_system_handler(&WatchKeys);
+    if (gCurrentHost == this) gCurrentHost = nullptr;
+}
+
+std::unique_ptr<PP::HostWindow> FltkHost::NewWindow(PP::HostWindowClient& client, const PP::WindowSpec& spec) {
+    return std::make_unique<FltkWindow>(*this, client, spec);
+}
+
+void FltkHost::ProcessEvents(double maxWaitSeconds) {
+    if (maxWaitSeconds <= 0)
+        Fl::check();
+    else
+        Fl::wait(maxWaitSeconds);
+}
+
+void FltkHost::WakeUp() { Fl::awake(); }
+
+UInt32 FltkHost::AddTimer(double intervalSeconds, std::function<void()> callback) {
+    const UInt32 id = mNextTimerID++;
+    mTimers[id] = Timer{intervalSeconds, std::move(callback)};
+    Fl::add_timeout(intervalSeconds, &TimerFired, reinterpret_cast<void*>(uintptr_t{id}));
+    return id;
+}
+
+void FltkHost::RemoveTimer(UInt32 timerID) {
+    mTimers.erase(timerID);
+    Fl::remove_timeout(&TimerFired, reinterpret_cast<void*>(uintptr_t{timerID}));
+}
+
+void FltkHost::TimerFired(void* data) {
+    FltkHost* host = gCurrentHost;
+    const auto id = static_cast<UInt32>(reinterpret_cast<uintptr_t>(data));
+    if (host == nullptr) return;
+    auto found = host->mTimers.find(id);
+    if (found == host->mTimers.end()) return;
+    // Rescheduled first: the callback may remove its own timer.
+    Fl::repeat_timeout(found->second.interval, &TimerFired, data);
+    const std::function<void()> callback = found->second.callback;
+    callback();
+}
+
+// The pointer and modifier state now, from the server: events still queued
+// (or delivered to a dialog's window) do not make it stale.
+unsigned PointerState(int* x = nullptr, int* y = nullptr) {
+    Window root, child;
+    int rx = 0, ry = 0, wx, wy;
+    unsigned int mask = 0;
+    XQueryPointer(fl_display, RootWindow(fl_display, fl_screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    if (x) *x = rx;
+    if (y) *y = ry;
+    return mask;
+}
+
+bool FltkHost::MouseButtonDown() { return (PointerState() & (Button1Mask | Button2Mask | Button3Mask)) != 0; }
+
+Point FltkHost::MouseLocation() {
+    int x = 0, y = 0;
+    PointerState(&x, &y);
+    return Point{static_cast<SInt16>(y), static_cast<SInt16>(x)};
+}
+
+UInt16 FltkHost::Modifiers() {
+    const unsigned mask = PointerState();
+    UInt16 mods = 0;
+    if (mask & ControlMask) mods |= cmdKey;
+    if (mask & ShiftMask) mods |= shiftKey;
+    if (mask & LockMask) mods |= alphaLock;
+    if (mask & Mod1Mask) mods |= optionKey;
+    return mods;
+}
+
+std::vector<Rect> FltkHost::Screens() {
+    std::vector<Rect> screens;
+    for (int n = 0; n < Fl::screen_count(); ++n) {
+        int x, y, w, h;
+        Fl::screen_xywh(x, y, w, h, n);
+        screens.push_back(Rect{static_cast<SInt16>(y), static_cast<SInt16>(x), static_cast<SInt16>(y + h),
+                               static_cast<SInt16>(x + w)});
+    }
+    return screens;
+}
+
+SInt16 FltkHost::TextWidth(std::string_view utf8, const TextStyle& style) {
+    SetFltkFont(style);
+    return static_cast<SInt16>(fl_width(utf8.data(), static_cast<int>(utf8.size())) + 0.5);
+}
+
+FontInfo FltkHost::GetFontInfo(const TextStyle& style) {
+    SetFltkFont(style);
+    const int descent = fl_descent();
+    return FontInfo{static_cast<SInt16>(fl_height() - descent), static_cast<SInt16>(descent),
+                    static_cast<SInt16>(fl_width("W")), 0};
+}
+
+void FltkHost::SetCursor(PP::CursorKind cursor) {
+    if (cursor == mCursor) return;
+    mCursor = cursor;
+    Fl_Cursor shape = FL_CURSOR_DEFAULT;
+    switch (cursor) {
+    case PP::CursorKind::Arrow: shape = FL_CURSOR_DEFAULT; break;
+    case PP::CursorKind::IBeam: shape = FL_CURSOR_INSERT; break;
+    case PP::CursorKind::Cross: shape = FL_CURSOR_CROSS; break;
+    case PP::CursorKind::Plus: shape = FL_CURSOR_CROSS; break;
+    case PP::CursorKind::Watch: shape = FL_CURSOR_WAIT; break;
+    case PP::CursorKind::Hand: shape = FL_CURSOR_HAND; break;
+    }
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) w->cursor(shape);
+}
+
+void FltkHost::Beep(SInt16) { fl_beep(FL_BEEP_DEFAULT); }
+
+void FltkHost::SetMenuClient(PP::MenuClient* client) {
+    mMenuClient = client;
+    MenusChanged();
+}
+
+void FltkHost::MenusChanged() {
+    for (FltkWindow* window : mWindows) window->MenusChanged();
+}
+
+SInt16 FltkHost::PopupMenu(const PP::MenuSpec& menu, SInt16 currentItem, Point where) {
+    return RunPopupMenu(menu, currentItem, where);
+}
+
+std::unique_ptr<PP::Host> NewFltkHost() {
+    if (!DisplayAvailable()) return nullptr;
+    return std::make_unique<FltkHost>();
+}
+
+bool InstallFltkHostIfDisplay() {
+    static std::unique_ptr<PP::Host> installed;
+    if (installed) return true;
+    installed = NewFltkHost();
+    if (!installed) return false;
+    PP::SetHost(installed.get());
+    return true;
+}
+
+}  // namespace fltkhost

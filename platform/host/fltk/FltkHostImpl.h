@@ -1,0 +1,72 @@
+// The FLTK host's shared state, used by its windows and dialogs.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "platform/powerplant/Host.h"
+
+class Fl_Window;
+
+namespace fltkhost {
+
+class FltkWindow;
+
+class FltkHost final : public PP::Host {
+public:
+    FltkHost();
+    ~FltkHost() override;
+
+    std::unique_ptr<PP::HostWindow> NewWindow(PP::HostWindowClient& client, const PP::WindowSpec& spec) override;
+    void ProcessEvents(double maxWaitSeconds) override;
+    void WakeUp() override;
+    UInt32 AddTimer(double intervalSeconds, std::function<void()> callback) override;
+    void RemoveTimer(UInt32 timerID) override;
+    bool MouseButtonDown() override;
+    Point MouseLocation() override;
+    UInt16 Modifiers() override;
+    std::vector<Rect> Screens() override;
+    SInt16 TextWidth(std::string_view utf8, const TextStyle& style) override;
+    FontInfo GetFontInfo(const TextStyle& style) override;
+    void SetCursor(PP::CursorKind cursor) override;
+    void Beep(SInt16 duration) override;
+    void SetMenuClient(PP::MenuClient* client) override;
+    void MenusChanged() override;
+    SInt16 PopupMenu(const PP::MenuSpec& menu, SInt16 currentItem, Point where) override;
+    SInt16 Alert(const PP::AlertRequest& request) override;
+    bool ChooseFile(const PP::ChooseFileRequest& request, FSSpec* chosen) override;
+    bool ChooseFolder(const std::string& prompt, FSSpec* chosen) override;
+    bool SaveFileAs(const PP::SaveFileRequest& request, FSSpec* chosen, bool* replacing) override;
+    bool AskOneString(const PP::OneStringRequest& request, std::string& ioText) override;
+    void PutClipboardText(const std::string& utf8) override;
+    bool GetClipboardText(std::string* utf8) override;
+    bool PageSetup() override;
+    std::unique_ptr<PP::PrintJob> StartPrintJob(const PP::PrintRequest& request) override;
+
+    // --- For the host's windows ---
+    PP::MenuClient* MenuClient() const { return mMenuClient; }
+    void WindowOpened(FltkWindow* window) { mWindows.insert(window); }
+    void WindowClosed(FltkWindow* window) { mWindows.erase(window); }
+    // Whether the key press being handled repeats a key that was already
+    // down (auto-key) rather than a new press (key-down).
+    bool LastKeyPressRepeated() const { return mLastPressRepeated; }
+
+private:
+    struct Timer {
+        double interval;
+        std::function<void()> callback;
+    };
+    static void TimerFired(void* data);
+    static int WatchKeys(void* xevent, void* host);
+
+    PP::MenuClient* mMenuClient = nullptr;
+    std::set<FltkWindow*> mWindows;
+    std::set<unsigned> mKeysDown;  // X key codes pressed and not yet released
+    bool mLastPressRepeated = false;
+    UInt32 mNextTimerID = 1;
+    std::map<UInt32, Timer> mTimers;
+    PP::CursorKind mCursor = PP::CursorKind::Arrow;
+};
+
+}  // namespace fltkhost

@@ -1,0 +1,119 @@
+#include "platform/host/fltk/FltkMenus.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Item.H>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/fltk/FltkDialogs.h"
+#include "platform/host/fltk/FltkHostImpl.h"
+
+namespace fltkhost {
+namespace {
+
+// An FLTK menu (item array) over the framework's menus. Separators ("-")
+// become dividers under the item before them; `numbers` keeps the framework
+// item number of each FLTK item.
+class MenuArray {
+public:
+    void AddMenu(const PP::MenuSpec& menu, bool asSubmenu, Fl_Callback* callback) {
+        if (asSubmenu) Push(menu.title, 0, FL_SUBMENU, nullptr, 0);
+        for (std::size_t i = 0; i < menu.items.size(); ++i) {
+            const PP::MenuItemSpec& item = menu.items[i];
+            if (item.text == "-") {
+                if (!mItems.empty() && mItems.back().text != nullptr) mItems.back().flags |= FL_MENU_DIVIDER;
+                continue;
+            }
+            int flags = item.enabled ? 0 : FL_MENU_INACTIVE;
+            if (item.checked) flags |= FL_MENU_TOGGLE | FL_MENU_VALUE;
+            const int shortcut = item.keyEquivalent ? FL_COMMAND | (item.keyEquivalent | 0x20) : 0;
+            const auto number = static_cast<SInt16>(i + 1);
+            Push(item.text, shortcut, flags, callback, (static_cast<UInt32>(menu.menuID) << 16) | UInt16(number));
+        }
+        mItems.push_back(Fl_Menu_Item{});  // ends the (sub)menu
+    }
+    void End() { mItems.push_back(Fl_Menu_Item{}); }  // ends the menu bar
+    Fl_Menu_Item* Items() { return mItems.data(); }
+    std::size_t Size() const { return mItems.size(); }
+
+    static SInt16 MenuIDOf(const Fl_Menu_Item* item) { return static_cast<SInt16>(item->argument() >> 16); }
+    static SInt16 NumberOf(const Fl_Menu_Item* item) { return static_cast<SInt16>(item->argument() & 0xFFFF); }
+
+private:
+    void Push(const std::string& text, int shortcut, int flags, Fl_Callback* callback, UInt32 data) {
+        mLabels.push_back(FltkLabel(text));
+        Fl_Menu_Item item{};
+        item.text = mLabels.back().c_str();
+        item.shortcut_ = shortcut;
+        item.callback_ = callback;
+        item.user_data_ = reinterpret_cast<void*>(static_cast<uintptr_t>(data));
+        item.flags = flags;
+        mItems.push_back(item);
+    }
+
+    std::deque<std::string> mLabels;  // stable addresses for the item texts
+    std::vector<Fl_Menu_Item> mItems;
+};
+
+class FrameworkMenuBar final : public Fl_Menu_Bar {
+public:
+    FrameworkMenuBar(FltkHost& host, PP::HostWindowClient& window, int width)
+        : Fl_Menu_Bar(0, 0, width, kMenuBarHeight), mHost(host), mWindow(window) {
+        Rebuild();
+    }
+
+    int handle(int event) override {
+        // Asked before the menus open, so that the items show their current status.
+        if (event == FL_PUSH) Rebuild();
+        return Fl_Menu_Bar::handle(event);
+    }
+
+    void Rebuild() {
+        mArray = std::make_unique<MenuArray>();
+        if (PP::MenuClient* client = mHost.MenuClient())
+            for (const PP::MenuSpec& menu : client->CurrentMenus()) mArray->AddMenu(menu, true, &Chosen);
+        mArray->End();
+        menu(mArray->Items());
+        redraw();
+    }
+
+private:
+    static void Chosen(Fl_Widget* widget, void*) {
+        auto* bar = static_cast<FrameworkMenuBar*>(widget);
+        const Fl_Menu_Item* item = bar->mvalue();
+        if (item == nullptr) return;
+        if (PP::MenuClient* client = bar->mHost.MenuClient())
+            client->MenuChosen(MenuArray::MenuIDOf(item), MenuArray::NumberOf(item), &bar->mWindow);
+    }
+
+    FltkHost& mHost;
+    PP::HostWindowClient& mWindow;
+    std::unique_ptr<MenuArray> mArray;
+};
+
+}  // namespace
+
+Fl_Widget* NewMenuBar(FltkHost& host, PP::HostWindowClient& window, int width) {
+    return new FrameworkMenuBar(host, window, width);
+}
+
+void RebuildMenuBar(Fl_Widget* menuBar) { static_cast<FrameworkMenuBar*>(menuBar)->Rebuild(); }
+
+SInt16 RunPopupMenu(const PP::MenuSpec& menu, SInt16 currentItem, Point where) {
+    MenuArray array;
+    array.AddMenu(menu, false, nullptr);
+    const Fl_Menu_Item* current = nullptr;
+    for (std::size_t i = 0; i + 1 < array.Size(); ++i)
+        if (MenuArray::NumberOf(&array.Items()[i]) == currentItem) current = &array.Items()[i];
+    // Popup coordinates are relative to the window of the last event.
+    const int dx = Fl::event_x_root() - Fl::event_x(), dy = Fl::event_y_root() - Fl::event_y();
+    const Fl_Menu_Item* chosen = array.Items()->popup(where.h - dx, where.v - dy, nullptr, current);
+    return chosen ? MenuArray::NumberOf(chosen) : 0;
+}
+
+}  // namespace fltkhost

@@ -1,0 +1,39 @@
+// A framework window on screen: an Fl_Double_Window whose content the
+// framework draws through FltkPort and whose input goes to the event queue.
+#pragma once
+
+#include <memory>
+
+#include "platform/powerplant/Host.h"
+
+namespace fltkhost {
+
+class FltkHost;
+class ContentWindow;
+
+class FltkWindow final : public PP::HostWindow {
+public:
+    FltkWindow(FltkHost& host, PP::HostWindowClient& client, const PP::WindowSpec& spec);
+    ~FltkWindow() override;
+
+    void Show() override;
+    void Hide() override;
+    bool IsVisible() const override;
+    void SetTitle(const std::string& title) override;
+    void SetBounds(const Rect& globalContent) override;
+    Rect GetBounds() const override;
+    void SetSizeLimits(Point minSize, Point maxSize) override;
+    void BringToFront() override;
+    void TakeFocus() override;
+    void Invalidate(const Rect& area) override;
+    void UpdateNow() override;
+
+    void MenusChanged();  // the menu titles changed
+    ContentWindow& Native() { return *mWindow; }
+
+private:
+    FltkHost& mHost;
+    std::unique_ptr<ContentWindow> mWindow;
+};
+
+}  // namespace fltkhost
