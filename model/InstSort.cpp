@@ -1,5 +1,7 @@
 #include "model/InstSort.h"
 
+#include "foundation/StringUtils.h"
+
 namespace {
 
 int ByRow(const InstSortKey& a, const InstSortKey& b) {
@@ -16,18 +18,11 @@ int ByValueEmptyLast(const InstSortKey& a, const InstSortKey& b, int empty) {
     return ByRow(a, b);
 }
 
-// Byte-wise over the common length; an empty name after a non-empty one,
-// else the shorter first.
+// By name (empty names last), then by row.
 int ByName(const InstSortKey& a, const InstSortKey& b) {
-    const int la = a.name ? a.name[0] : 0;
-    const int lb = b.name ? b.name[0] : 0;
-    const int common = la < lb ? la : lb;
-    for (int i = 1; i <= common; ++i) {
-        if (a.name[i] != b.name[i]) return a.name[i] < b.name[i] ? -1 : 1;
-    }
-    if ((la == 0) != (lb == 0)) return la == 0 ? 1 : -1;
-    if (la != lb) return la < lb ? -1 : 1;
-    return ByRow(a, b);
+    static const unsigned char kEmpty[1] = {0};
+    const int rank = RankString(a.name ? a.name : kEmpty, b.name ? b.name : kEmpty, true);
+    return rank != 0 ? rank : ByRow(a, b);
 }
 
 }  // namespace
