@@ -1,0 +1,203 @@
+// Construction, destruction, resets, sample rate and unload of the engine.
+#include "engine/CDRE.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/LayerMap.h"
+#include "engine/RenderWork.h"
+#include "engine/StreamPool.h"
+#include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
+
+void* CDRE::operator new(std::size_t size) {
+    // calloc of this size maps fresh zero pages: nothing is touched until used.
+    void* p = std::calloc(1, size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void CDRE::operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+CDRE::CDRE(FILE* log) : closeList() {
+    ready = 0;
+    midiOverflowError = 0;
+    streamBufferError = 0;
+    recordWriteError = 0;
+    recordArmed = 0;
+    recordRunning = 0;
+    recordFlush = 0;
+    recordWaitForStart = 0;
+    lastNoteKey = 0;
+    noteMemory = 1;
+    bankMode = 0;
+    streamFromDisk = 0;
+    debugLog = log;
+    // Unset by the Part; a rate, the full voice count and no headroom until a host says otherwise.
+    outputRate = 44100.0f;
+    voiceLimit = kVoices;
+    headroom = 0;
+    ringWrite = -1;
+    // zoneData, zoneCount and channelBank start zeroed with the object.
+    init_sintable();
+    int built = 0;
+    try {
+        for (; built < kVoices * 2; ++built) voiceFilter[built / 2][built % 2] = new CNewLowPass;
+        streamPool = new TStreamPool;
+        renderWork = new TRenderWork{};
+    } catch (...) {
+        for (int i = 0; i < built; ++i) delete voiceFilter[i / 2][i % 2];
+        delete streamPool;
+        throw;
+    }
+    for (int s = 0; s < kSlots; ++s) {
+        slotOutput[s] = 0;
+        slotLevel[s] = 127;
+        slotPan[s] = 64;
+        zoneCount[s] = 0;
+    }
+    AmpMap();
+    PanMap();
+    EnvMap();
+    VelMap();
+    for (int v = 0; v < kVoices; ++v) voiceStream[v] = nullptr;
+    Unload();
+}
+
+CDRE::~CDRE() {
+    try {
+        Unload();
+    } catch (...) {
+        // A stream file that would not close: nothing more can be done for it here.
+    }
+    // No I/O worker call may still point into a record when the pool goes.
+    for (int i = 0; i < TStreamPool::kRecords; ++i) {
+        StreamRecord& r = (*streamPool)[i];
+        while (r.busy.load(std::memory_order_acquire)) std::this_thread::yield();
+        if (r.open.load(std::memory_order_acquire)) {
+            r.readBlock.ioCompletion = nullptr;
+            PBCloseSync(&r.readBlock);
+        }
+    }
+    for (int v = 0; v < kVoices; ++v) {
+        delete voiceFilter[v][0];
+        delete voiceFilter[v][1];
+    }
+    for (TSlotLayerMap* map : slotLayerMap) delete map;
+    delete renderWork;
+    delete streamPool;
+}
+
+void CDRE::InitSound() {
+    StGateHold hold(renderGate);
+    for (int v = 0; v < kVoices; ++v) {
+        voiceChannel[v] = kFreeVoice;
+        voiceKey[v] = kFreeVoice;
+        voiceHeld[v] = 0;
+        voiceStartBlock[v] = 0;
+    }
+    blockCounter = 1;
+}
+
+void CDRE::ResetChannel(int c) {
+    channelVolume[c] = 127;
+    channelExpression[c] = 127;
+    channelPan[c] = 64;
+    channelBend[c] = 8192;
+    channelBreath[c] = 0;
+    channelMod[c] = 0;
+    channelSustain[c] = 0;
+    channelVolumeSet[c] = 0;
+    channelPanSet[c] = 0;
+}
+
+void CDRE::InitMidi() {
+    StGateHold hold(renderGate);
+    for (int c = 0; c < kMidiChannels; ++c) ResetChannel(c);
+    InitMidiBuffer();
+}
+
+void CDRE::InitNoteMap() {
+    StGateHold hold(renderGate);
+    std::memset(noteLayers, 0, sizeof noteLayers);
+}
+
+void CDRE::SetSampleRate(float rate) {
+    StGateHold hold(renderGate);
+    outputRate = rate;
+    for (int v = 0; v < kVoices; ++v) {
+        voiceFilter[v][0]->SetSampleRate(rate);
+        voiceFilter[v][1]->SetSampleRate(rate);
+    }
+}
+
+void CDRE::ClearZoneData() {
+    // Shared zones point into another zone's block, so every record that
+    // points anywhere is cleared, not only those owning a handle: no zone may
+    // be entered again with a pointer into freed memory.
+    for (int s = 0; s < kSlots; ++s) {
+        for (int z = 0; z < kZonesPerSlot; ++z) {
+            if (zoneData[s][z]) {
+                DisposeHandle(zoneData[s][z]);
+                zoneData[s][z] = nullptr;
+            }
+            ZoneSampleInfo& info = zoneSample[s][z];
+            if (info.data || info.frames) {
+                info.data = nullptr;
+                info.frames = 0;
+            }
+            if (zoneFrames[s][z]) zoneFrames[s][z] = 0;
+        }
+    }
+}
+
+void CDRE::Unload() {
+    StGateHold hold(renderGate);
+    ready = 0;
+    ClearZoneData();
+    InitMidi();
+    InitSound();
+    std::memset(noteLayers, 0, sizeof noteLayers);
+    for (int v = 0; v < kVoices; ++v) {
+        voiceFilter[v][0]->SetSampleRate(outputRate);
+        voiceFilter[v][1]->SetSampleRate(outputRate);
+    }
+    midiOverflowError = 0;
+    streamBufferError = 0;
+    recordWriteError = 0;
+    for (int v = 0; v < kVoices; ++v) {
+        RetireStream(v);
+        voiceEnded[v] = 0;
+        voiceStreamDenied[v] = 0;
+    }
+    DeleteStreams();
+}
+
+int CDRE::EffectiveVoiceLimit() const {
+    const UInt32 limit = voiceLimit.load(std::memory_order_relaxed);
+    return limit < 1 ? 1 : limit > UInt32(kVoices) ? kVoices : static_cast<int>(limit);
+}
+
+int CDRE::MixShift() const {
+    // Samples are shifted right by headroom + 4; a shift beyond 31 is undefined.
+    const int h = headroom.load(std::memory_order_relaxed);
+    return (h < 0 ? 0 : h > 27 ? 27 : h) + 4;
+}
+
+StRenderGate::StRenderGate(CDRE* engine) : mEngine(engine) {
+    mEngine->renderGate.Close();
+}
+
+StRenderGate::~StRenderGate() {
+    if (mEngine->renderGate.Depth() == 1) {
+        try {
+            mEngine->PrepareLayerMaps();
+        } catch (...) {
+            // Without memory for a map, program changes build the map themselves.
+        }
+    }
+    mEngine->renderGate.Open();
+}

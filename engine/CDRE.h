@@ -1,0 +1,261 @@
+// CDRE, the voice engine: a ring of queued MIDI packets, the note map over 256
+// instrument slots of up to 1508 zones, 64 voices with envelopes, LFO, a pair
+// of low-pass filters each, disk streaming of long samples, and rendering of
+// blocks of at most 32 frames into four stereo pairs of 32-bit integers.
+//
+// All tables are public members that the loaders and hosts fill by name. The
+// object is large (about 85 MB): it is always made with new, which hands out
+// zeroed memory whose pages the system backs only when they are touched.
+//
+// Threads: the render call (CalcAudioBuffer) never allocates, locks, blocks,
+// does file I/O or throws. Whoever rewrites tables while a render thread may
+// run holds an StRenderGate for the engine; the engine's own resets and
+// Unload close the gate themselves. ProcessPacket may be called from any
+// number of threads at once.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+
+#include "engine/CNewLowPass.h"
+#include "engine/DorvuMIDIPacket.h"
+#include "engine/EngineTypes.h"
+#include "engine/RenderGate.h"
+#include "engine/StreamRecord.h"
+#include "foundation/TList.h"
+#include "model/InstRecords.h"
+#include "platform/carbon/Files.h"
+
+class TStreamPool;
+struct TSlotLayerMap;
+struct TRenderWork;
+
+class CDRE {
+public:
+    // Zeroed, lazily backed memory; the engine is never made on a stack.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
+    explicit CDRE(FILE* log);
+    ~CDRE();
+    CDRE(const CDRE&) = delete;
+    CDRE& operator=(const CDRE&) = delete;
+
+    // --- Resets, rate and unload ---
+    void InitSound();
+    void InitMidi();
+    void InitNoteMap();
+    void SetSampleRate(float rate);
+    void Unload();
+
+    // --- MIDI ---
+    void InitMidiBuffer();
+    void ProcessPacket(DorvuMIDIPacket* packet);
+    void ChangeBank(int channel, int value);
+    void ChangePatch(int channel, int program);
+    void PlayScale(short channel, int velocity);
+
+    // --- Curves ---
+    void init_sintable();
+    void EnvMap();
+    void PanMap();
+    void VelMap();
+    void AmpMap();
+    void SetAmpMap(unsigned char* table);
+    int CalcPan(signed char channelPan, signed char zonePan);
+    int CalcAmp(unsigned char velocity, unsigned char volume, unsigned char pan,
+                unsigned char expression, signed char velMod, signed char balMod, signed char level,
+                short voice);
+    int CalcAmp_New(unsigned char velocity, unsigned char volume, unsigned char pan,
+                    unsigned char expression, signed char velMod, signed char balMod,
+                    signed char level);
+    int CalcAmp_Old(unsigned char velocity, unsigned char volume, unsigned char pan,
+                    unsigned char expression, signed char velMod, signed char balMod,
+                    signed char level);
+
+    // --- Voices ---
+    float CalcPitch(short voice);
+    void SetFilterParams(short voice, float lfoFactor);
+
+    // --- Disk streams ---
+    void CleanStreams();
+    void DeleteStreams();
+    static void OpenFileCompletion(HParamBlockRec* pb);
+    static void ReadFileCompletion(ParamBlockRec* pb);
+    static void CloseFileCompletion(ParamBlockRec* pb);
+
+    // --- Rendering: n frames (1..32) into four stereo pairs ---
+    void CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n);
+
+    // --- Helpers of this implementation, shared by the loaders and the tests ---
+    // A key or velocity for the 8-bit zone tables: clamped to 0..127.
+    static SInt8 ClampKey(int key) { return static_cast<SInt8>(key < 0 ? 0 : key > 127 ? 127 : key); }
+    // Precomputes every loaded slot's key/velocity layer map, so that a
+    // program change copies it. StRenderGate calls it when a load ends.
+    void PrepareLayerMaps();
+    // The voice limit and mix shift as the renderer uses them (clamped).
+    int EffectiveVoiceLimit() const;
+    int MixShift() const;
+    // Block steps used by both renderers: the ring drain, voice freeing, the
+    // pan and gain and the step calculations, stream service.
+    void TakeMidi();
+    void FreeVoice(int voice);
+    void SetVoiceGains(int voice);
+    void SetVoiceStep(int voice);
+    void ServeStream(int voice, UInt64 playFrame);
+    // The sample word of (frame, channel) of a voice on the 24-bit scale.
+    SInt32 ReadSample(int voice, UInt64 frame, int channel, UInt32 framesReady) const;
+
+    // ======== Tables, in the engine's documented order ========
+    FILE* debugLog;
+    UInt8 noteSlot[kMidiChannels][kKeys][kVelocities][kMaxLayers];
+    UInt16 noteZone[kMidiChannels][kKeys][kVelocities][kMaxLayers];
+    SInt8 noteLayers[kMidiChannels][kKeys][kVelocities];
+    ZoneSampleInfo zoneSample[kSlots][kZonesPerSlot];
+    Handle zoneData[kSlots][kZonesPerSlot];
+    BufferEnvelope zoneEnvelope[kSlots][kZonesPerSlot];
+    // The records below have member defaults; the unions keep the constructor
+    // from writing them, so their pages stay untouched until a load.
+    union { TuningPacket slotTuning[kSlots]; };
+    DorvuMIDIPacket midiRing[kRingSlots];
+    UInt32 ringRead;
+    UInt8 slotTrack[kSlots];
+    UInt8 ampTableOld[256];
+    UInt8 ampTableNew[256];
+    UInt16 envCurveCosine[4097];
+    UInt16 envCurveDb[4097];
+    UInt8 panCurveSine[128];
+    UInt8 panCurveLog[128];
+    std::atomic<UInt32> voiceLimit;  // 1..64; any value may be written, the renderer clamps
+    std::atomic<SInt8> headroom;     // 0..4 in use; the renderer clamps the shift to 0..31
+    UInt8 channelBank[kMidiChannels];
+    union { FilterPacket slotFilter[kSlots]; };
+    union { LFOPacket slotLFO[kSlots]; };
+    SInt8 slotVelAmpMod[kSlots];
+    SInt8 slotBalanceMod[kSlots];
+    UInt8 slotNewCurves[kSlots];
+    UInt8 slotOutput[kSlots];
+    UInt8 slotLevel[kSlots];
+    UInt8 slotPan[kSlots];
+    UInt8 slotPatch[kSlots];
+    UInt8 slotBank[kSlots];
+    UInt8 channelVolumeSet[kMidiChannels];
+    UInt8 channelPanSet[kMidiChannels];
+    std::atomic<UInt8> ready;
+    std::atomic<UInt8> midiOverflowError;
+    std::atomic<UInt8> streamBufferError;
+    std::atomic<UInt8> recordWriteError;
+    std::atomic<UInt8> recordArmed;
+    std::atomic<UInt8> recordRunning;
+    std::atomic<UInt8> recordFlush;
+    std::atomic<UInt8> recordWaitForStart;
+    std::atomic<UInt8> lastNoteKey;
+    UInt16 zoneCount[kSlots];
+    SInt8 zoneLoKey[kSlots][kZonesPerSlot];
+    SInt8 zoneHiKey[kSlots][kZonesPerSlot];
+    SInt8 zoneLoVel[kSlots][kZonesPerSlot];
+    SInt8 zoneHiVel[kSlots][kZonesPerSlot];
+    std::atomic<UInt8> bankMode;
+    UInt8 slotCount;
+    std::atomic<UInt8> streamFromDisk;
+    union { FSSpec zoneFile[kSlots][kZonesPerSlot]; };
+    UInt32 zoneDataOffset[kSlots][kZonesPerSlot];
+    UInt32 zoneFrames[kSlots][kZonesPerSlot];
+    UInt8 zoneSwap[kSlots][kZonesPerSlot];
+    float outputRate;
+
+    // Voice and channel state (one entry per voice unless stated).
+    UInt8 voiceSlot[kVoices];
+    SInt16 voiceZone[kVoices];
+    UInt16 voiceBytes[kVoices];
+    StreamRecord* voiceStream[kVoices];
+    SInt8 voiceChannels[kVoices];
+    SInt16 envStage[kVoices];
+    SInt32 envLevel[kVoices];
+    std::atomic<SInt16> ringWrite;  // one value: the slot written last, -1 when empty
+    UInt8 voiceChannel[kVoices];
+    UInt8 voiceKey[kVoices];
+    UInt8 channelVolume[kMidiChannels];
+    UInt8 channelPan[kMidiChannels];
+    UInt8 channelExpression[kMidiChannels];
+    UInt16 channelBend[kMidiChannels];
+    UInt8 channelBreath[kMidiChannels];
+    UInt8 channelMod[kMidiChannels];
+    UInt8 channelSustain[kMidiChannels];
+    UInt8 voiceHeld[kVoices];
+    UInt32 voicePos[kVoices];
+    UInt64 voicePos64[kVoices];
+    UInt32 voiceStep[kVoices];
+    UInt8 voiceGain[kVoices][2];
+    UInt8 voiceVelocity[kVoices];
+    SInt32 envCounter[kVoices];
+    UInt8 voiceReleased[kVoices];
+    UInt8 voiceLooping[kVoices];
+    UInt8 voiceStereo[kVoices];
+    UInt32 voiceLoopStart[kVoices];
+    UInt32 voiceLoopEnd[kVoices];
+    UInt32 voiceLastFrame[kVoices];
+    UInt64 voiceLoopStart64[kVoices];
+    UInt64 voiceLoopEnd64[kVoices];
+    UInt64 voiceLastFrame64[kVoices];
+    float voiceRate[kVoices];
+    SInt16 voiceRoot[kVoices];  // signed: a transposed root key may lie below 0
+    Ptr voiceData[kVoices];
+    UInt32 blockCounter;  // one value
+    UInt32 voiceStartBlock[kVoices];
+    SInt32 scratchLeft[kBlockFrames];
+    SInt32 scratchRight[kBlockFrames];
+    UInt32 voiceRampGain[kVoices][2];
+    SInt32 voiceLastOut[kVoices][2];
+    UInt8 velocityCurves[201][256];
+    CNewLowPass* voiceFilter[kVoices][2];
+    SInt8 voiceOutput[kVoices];
+    UInt32 lfoCounter[kVoices];
+    std::atomic<UInt8> noteMemory;
+    SInt32 filterCounter[kVoices];
+    float sineTable[65536];
+    float lfoValue[kVoices];
+    float lfoStep[kVoices];
+    TList closeList;
+
+    // ======== State of this implementation ========
+    TRenderGate renderGate;
+    TStreamPool* streamPool;
+    UInt32 voiceFrames[kVoices];      // frames since note-on: envelope time for any slice length
+    float lfoRate[kVoices];           // LFO change per frame towards the next 32-frame knot
+    UInt8 voiceEnded[kVoices];        // a one-shot sample ran out: nothing revives the voice
+    UInt8 voiceStreamDenied[kVoices]; // no record could be taken: do not try again
+    UInt32 voiceResident[kVoices];    // frames of the zone held in memory
+    TSlotLayerMap* slotLayerMap[kSlots];
+    TRenderWork* renderWork;
+    std::atomic<bool> cleaningStreams;  // CleanStreams or DeleteStreams is walking the close list
+
+private:
+    bool CatchVoice(int voice) const;
+    void StartVoice(int channel, int key, int velocity, int layer);
+    int ChooseVoice() const;
+    void NoteOff(int channel, int key);
+    void HandleController(int channel, int controller, int value);
+    void ApplyMessage(const DorvuMIDIPacket& packet);
+    void ResetChannel(int channel);
+    void RetireStream(int voice);
+    void ClearZoneData();
+    void BuildLayerMap(int slot, TSlotLayerMap& map) const;
+    void WaitForPendingCalls(StreamRecord* record, UInt32 ticks);
+    void CloseStreamSync(StreamRecord* record);
+};
+
+// Holds the engine's render gate closed around a load or any other rewrite
+// of its tables; when the outermost scope ends, the program-change layer maps
+// are prepared again before the render may use the tables.
+class StRenderGate {
+public:
+    explicit StRenderGate(CDRE* engine);
+    ~StRenderGate();
+    StRenderGate(const StRenderGate&) = delete;
+    StRenderGate& operator=(const StRenderGate&) = delete;
+
+private:
+    CDRE* mEngine;
+};

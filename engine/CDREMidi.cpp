@@ -1,0 +1,324 @@
+// The MIDI ring, ProcessPacket's filter, the drain at the start of each block,
+// the channel controllers, and program and bank changes.
+#include <cstring>
+#include <thread>
+
+#include "engine/CDRE.h"
+#include "engine/LayerMap.h"
+#include "platform/carbon/TextUtils.h"
+
+namespace {
+
+// A ring slot is read and written as one 8-byte word: no writer ever leaves
+// a half-written packet for the reader, and two writers never mix their bytes.
+using SlotRef = std::atomic_ref<DorvuMIDIPacket>;
+static_assert(SlotRef::is_always_lock_free, "ring slots must be lock-free words");
+
+constexpr DorvuMIDIPacket kFreeSlot{0, 0, 0, 0, 0};
+
+bool DataByte(UInt8 b) {
+    return b < 0x80;
+}
+
+// Whether ProcessPacket keeps a message; it may rewrite it as the engine expects.
+bool KeepMessage(DorvuMIDIPacket& p, bool bankLoaded) {
+    const UInt8 status = p.status;
+    if (status < 0x80) return false;  // not a status byte
+    switch (status & 0xF0) {
+        case 0x80:
+        case 0x90:
+            if (!DataByte(p.data1) || !DataByte(p.data2)) return false;
+            if ((status & 0xF0) == 0x90 && p.data2 == 0) p.status = static_cast<UInt8>(0x80 | (status & 0x0F));
+            return true;
+        case 0xA0:
+        case 0xD0:
+            return false;
+        case 0xB0:
+            if (!DataByte(p.data1) || !DataByte(p.data2)) return false;
+            if (p.data1 == 107) p.data1 = 7;
+            if (p.data1 == 110) p.data1 = 10;
+            switch (p.data1) {
+                case 1: case 2: case 7: case 10: case 11: case 64: case 120: case 121: case 123:
+                    return true;
+                case 0:
+                    return bankLoaded;
+                default:
+                    return false;
+            }
+        case 0xC0:
+            return DataByte(p.data1) && bankLoaded;
+        case 0xE0:
+            return DataByte(p.data1) && DataByte(p.data2);
+        default:
+            return status == 0xFA || status == 0xFB || status == 0xFC;
+    }
+}
+
+}  // namespace
+
+void CDRE::InitMidiBuffer() {
+    StGateHold hold(renderGate);
+    for (DorvuMIDIPacket& slot : midiRing) SlotRef(slot).store(kFreeSlot, std::memory_order_relaxed);
+    ringWrite.store(-1, std::memory_order_release);
+    ringRead = 0;
+}
+
+void CDRE::ProcessPacket(DorvuMIDIPacket* packet) {
+    if (!KeepMessage(*packet, bankMode.load(std::memory_order_relaxed) != 0)) return;
+    if ((packet->status & 0xF0) == 0x90 && noteMemory.load(std::memory_order_relaxed))
+        lastNoteKey.store(packet->data1, std::memory_order_relaxed);
+
+    // Advance the write index first; each writer gets a slot of its own.
+    SInt16 index = ringWrite.load(std::memory_order_relaxed);
+    SInt16 next;
+    do {
+        next = static_cast<SInt16>(index + 1 >= kRingSlots || index < -1 ? 0 : index + 1);
+    } while (!ringWrite.compare_exchange_weak(index, next, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed));
+
+    SlotRef slot(midiRing[next]);
+    if (ready.load(std::memory_order_acquire)) {
+        // Ready: an unread message is never overwritten.
+        DorvuMIDIPacket seen = slot.load(std::memory_order_acquire);
+        if (seen.status != 0 || !slot.compare_exchange_strong(seen, *packet, std::memory_order_release,
+                                                              std::memory_order_relaxed)) {
+            ready.store(0, std::memory_order_release);
+            midiOverflowError.store(1, std::memory_order_release);
+        }
+        return;
+    }
+    slot.store(*packet, std::memory_order_release);
+}
+
+void CDRE::TakeMidi() {
+    ++blockCounter;
+    // At most one lap: writers that keep pace cannot hold the render here.
+    for (int taken = 0; taken < kRingSlots; ++taken) {
+        const UInt32 index = ringRead & (kRingSlots - 1);
+        SlotRef slot(midiRing[index]);
+        const DorvuMIDIPacket packet = slot.load(std::memory_order_acquire);
+        if (packet.status == 0) break;
+        ApplyMessage(packet);
+        slot.store(kFreeSlot, std::memory_order_release);
+        ringRead = (index + 1) & (kRingSlots - 1);
+    }
+}
+
+void CDRE::ApplyMessage(const DorvuMIDIPacket& p) {
+    const int channel = p.status & 0x0F;
+    switch (p.status & 0xF0) {
+        case 0x80:
+            NoteOff(channel, p.data1);
+            return;
+        case 0x90: {
+            const int layers = noteLayers[channel][p.data1][p.data2];
+            for (int i = 0; i < layers && i < kMaxLayers; ++i) StartVoice(channel, p.data1, p.data2, i);
+            return;
+        }
+        case 0xB0:
+            HandleController(channel, p.data1, p.data2);
+            return;
+        case 0xC0:
+            ChangePatch(channel, p.data1);
+            return;
+        case 0xE0: {
+            channelBend[channel] = static_cast<UInt16>(p.data2 * 128 + p.data1);
+            const int limit = EffectiveVoiceLimit();
+            for (int v = 0; v < limit; ++v)
+                if (voiceChannel[v] == channel) SetVoiceStep(v);
+            return;
+        }
+        default:
+            break;
+    }
+    if (p.status == 0xFA || p.status == 0xFB) {
+        if (recordWaitForStart && recordArmed && !recordRunning) recordRunning = 1;
+    } else if (p.status == 0xFC) {
+        if (recordWaitForStart && recordArmed && recordRunning) {
+            recordRunning = 0;
+            recordFlush = 1;
+        }
+    }
+}
+
+// A note off of a voice's own key: the release, or the pedal's hold.
+void CDRE::NoteOff(int channel, int key) {
+    const int limit = EffectiveVoiceLimit();
+    for (int v = 0; v < limit; ++v) {
+        if (voiceChannel[v] != channel || voiceKey[v] != key) continue;
+        if (voiceStartBlock[v] == blockCounter)
+            envLevel[v] = zoneEnvelope[voiceSlot[v]][voiceZone[v]].level[3] * 65536;
+        if (channelSustain[channel])
+            voiceHeld[v] = 1;
+        else
+            voiceReleased[v] = 1;
+    }
+}
+
+// A voice in its release that the pedal may catch; a one-shot voice whose
+// sample has ended stays ended.
+bool CDRE::CatchVoice(int v) const {
+    return voiceReleased[v] && !voiceEnded[v];
+}
+
+void CDRE::HandleController(int channel, int controller, int value) {
+    const int limit = EffectiveVoiceLimit();
+    auto forChannel = [&](auto&& action) {
+        for (int v = 0; v < limit; ++v)
+            if (voiceChannel[v] == channel) action(v);
+    };
+    switch (controller) {
+        case 0:
+            ChangeBank(channel, value);
+            break;
+        case 1:
+            channelMod[channel] = static_cast<UInt8>(value);
+            break;
+        case 2:
+            channelBreath[channel] = static_cast<UInt8>(value);
+            forChannel([&](int v) { SetFilterParams(static_cast<short>(v), 1.0f); });
+            break;
+        case 7:
+            channelVolumeSet[channel] = 1;
+            channelVolume[channel] = static_cast<UInt8>(value);
+            forChannel([&](int v) { SetVoiceGains(v); });
+            break;
+        case 10:
+            channelPanSet[channel] = 1;
+            channelPan[channel] = static_cast<UInt8>(value);
+            forChannel([&](int v) { SetVoiceGains(v); });
+            break;
+        case 11:
+            channelExpression[channel] = static_cast<UInt8>(value);
+            forChannel([&](int v) { SetVoiceGains(v); });
+            break;
+        case 64:
+            if (value == 0) {
+                channelSustain[channel] = 0;
+                forChannel([&](int v) {
+                    if (voiceHeld[v]) voiceReleased[v] = 1;
+                });
+            } else {
+                channelSustain[channel] = 1;
+                forChannel([&](int v) {
+                    if (!CatchVoice(v)) return;
+                    voiceReleased[v] = 0;
+                    envStage[v] = 5;
+                    envCounter[v] = 0;
+                    voiceHeld[v] = 1;
+                });
+            }
+            break;
+        case 120:
+            forChannel([&](int v) { FreeVoice(v); });
+            break;
+        case 121:
+            ResetChannel(channel);
+            forChannel([&](int v) {
+                SetVoiceGains(v);
+                SetVoiceStep(v);
+                SetFilterParams(static_cast<short>(v), 1.0f);
+            });
+            break;
+        case 123:
+            forChannel([&](int v) { NoteOff(channel, voiceKey[v]); });
+            break;
+        default:
+            break;
+    }
+}
+
+void CDRE::ChangeBank(int channel, int value) {
+    channelBank[channel & 0x0F] = static_cast<UInt8>(value + 1);
+}
+
+void CDRE::BuildLayerMap(int slot, TSlotLayerMap& map) const {
+    std::memset(map.layers, 0, sizeof map.layers);
+    const int zones = zoneCount[slot] < kZonesPerSlot ? zoneCount[slot] : kZonesPerSlot;
+    for (int z = 0; z < zones; ++z) {
+        // Key 0 is never entered; velocities outside the table are not either.
+        const int loKey = zoneLoKey[slot][z] < 1 ? 1 : zoneLoKey[slot][z];
+        const int hiKey = zoneHiKey[slot][z];
+        const int loVel = zoneLoVel[slot][z] < 0 ? 0 : zoneLoVel[slot][z];
+        const int hiVel = zoneHiVel[slot][z];
+        for (int k = loKey; k <= hiKey; ++k) {
+            for (int vel = loVel; vel <= hiVel; ++vel) {
+                SInt8& count = map.layers[k][vel];
+                if (count < kMaxLayers) map.zone[k][vel][count++] = static_cast<UInt16>(z);
+            }
+        }
+    }
+}
+
+void CDRE::PrepareLayerMaps() {
+    if (!bankMode) return;
+    for (int s = 0; s < slotCount; ++s) {
+        if (!slotLayerMap[s]) slotLayerMap[s] = new TSlotLayerMap;
+        BuildLayerMap(s, *slotLayerMap[s]);
+    }
+}
+
+void CDRE::ChangePatch(int channel, int program) {
+    if (program < 0 || program > 127) return;
+    channel &= 0x0F;
+    std::memset(noteLayers[channel], 0, sizeof noteLayers[channel]);
+    int slot = -1;
+    for (int s = 0; s < slotCount; ++s) {
+        if (slotBank[s] == channelBank[channel] && slotPatch[s] == program + 1) {
+            slot = s;
+            break;
+        }
+    }
+    if (slot < 0) return;
+    const TSlotLayerMap* map = slotLayerMap[slot];
+    if (!map) {
+        // Tables written without the gate scope: build the map in place (slow path).
+        for (int z = 0, zones = zoneCount[slot] < kZonesPerSlot ? zoneCount[slot] : kZonesPerSlot; z < zones; ++z) {
+            const int loKey = zoneLoKey[slot][z] < 1 ? 1 : zoneLoKey[slot][z];
+            const int loVel = zoneLoVel[slot][z] < 0 ? 0 : zoneLoVel[slot][z];
+            for (int k = loKey; k <= zoneHiKey[slot][z]; ++k) {
+                for (int vel = loVel; vel <= zoneHiVel[slot][z]; ++vel) {
+                    SInt8& count = noteLayers[channel][k][vel];
+                    if (count >= kMaxLayers) continue;
+                    noteSlot[channel][k][vel][count] = static_cast<UInt8>(slot);
+                    noteZone[channel][k][vel][count++] = static_cast<UInt16>(z);
+                }
+            }
+        }
+        return;
+    }
+    for (int k = 1; k < kKeys; ++k) {
+        for (int vel = 0; vel < kVelocities; ++vel) {
+            const int count = map->layers[k][vel];
+            noteLayers[channel][k][vel] = static_cast<SInt8>(count);
+            for (int l = 0; l < count; ++l) {
+                noteSlot[channel][k][vel][l] = static_cast<UInt8>(slot);
+                noteZone[channel][k][vel][l] = map->zone[k][vel][l];
+            }
+        }
+    }
+}
+
+void CDRE::PlayScale(short channel, int velocity) {
+    static const UInt8 keys[8] = {60, 62, 64, 65, 67, 69, 71, 72};
+    const UInt8 ch = static_cast<UInt8>((channel - 1) & 0x0F);
+    const UInt8 vel = static_cast<UInt8>(velocity);
+    auto send = [this](UInt8 status, UInt8 key, UInt8 v) {
+        DorvuMIDIPacket p{status, key, v, 0, 0};
+        ProcessPacket(&p);
+    };
+    auto wait20Ticks = [] {
+        const UInt32 start = TickCount();
+        while (TickCount() - start < 20) std::this_thread::yield();
+    };
+    noteMemory = 0;
+    send(static_cast<UInt8>(0x90 | ch), keys[0], vel);
+    for (int i = 1; i < 8; ++i) {
+        wait20Ticks();
+        send(static_cast<UInt8>(0x80 | ch), keys[i - 1], vel);
+        send(static_cast<UInt8>(0x90 | ch), keys[i], vel);
+    }
+    wait20Ticks();
+    send(static_cast<UInt8>(0x80 | ch), keys[7], vel);
+    noteMemory = 1;
+}

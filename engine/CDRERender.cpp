@@ -1,0 +1,261 @@
+// Block rendering: the ring drain, then every sounding voice's envelope, LFO,
+// filter settings, gain ramps, sample fetch, filter and mix into four stereo
+// pairs. Engine time is kept in frames, so slices shorter than 32 frames step
+// envelopes and the LFO on the same 32-frame grid as whole blocks do.
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "engine/CDRE.h"
+#include "foundation/NumericUtils.h"
+#include "engine/FilterBank.h"
+#include "engine/RenderWork.h"
+#include "engine/SaturatingMath.h"
+#include "engine/VoiceFetch.h"
+
+namespace {
+
+// An LFO depth word scaled by the modulation wheel.
+float EffectiveDepth(SInt32 depth, SInt32 share, UInt8 wheel) {
+    const float magnitude = static_cast<float>(depth < 0 ? -SInt64(depth) : SInt64(depth));
+    const float base = magnitude * (1.0f - static_cast<float>(share) / 100.0f);
+    const float effective = base + static_cast<float>(wheel) / 127.0f * (magnitude - base);
+    return depth < 0 ? -effective : effective;
+}
+
+// Whether the frames [start, start + n) hold a 32-frame boundary of the voice's time.
+bool HoldsBlockBoundary(UInt32 start, int n) {
+    const UInt32 intoBlock = start & 31;
+    return intoBlock == 0 || intoBlock + UInt32(n) > 32;
+}
+
+}  // namespace
+
+int VoiceEnvelopeStep(CDRE& e, int v, bool step);
+
+// The envelope of one block. Returns the envelope gain, 0 when the voice
+// produces nothing in this block (freed, or its level index is still 0).
+int VoiceEnvelopeStep(CDRE& e, int v, bool step) {
+    const int s = e.voiceSlot[v];
+    const BufferEnvelope& env = e.zoneEnvelope[s][e.voiceZone[v]];
+    const UInt16* curve = e.slotNewCurves[s] ? e.envCurveDb : e.envCurveCosine;
+    if (!(env.on & 0xFF)) {
+        if (e.voiceReleased[v] && e.envLevel[v] == 0) {
+            e.FreeVoice(v);
+            return 0;
+        }
+        e.envLevel[v] = 1;
+        return curve[4096];
+    }
+    if (step) {
+        int stage = e.envStage[v];
+        if (!e.voiceReleased[v]) {
+            while (stage >= 0 && stage <= 2 && e.envCounter[v] >= env.length[stage]) {
+                ++stage;
+                e.envCounter[v] = 0;
+                e.envLevel[v] = static_cast<SInt32>(SInt64(env.level[stage]) * 65536);
+            }
+        } else {
+            stage = 4;
+        }
+        e.envStage[v] = static_cast<SInt16>(stage);
+        ++e.envCounter[v];
+        SInt64 level = e.envLevel[v];
+        switch (stage) {
+            case 0: case 1: case 2: level += env.increment[stage]; break;
+            case 4: level = env.increment[4] == 0 ? 0 : level + env.increment[4]; break;
+            case 5: level += env.increment[2]; break;
+            default: break;
+        }
+        e.envLevel[v] = level < 0 ? 0 : level > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<SInt32>(level);
+    }
+    if (e.voiceReleased[v] && e.envLevel[v] == 0) {
+        e.FreeVoice(v);
+        return 0;
+    }
+    const SInt32 index = e.envLevel[v] / 65536;
+    if (index == 0) return 0;
+    return curve[index > 4096 ? 4096 : index];
+}
+
+struct TLfoEffect {
+    UInt32 pitchFactor;  // 8.8 fixed point
+    int ampGain;         // 0..4096
+};
+
+// Advances the voice's LFO by one call and applies it to the filter.
+TLfoEffect VoiceLfoStep(CDRE& e, int v, int n) {
+    const int s = e.voiceSlot[v];
+    const LFOPacket& lfo = e.slotLFO[s];
+    e.lfoValue[v] += e.lfoStep[v];
+    TLfoEffect fx{256, 4096};
+    if (!lfo.on) return fx;
+    const UInt32 counter = e.lfoCounter[v];
+    const UInt64 knot = (UInt64(counter) + 31) & ~UInt64(31);
+    if (knot < UInt64(counter) + UInt64(n)) {
+        // A 32-frame knot in this call: head for the sine at the next knot.
+        const float t = static_cast<float>(knot + 32) / e.outputRate;
+        const float period = (100.0f / static_cast<float>(lfo.rate)) / 10.0f;
+        const SInt64 phase = SaturateToInt<SInt64>(t / period * 65536.0f) & 0xFFFF;
+        const float towards = e.sineTable[phase] - e.lfoValue[v];
+        if (knot == counter) {
+            e.lfoStep[v] = towards * static_cast<float>(n) * 0.03125f;
+            e.lfoRate[v] = towards * 0.03125f;
+        } else {
+            e.lfoRate[v] = towards / static_cast<float>(knot + 32 - counter);
+            e.lfoStep[v] = e.lfoRate[v] * static_cast<float>(n);
+        }
+    } else {
+        e.lfoStep[v] = e.lfoRate[v] * static_cast<float>(n);
+    }
+    e.lfoCounter[v] = counter + UInt32(n);
+    const UInt8 wheel = e.channelMod[e.voiceChannel[v] & 0x0F];
+    const float value = e.lfoValue[v];
+    if (lfo.pitchDepth != 0) {
+        const float depth = EffectiveDepth(lfo.pitchDepth, lfo.modWheelShare, wheel);
+        fx.pitchFactor = RoundSaturate<UInt32>(fastpow2(depth * value / 100.0f) * 256.0f);
+    }
+    if (e.filterCounter[v] > 31 && e.slotFilter[s].on && lfo.filterDepth != 0) {
+        const float depth = EffectiveDepth(lfo.filterDepth, lfo.modWheelShare, wheel);
+        const float factor = 1.0f + depth * value / 100.0f;
+        // Below 0 the filter would get a negative cutoff and could run away.
+        e.SetFilterParams(static_cast<short>(v), factor < 0.0f ? 0.0f : factor);
+    }
+    if (lfo.ampDepth != 0) {
+        const float depth = EffectiveDepth(lfo.ampDepth, lfo.modWheelShare, wheel);
+        const float w = static_cast<float>(lfo.ampDepth < 0 ? -SInt64(lfo.ampDepth) : SInt64(lfo.ampDepth)) * 20.48f;
+        float x = 4096.0f - w + depth * value / 100.0f * w;
+        x = x < 0.0f ? 0.0f : x > 4096.0f ? 4096.0f : x;
+        const UInt16* curve = e.slotNewCurves[s] ? e.envCurveDb : e.envCurveCosine;
+        fx.ampGain = curve[SaturateToInt<int>(x)];
+    }
+    return fx;
+}
+
+namespace {
+
+using FetchFn = fetch::Result (*)(CDRE&, int, const fetch::Source&, UInt64, int, SInt32*, SInt32*);
+
+template <int Bits>
+constexpr FetchFn MakeFetch() {
+    return &fetch::Run<(Bits & 8) != 0, (Bits & 4) != 0, (Bits & 2) != 0, (Bits & 1) != 0>;
+}
+
+template <int... I>
+constexpr auto FetchTable(std::integer_sequence<int, I...>) {
+    return std::array<FetchFn, sizeof...(I)>{{MakeFetch<I>()...}};
+}
+
+constexpr auto kFetch = FetchTable(std::make_integer_sequence<int, 16>());
+
+// Frame gains of a ramp from C to T over n frames, 16-bit after the shift.
+inline UInt32 RampGain(UInt32 from, UInt32 to, int n, int i) {
+    if (n == 1) return to >> 20;  // no ramp in a one-frame slice: the target itself
+    if (to >= from) return (from + UInt32(i) * ((to - from) / UInt32(n - 1))) >> 20;
+    return (from - UInt32(i) * ((from - to) / UInt32(n - 1))) >> 20;
+}
+
+}  // namespace
+
+SInt32 CDRE::ReadSample(int v, UInt64 frame, int channel, UInt32 framesReady) const {
+    const StreamRecord* r = voiceStream[v];
+    const UInt32 bytes = voiceBytes[v];
+    fetch::Source src{voiceData[v], r ? r->buffer : nullptr, voiceResident[v], framesReady, bytes,
+                      bytes * UInt32(voiceChannels[v] < 1 ? 1 : voiceChannels[v]), fetch::kByteMask[bytes >= 1 && bytes <= 4 ? bytes : 4]};
+    return streamFromDisk.load(std::memory_order_relaxed) ? src.Read<true>(frame, channel)
+                                                          : src.Read<false>(frame, channel);
+}
+
+void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
+    if (!out) return;
+    std::memset(out, 0, sizeof(SInt32) * kOutputPairs * 2 * kBlockFrames);
+    if (n < 1 || n > kBlockFrames) return;
+    if (!renderGate.EnterRender()) return;  // tables are being rewritten: silence
+
+    TakeMidi();
+    TRenderWork& work = *renderWork;
+    work.planCount = 0;
+    const int limit = EffectiveVoiceLimit();
+    const bool streaming = streamFromDisk.load(std::memory_order_relaxed) != 0;
+
+    for (int v = 0; v < limit; ++v) {
+        if (voiceChannel[v] == kFreeVoice) continue;
+        const int s = voiceSlot[v];
+        const int pair = voiceOutput[v] >= 0 && voiceOutput[v] < kOutputPairs ? voiceOutput[v] : 0;
+        filterCounter[v] += n;
+        if (voiceEnded[v]) {  // a one-shot sample ran out in the last block
+            FreeVoice(v);
+            continue;
+        }
+        const bool step = HoldsBlockBoundary(voiceFrames[v], n);
+        voiceFrames[v] += UInt32(n);
+        const int envGain = VoiceEnvelopeStep(*this, v, step);
+        if (envGain == 0) continue;
+        const TLfoEffect lfo = VoiceLfoStep(*this, v, n);
+
+        TVoicePlan& plan = work.plans[work.planCount];
+        plan.voice = v;
+        plan.pair = pair;
+        plan.stereo = voiceStereo[v] != 0;
+        plan.filtered = slotFilter[s].on != 0;
+        for (int side = 0; side < 2; ++side) {
+            plan.rampFrom[side] = voiceRampGain[v][side];
+            plan.rampTo[side] = UInt32(voiceGain[v][side]) * UInt32(envGain) * UInt32(lfo.ampGain);
+            voiceRampGain[v][side] = plan.rampTo[side];
+        }
+
+        const UInt64 wide = (UInt64(lfo.pitchFactor) * voiceStep[v]) >> 8;
+        const UInt64 increment = wide > 0xFFFFFFFFu ? 0xFFFFFFFFu : wide;
+        const StreamRecord* record = streaming ? voiceStream[v] : nullptr;
+        const UInt32 bytes = voiceBytes[v] >= 1 && voiceBytes[v] <= 4 ? voiceBytes[v] : 2;
+        const fetch::Source src{voiceData[v],
+                                record ? record->buffer : nullptr,
+                                voiceResident[v],
+                                record ? record->framesReady.load(std::memory_order_acquire) : 0,
+                                bytes,
+                                bytes * UInt32(voiceChannels[v] < 1 ? 1 : voiceChannels[v]),
+                                fetch::kByteMask[bytes]};
+        const int variant = (voiceLastFrame64[v] > 1048575 ? 8 : 0) | (plan.stereo ? 4 : 0) |
+                            (voiceLooping[v] ? 2 : 0) | (streaming ? 1 : 0);
+        const fetch::Result got =
+            kFetch[variant](*this, v, src, increment, n, work.samples[v][0], work.samples[v][1]);
+        plan.produced = got.produced;
+        if (got.ended) {
+            voiceReleased[v] = 1;
+            envLevel[v] = 0;
+            voiceEnded[v] = 1;
+        }
+        if (streaming) ServeStream(v, got.partner);
+        ++work.planCount;
+    }
+
+    FilterPlannedVoices(*this, work);
+
+    std::memset(work.mix, 0, sizeof work.mix);
+    const int shift = MixShift();
+    for (int p = 0; p < work.planCount; ++p) {
+        const TVoicePlan& plan = work.plans[p];
+        const int v = plan.voice;
+        const SInt32* left = work.samples[v][0];
+        const SInt32* right = plan.stereo ? work.samples[v][1] : left;
+        SInt64* mixLeft = work.mix[plan.pair][0];
+        SInt64* mixRight = work.mix[plan.pair][1];
+        SInt64 lastLeft = 0, lastRight = 0;
+        for (int i = 0; i < plan.produced; ++i) {
+            lastLeft = SInt64(left[i] >> shift) * RampGain(plan.rampFrom[0], plan.rampTo[0], n, i);
+            lastRight = SInt64(right[i] >> shift) * RampGain(plan.rampFrom[1], plan.rampTo[1], n, i);
+            mixLeft[i] += lastLeft;
+            mixRight[i] += lastRight;
+        }
+        const bool full = plan.produced == n;
+        voiceLastOut[v][0] = full ? SaturateToInt32(lastLeft) : 0;
+        voiceLastOut[v][1] = full ? SaturateToInt32(lastRight) : 0;
+    }
+    for (int p = 0; p < kOutputPairs; ++p)
+        for (int side = 0; side < 2; ++side)
+            for (int i = 0; i < n; ++i) out[p][side][i] = SaturateToInt32(work.mix[p][side][i]);
+
+    renderGate.LeaveRender();
+}

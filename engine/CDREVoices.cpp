@@ -1,0 +1,180 @@
+// Voice choice and start, pan and gains, pitch and step, filter settings.
+#include <cmath>
+
+#include "engine/CDRE.h"
+#include "foundation/NumericUtils.h"
+#include "engine/SaturatingMath.h"
+
+namespace {
+
+UInt32 Loudness(const SInt32 lastOut[2]) {
+    auto magnitude = [](SInt32 x) { return x < 0 ? UInt32(0) - UInt32(x) : UInt32(x); };
+    const UInt32 l = magnitude(lastOut[0]), r = magnitude(lastOut[1]);
+    return l > r ? l : r;
+}
+
+}  // namespace
+
+int CDRE::ChooseVoice() const {
+    const int limit = EffectiveVoiceLimit();
+    for (int v = 0; v < limit; ++v)
+        if (voiceChannel[v] == kFreeVoice) return v;
+    // The quietest voice among those a test accepts; the lowest index on a tie.
+    auto quietest = [&](auto&& accept) {
+        int best = -1;
+        UInt32 bestLoudness = 0;
+        for (int v = 0; v < limit; ++v) {
+            if (!accept(v)) continue;
+            const UInt32 loudness = Loudness(voiceLastOut[v]);
+            if (best < 0 || loudness < bestLoudness) {
+                best = v;
+                bestLoudness = loudness;
+            }
+        }
+        return best;
+    };
+    int v = quietest([&](int u) { return voiceReleased[u] != 0; });
+    if (v < 0) v = quietest([&](int u) { return voiceHeld[u] != 0; });
+    if (v < 0) v = quietest([](int) { return true; });
+    return v;
+}
+
+void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
+    const int s = noteSlot[channel][key][velocity][layer];
+    const int z = noteZone[channel][key][velocity][layer];
+    if (z >= kZonesPerSlot) return;
+    const ZoneSampleInfo& info = zoneSample[s][z];
+    const bool streaming = streamFromDisk.load(std::memory_order_relaxed) != 0;
+    const UInt32 frames = streaming ? zoneFrames[s][z] : info.frames;
+    // A zone without data (never loaded, or unloaded) starts no voice.
+    if (!info.data || info.frames == 0 || frames == 0 || info.bytesPerSample < 1 ||
+        info.bytesPerSample > 4 || info.channels < 1)
+        return;
+
+    const int v = ChooseVoice();
+    RetireStream(v);
+    voiceChannel[v] = static_cast<UInt8>(channel);
+    voiceHeld[v] = 0;
+    voiceKey[v] = static_cast<UInt8>(key);
+    voicePos[v] = 0;
+    voicePos64[v] = 0;
+    voiceSlot[v] = static_cast<UInt8>(s);
+    voiceZone[v] = static_cast<SInt16>(z);
+    envCounter[v] = 0;
+    envStage[v] = 0;
+    envLevel[v] = 0;
+    lfoCounter[v] = 0;
+    // An output pair outside 0..3 would write outside the render buffer.
+    voiceOutput[v] = static_cast<SInt8>(slotOutput[s] < kOutputPairs ? slotOutput[s] : 0);
+    lfoValue[v] = 0;
+    lfoStep[v] = 0;
+    lfoRate[v] = 0;
+    voiceReleased[v] = 0;
+    voiceEnded[v] = 0;
+    voiceStreamDenied[v] = 0;
+    voiceFrames[v] = 0;
+    voiceStartBlock[v] = blockCounter;
+    voiceVelocity[v] = static_cast<UInt8>(velocity);
+    voiceRampGain[v][0] = voiceRampGain[v][1] = 0;
+    voiceLastOut[v][0] = voiceLastOut[v][1] = -2;
+
+    SetVoiceGains(v);
+
+    voiceBytes[v] = info.bytesPerSample;
+    voiceLastFrame[v] = frames - 1;
+    voiceLastFrame64[v] = frames - 1;
+    voiceChannels[v] = static_cast<SInt8>(info.channels & 0xFF);
+    voiceStereo[v] = info.channels >= 2;
+    voiceLoopStart[v] = info.loopStart;
+    voiceLoopEnd[v] = info.loopEnd;
+    voiceLoopStart64[v] = info.loopStart;
+    voiceLoopEnd64[v] = info.loopEnd;
+    voiceRate[v] = info.sampleRate;
+    voiceRoot[v] = info.rootKey;
+    voiceData[v] = info.data;
+    voiceResident[v] = info.frames;
+
+    SetVoiceStep(v);
+
+    const UInt64 last = voiceLastFrame64[v];
+    voiceLooping[v] = (zoneEnvelope[s][z].on & 0xFF) && info.loopStart < info.loopEnd &&
+                      info.loopStart < last && info.loopEnd <= last;
+
+    if (slotFilter[s].on) {
+        SetFilterParams(static_cast<short>(v), 1.0f);
+        voiceFilter[v][0]->ClearHist();
+        voiceFilter[v][1]->ClearHist();
+    }
+
+    if (info.group != 0) {
+        const int limit = EffectiveVoiceLimit();
+        for (int u = 0; u < limit; ++u) {
+            if (u == v || voiceChannel[u] == kFreeVoice || voiceSlot[u] != s) continue;
+            if (zoneSample[s][voiceZone[u]].group == info.group) FreeVoice(u);
+        }
+    }
+}
+
+void CDRE::FreeVoice(int v) {
+    voiceChannel[v] = kFreeVoice;
+    RetireStream(v);
+}
+
+void CDRE::SetVoiceGains(int v) {
+    const int s = voiceSlot[v], z = voiceZone[v], c = voiceChannel[v] & 0x0F;
+    const ZoneSampleInfo& info = zoneSample[s][z];
+    const int pan = CalcPan(static_cast<signed char>(channelPanSet[c] ? channelPan[c] : slotPan[s]),
+                            static_cast<signed char>(info.pan));
+    const UInt8 volume = channelVolumeSet[c] ? channelVolume[c] : slotLevel[s];
+    voiceGain[v][0] = static_cast<UInt8>(CalcAmp(voiceVelocity[v], volume, static_cast<unsigned char>(127 - pan),
+                                                 channelExpression[c], slotVelAmpMod[s], slotBalanceMod[s],
+                                                 info.level, static_cast<short>(v)));
+    voiceGain[v][1] = static_cast<UInt8>(CalcAmp(voiceVelocity[v], volume, static_cast<unsigned char>(pan),
+                                                 channelExpression[c], slotVelAmpMod[s], slotBalanceMod[s],
+                                                 info.level, static_cast<short>(v)));
+}
+
+float CDRE::CalcPitch(short v) {
+    const TuningPacket& t = slotTuning[voiceSlot[v]];
+    const int c = voiceChannel[v] & 0x0F;
+    const int zone = voiceZone[v];
+    const float zoneTuning = zone >= 0 && zone < kZonesPerSlot ? static_cast<float>(t.sampleTuning[zone]) : 0.0f;
+    return static_cast<float>(voiceKey[v]) + static_cast<float>(t.instTuning) / 100.0f + zoneTuning / 100.0f +
+           static_cast<float>(static_cast<SInt8>(t.bendRange)) * static_cast<float>(channelBend[c] - 8192) /
+               8192.0f;
+}
+
+void CDRE::SetVoiceStep(int v) {
+    if (slotTrack[voiceSlot[v]]) {
+        const float p = CalcPitch(static_cast<short>(v));
+        // The signed root: a root transposed below key 0 stays below it.
+        // The power stays inside the float exponent range whatever the tables hold.
+        float octaves = (p - static_cast<float>(voiceRoot[v])) / 12.0f;
+        octaves = octaves < -126.0f ? -126.0f : octaves > 126.0f ? 126.0f : octaves;
+        const double ratio = fastpow2(octaves);
+        voiceStep[v] = RoundSaturate<UInt32>(ratio * 4096.0 * voiceRate[v] / outputRate);
+    } else {
+        voiceStep[v] = RoundSaturate<UInt32>(voiceRate[v] * 4096.0f / outputRate);
+    }
+}
+
+void CDRE::SetFilterParams(short v, float lfoFactor) {
+    const FilterPacket& f = slotFilter[voiceSlot[v]];
+    const int c = voiceChannel[v] & 0x0F;
+    float cutoff = static_cast<float>(f.cutoff);
+    if (f.keyTracking != 0 && slotTrack[voiceSlot[v]])
+        cutoff *= fastpow2(static_cast<float>(f.keyTracking) / 50.0f * static_cast<float>(voiceKey[v] - 60) / 12.0f);
+    if (f.velocity != 0)
+        cutoff *= fastpow2(static_cast<float>(f.velocity) / 100.0f * static_cast<float>(voiceVelocity[v] - 64) *
+                           0.015625f);
+    if (f.breath != 0)
+        cutoff *= fastpow2(static_cast<float>(f.breath) / 100.0f * static_cast<float>(channelBreath[c]) / 127.0f);
+    cutoff *= lfoFactor;
+    const float highest = outputRate * 0.5f - 1.0f;
+    if (cutoff >= highest) cutoff = highest;
+    const float q = static_cast<float>(f.resonance) / 10.0f + 1.0f;
+    const float gain = static_cast<float>(std::pow(10.0, f.gain / 100.0));
+    voiceFilter[v][0]->set_parameters(cutoff, q, gain);
+    voiceFilter[v][1]->set_parameters(cutoff, q, gain);
+    filterCounter[v] = 0;
+}

@@ -1,0 +1,60 @@
+#include "engine/CNewLowPass.h"
+
+#include <cmath>
+
+#include "engine/SaturatingMath.h"
+
+CNewLowPass::CNewLowPass()
+    : a0(0), a1(0), a2(0), b0(0), b1(0), b2(0), nb0(0), nb1(0), nb2(0), na1(0), na2(0),
+      x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), cutoff(1000.0f), Q(1.0f), gain(1.0f) {
+    refresh_values();
+}
+
+void CNewLowPass::set_parameters(float newCutoff, float newQ, float newGain) {
+    cutoff = newCutoff;
+    Q = newQ;
+    gain = newGain;
+    refresh_values();
+}
+
+void CNewLowPass::SetSampleRate(float rate) {
+    sampleRate = rate;
+    refresh_values();
+}
+
+void CNewLowPass::ClearHist() {
+    x1 = x2 = y1 = y2 = 0.0f;
+}
+
+void CNewLowPass::refresh_values() {
+    if (cutoff == 0.0f) cutoff = 0.1f;
+    const float highest = sampleRate * 0.499f;
+    if (cutoff > highest) cutoff = highest;
+    const float w = 6.2831855f * cutoff / sampleRate;
+    const float c = std::cos(w);
+    const float s = std::sin(w);
+    const float alpha = s / (2.0f * Q);
+    b0 = (1.0f - c) / 2.0f;
+    b1 = 1.0f - c;
+    b2 = b0;
+    a0 = 1.0f + alpha;
+    a1 = -2.0f * c;
+    a2 = 1.0f - alpha;
+    nb0 = b0 / a0;
+    nb1 = b1 / a0;
+    nb2 = b2 / a0;
+    na1 = a1 / a0;
+    na2 = a2 / a0;
+}
+
+void CNewLowPass::getSamplesFP(SInt32* samples, int n) {
+    for (int i = 0; i < n; ++i) {
+        const float x = static_cast<float>(samples[i]) * gain;
+        const float y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        samples[i] = SaturateToInt<SInt32>(y);
+    }
+}

@@ -1,0 +1,42 @@
+// Limits and the per-zone records of the voice engine, as the loaders write them.
+#pragma once
+
+#include "platform/carbon/MacTypes.h"
+
+constexpr int kMidiChannels = 16;
+constexpr int kKeys = 128;
+constexpr int kVelocities = 128;
+constexpr int kMaxLayers = 4;
+constexpr int kSlots = 256;
+constexpr int kZonesPerSlot = 1508;
+constexpr int kVoices = 64;
+constexpr int kRingSlots = 1024;
+constexpr int kBlockFrames = 32;
+constexpr int kOutputPairs = 4;
+constexpr UInt8 kFreeVoice = 157;     // no MIDI channel: the voice is free
+constexpr UInt32 kResidentStreamFrames = 65536;  // frames kept in memory in stream mode
+
+// The sample record of one zone. Plain data: the engine's tables of them start
+// zeroed and are filled by the instrument loader.
+struct ZoneSampleInfo {
+    UInt16 bytesPerSample;  // 1, 2, 3 or 4
+    UInt32 frames;          // frames held in memory
+    UInt32 loopStart;       // first frame of the loop
+    UInt32 loopEnd;         // last frame of the loop, inclusive; both 0: no loop
+    float sampleRate;       // Hz
+    SInt16 channels;        // 1 or 2
+    SInt16 rootKey;         // after the row's transposition; may be negative
+    UInt8 pan;              // 0..127, 64 centre
+    UInt8 group;            // exclusive group, 0 none
+    Ptr data;               // four bytes of lead, then little-endian interleaved frames
+    SInt8 level;            // 0..127
+};
+
+// One zone's amplitude envelope in block units (17 signed words).
+struct BufferEnvelope {
+    SInt32 on;              // low byte: 0 plays the zone without envelope and loop
+    SInt32 level[6];        // stage-boundary levels on the 0..4096 scale
+    SInt32 increment[5];    // per-block level change of stages 0..4, 16.16
+    SInt32 length[5];       // stage lengths in 32-frame blocks
+};
+static_assert(sizeof(BufferEnvelope) == 17 * 4);

@@ -1,0 +1,36 @@
+// Conversions that saturate instead of wrapping. Every float-to-integer
+// conversion of the engine goes through SaturateToInt so that an extreme
+// filter or pitch setting clips instead of producing undefined values.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
+// Truncates toward zero like a C cast; values beyond the range of Int give
+// its limits, NaN gives 0.
+template <typename Int, typename Real>
+inline Int SaturateToInt(Real x) {
+    static_assert(std::is_integral_v<Int> && std::is_floating_point_v<Real>);
+    // The limits as Real values: lo is exact (a power of two or 0), hiExclusive
+    // is max + 1, also a power of two, so both comparisons are exact.
+    constexpr Real lo = static_cast<Real>(std::numeric_limits<Int>::min());
+    constexpr Real hiExclusive = static_cast<Real>(std::numeric_limits<Int>::max() / 2 + 1) * 2;
+    if (x != x) return 0;
+    if (x < lo) return std::numeric_limits<Int>::min();
+    if (x >= hiExclusive) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(x);
+}
+
+// Rounds to nearest with halves away from zero, then saturates.
+template <typename Int, typename Real>
+inline Int RoundSaturate(Real x) {
+    return SaturateToInt<Int>(std::round(x));
+}
+
+inline std::int32_t SaturateToInt32(std::int64_t v) {
+    if (v > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (v < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(v);
+}

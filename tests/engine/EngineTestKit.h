@@ -1,0 +1,156 @@
+// Test helpers: an engine on the heap, zones filled the way the instrument
+// loader fills them, MIDI and rendering in one call.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/CDRE.h"
+#include "platform/carbon/MacMemory.h"
+
+namespace enginetest {
+
+inline std::unique_ptr<CDRE> MakeEngine() {
+    return std::unique_ptr<CDRE>(new CDRE(nullptr));
+}
+
+// Sample frames as the engine holds them: channels interleaved, each
+// sample a signed value of `bytes` bytes, little-endian.
+struct SampleSpec {
+    int bytes = 2;
+    int channels = 1;
+    std::vector<SInt32> values;  // frames × channels, already on the sample's own scale
+    float rate = 44100.0f;
+    int root = 60;
+    UInt32 loopStart = 0, loopEnd = 0;
+    UInt8 pan = 64;
+    UInt8 group = 0;
+    SInt8 level = 127;
+    UInt32 frames() const { return static_cast<UInt32>(values.size() / channels); }
+};
+
+inline SampleSpec Sine(double cyclesPerFrame, UInt32 frames, double amplitude, int bytes = 2, int channels = 1) {
+    SampleSpec s;
+    s.bytes = bytes;
+    s.channels = channels;
+    const double full = std::ldexp(1.0, 8 * bytes - 1) - 1;
+    for (UInt32 f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            s.values.push_back(static_cast<SInt32>(
+                std::lround(full * amplitude * std::sin(2 * M_PI * cyclesPerFrame * f + c * 0.5))));
+    return s;
+}
+
+// The little-endian bytes of the frames (no lead).
+inline std::vector<char> SampleBytes(const SampleSpec& spec, UInt32 firstFrame, UInt32 frameCount) {
+    std::vector<char> bytes;
+    for (UInt32 f = firstFrame; f < firstFrame + frameCount; ++f)
+        for (int c = 0; c < spec.channels; ++c) {
+            const UInt32 v = static_cast<UInt32>(spec.values[f * spec.channels + c]);
+            for (int b = 0; b < spec.bytes; ++b) bytes.push_back(static_cast<char>((v >> (8 * b)) & 0xFF));
+        }
+    return bytes;
+}
+
+// Writes zone z of slot s as the loader does: a handle with a four-byte lead,
+// the sample record, a plain envelope, the zone's key and velocity ranges.
+// residentFrames limits what is held in memory (stream mode).
+inline void LoadZone(CDRE& e, int s, int z, const SampleSpec& spec, int loKey = 1, int hiKey = 127,
+                     int loVel = 1, int hiVel = 127, UInt32 residentFrames = 0xFFFFFFFF) {
+    const UInt32 resident = spec.frames() < residentFrames ? spec.frames() : residentFrames;
+    std::vector<char> body = SampleBytes(spec, 0, resident);
+    Handle h = NewHandle(static_cast<Size>(body.size() + 4));
+    std::memcpy(*h + 4, body.data(), body.size());
+    std::memcpy(*h, body.data(), body.size() < 4 ? body.size() : 4);
+    e.zoneData[s][z] = h;
+    ZoneSampleInfo& info = e.zoneSample[s][z];
+    info.bytesPerSample = static_cast<UInt16>(spec.bytes);
+    info.frames = resident;
+    info.loopStart = spec.loopStart;
+    info.loopEnd = spec.loopEnd;
+    info.sampleRate = spec.rate;
+    info.channels = static_cast<SInt16>(spec.channels);
+    info.rootKey = static_cast<SInt16>(spec.root);
+    info.pan = spec.pan;
+    info.group = spec.group;
+    info.data = *h;
+    info.level = spec.level;
+    e.zoneFrames[s][z] = spec.frames();
+    BufferEnvelope& env = e.zoneEnvelope[s][z];
+    env = BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {0, 0, 0, 0, -4096 * 65536 / 4}, {0, 0, 0, 0, 4}};
+    e.zoneLoKey[s][z] = CDRE::ClampKey(loKey);
+    e.zoneHiKey[s][z] = CDRE::ClampKey(hiKey);
+    e.zoneLoVel[s][z] = static_cast<SInt8>(loVel);
+    e.zoneHiVel[s][z] = static_cast<SInt8>(hiVel);
+    if (e.zoneCount[s] <= z) e.zoneCount[s] = static_cast<UInt16>(z + 1);
+}
+
+// Enters every zone of a slot into a channel's note map, in zone order.
+inline void MapSlot(CDRE& e, int s, int channel) {
+    for (int z = 0; z < e.zoneCount[s]; ++z)
+        for (int k = e.zoneLoKey[s][z] < 1 ? 1 : e.zoneLoKey[s][z]; k <= e.zoneHiKey[s][z]; ++k)
+            for (int v = e.zoneLoVel[s][z]; v <= e.zoneHiVel[s][z]; ++v) {
+                SInt8& n = e.noteLayers[channel][k][v];
+                if (n >= kMaxLayers) continue;
+                e.noteSlot[channel][k][v][n] = static_cast<UInt8>(s);
+                e.noteZone[channel][k][v][n] = static_cast<UInt16>(z);
+                ++n;
+            }
+}
+
+// The slot records an instrument load writes (plain defaults, new curves).
+inline void SetSlotDefaults(CDRE& e, int s) {
+    e.slotTrack[s] = 1;
+    e.slotTuning[s] = TuningPacket{};
+    e.slotFilter[s] = FilterPacket{};
+    e.slotLFO[s] = LFOPacket{};
+    e.slotVelAmpMod[s] = 0;
+    e.slotBalanceMod[s] = 0;
+    e.slotNewCurves[s] = 1;
+}
+
+// One instrument in slot 0, one zone, mapped on channel 0, ready.
+inline void LoadSingle(CDRE& e, const SampleSpec& spec) {
+    StRenderGate gate(&e);
+    SetSlotDefaults(e, 0);
+    LoadZone(e, 0, 0, spec);
+    MapSlot(e, 0, 0);
+    e.bankMode = 0;
+    e.slotCount = 1;
+    e.ready = 1;
+}
+
+inline void Send(CDRE& e, UInt8 status, UInt8 d1 = 0, UInt8 d2 = 0) {
+    DorvuMIDIPacket p{status, d1, d2, 0, 0};
+    e.ProcessPacket(&p);
+}
+
+struct Block {
+    SInt32 out[4][2][32];
+};
+
+inline Block Render(CDRE& e, int n = 32) {
+    Block b{};
+    e.CalcAudioBuffer(b.out, n);
+    return b;
+}
+
+// Renders `blocks` blocks and returns one side of one pair, frame after frame.
+inline std::vector<SInt32> RenderSide(CDRE& e, int blocks, int pair, int side, int n = 32) {
+    std::vector<SInt32> out;
+    for (int i = 0; i < blocks; ++i) {
+        Block b = Render(e, n);
+        out.insert(out.end(), b.out[pair][side], b.out[pair][side] + n);
+    }
+    return out;
+}
+
+inline int ActiveVoices(const CDRE& e) {
+    int n = 0;
+    for (int v = 0; v < kVoices; ++v) n += e.voiceChannel[v] != kFreeVoice;
+    return n;
+}
+
+}  // namespace enginetest
