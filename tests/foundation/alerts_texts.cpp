@@ -1,0 +1,124 @@
+// What the alerts show: layouts, parameter texts, numbers, the custom-error
+// mode and the joining of the custom window's text.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "foundation/CCustomError.h"
+#include "foundation/CError.h"
+#include "foundation/CMessage.h"
+#include "tests/foundation/alerts_scripted_host.h"
+
+namespace {
+
+using testhost::ScriptedHost;
+
+class AlertTexts : public ::testing::Test {
+protected:
+    void SetUp() override { FlushEvents(everyEvent, 0); }
+    void TearDown() override { CError::DontUseCustomError(); }
+
+    // Runs `show` in custom-error mode and answers the text the window held.
+    template <class Show>
+    std::string CustomText(Show show) {
+        std::string seen;
+        host.Then([&](ScriptedHost&) { seen = CCustomError::fTEHandle ? CCustomError::fTEHandle->text : "<none>"; });
+        host.Key(char_Return);
+        CError::UseCustomError();
+        show();
+        CError::DontUseCustomError();
+        return seen;
+    }
+
+    ScriptedHost host;
+};
+
+TEST_F(AlertTexts, ErrorsUseStopAlertsWithParameterTexts) {
+    CError::DoError("Error writing resource to preferences file. Error = "_p, -43);
+    CError::DoError("Invalid value"_p);
+    CError::DoError("Please find the file:"_p, "Piano"_p, "in the next dialog."_p, ""_p);
+    ASSERT_EQ(host.alerts.size(), 3u);
+    EXPECT_EQ(host.alerts[0].alertID, 667);
+    EXPECT_EQ(host.alerts[0].kind, PP::AlertKind::Stop);
+    EXPECT_EQ(host.alerts[0].message, "Error writing resource to preferences file. Error = -43");
+    EXPECT_EQ(host.alerts[1].alertID, 666);
+    EXPECT_EQ(host.alerts[1].message, "Invalid value");
+    EXPECT_EQ(host.alerts[2].message, "Please find the file:Pianoin the next dialog.");
+    EXPECT_EQ(host.alerts[0].buttons.size(), 1u);
+    EXPECT_EQ(host.alerts[0].buttons[0].title, "OK");
+}
+
+TEST_F(AlertTexts, NumbersAsNumToStringGivesThem) {
+    struct Case {
+        SInt32 number;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0, "0"}, Case{INT32_MIN, "-2147483648"}, Case{INT32_MAX, "2147483647"},
+                          Case{-1, "-1"}}) {
+        host.alerts.clear();
+        CError::DoError("n="_p, c.number, c.number);
+        ASSERT_EQ(host.alerts.size(), 1u);
+        EXPECT_EQ(host.alerts[0].message, std::string("n=") + c.shown + c.shown);
+    }
+}
+
+TEST_F(AlertTexts, LiteralZeroPicksTheNumberForm) {
+    // The call must compile unambiguously and show the digit, not an empty text.
+    CError::DoError("Error = "_p, 0);
+    CMessage::DoMessage("Count: "_p, 0);
+    ASSERT_EQ(host.alerts.size(), 2u);
+    EXPECT_EQ(host.alerts[0].message, "Error = 0");
+    EXPECT_EQ(host.alerts[1].message, "Count: 0");
+}
+
+TEST_F(AlertTexts, MessagesAreNoteAlertsEvenInCustomMode) {
+    CError::UseCustomError();
+    CMessage::DoMessage("Done"_p);
+    CMessage::DoMessage("Loaded "_p, 12, 3);
+    CMessage::DoMessage("a"_p, "b"_p, "c"_p);
+    ASSERT_EQ(host.alerts.size(), 3u);
+    EXPECT_EQ(host.alerts[0].alertID, 661);
+    EXPECT_EQ(host.alerts[0].kind, PP::AlertKind::Note);
+    EXPECT_EQ(host.alerts[1].alertID, 662);
+    EXPECT_EQ(host.alerts[1].message, "Loaded 123");
+    EXPECT_EQ(host.alerts[2].message, "abc");
+    EXPECT_TRUE(host.windows.empty());
+}
+
+TEST_F(AlertTexts, ConfirmActionAnswersTheItemHit) {
+    const auto text = "This will delete all lines that do not have a sample/instrument assigned and can NOT be "
+                      "undone. Are you sure you want to continue?"_p;
+    host.alertAnswer = 2;
+    EXPECT_EQ(CMessage::ConfirmAction(text), 2);
+    host.alertAnswer = 0;  // the default item: Cancel
+    EXPECT_EQ(CMessage::ConfirmAction(text), 1);
+    ASSERT_EQ(host.alerts.size(), 2u);
+    EXPECT_EQ(host.alerts[0].alertID, 663);
+    EXPECT_EQ(host.alerts[0].kind, PP::AlertKind::Caution);
+    ASSERT_EQ(host.alerts[0].buttons.size(), 2u);
+    EXPECT_EQ(host.alerts[0].buttons[1].item, 2);
+    EXPECT_EQ(host.alerts[0].buttons[1].title, "Continue");
+}
+
+TEST_F(AlertTexts, CustomModeJoinsPartsWithSingleBlanks) {
+    EXPECT_EQ(CustomText([] { CError::DoError("Error writing resource to preferences file. Error = "_p, -43); }),
+              "Error writing resource to preferences file. Error =  -43");
+    EXPECT_EQ(CustomText([] { CError::DoError("a"_p, "b"_p, "c"_p, "d"_p); }), "a b c d");
+    EXPECT_EQ(CustomText([] { CError::DoError("Range"_p, 1, 127); }), "Range 1 127");
+    EXPECT_EQ(CustomText([] { CError::DoError("only"_p); }), "only");
+    EXPECT_EQ(CustomText([] { CError::DoError("x"_p, ""_p); }), "x ");
+    EXPECT_TRUE(host.alerts.empty());
+}
+
+TEST_F(AlertTexts, CustomTextIsCutAt255) {
+    Str255 part;
+    part[0] = 100;
+    for (int i = 1; i <= 100; ++i) part[i] = static_cast<unsigned char>('a' + (i % 26));
+    const std::string joined = CustomText([&] { CError::DoError(part, part, part, part); });
+    ASSERT_EQ(joined.size(), 255u);
+    const std::string one(reinterpret_cast<const char*>(part + 1), 100);
+    EXPECT_EQ(joined, (one + " " + one + " " + one.substr(0, 53)));
+}
+
+}  // namespace
