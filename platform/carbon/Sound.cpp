@@ -60,3 +60,11 @@ OSErr GetSoundHeaderOffset(Handle sndHandle, SInt32* offset) {
 
 // Playback here does what Sound Manager 3.2 did for the system's callers.
 NumVersion SndSoundManagerVersion() { return NumVersion{3, 0x20, 0x80, 0}; }
+
+OSErr SndPlay(SndChannelPtr /*chan*/, Handle sndHandle, Boolean /*async*/) {
+    SInt32 offset = 0;
+    const OSErr err = GetSoundHeaderOffset(sndHandle, &offset);
+    return err != noErr ? err : OSErr(unimpErr);
+}
+
+OSErr SndDisposeChannel(SndChannelPtr chan, Boolean /*quietNow*/) { return chan ? OSErr(noErr) : OSErr(badChannel); }

@@ -19,3 +19,12 @@ struct NumVersion {
     UInt8 nonRelRev = 0;
 };
 NumVersion SndSoundManagerVersion();
+
+// Sound channels. This layer has no sound output of its own: SndPlay checks a
+// 'snd ' resource and answers unimpErr for a well-formed one (badFormat else).
+enum : OSErr { badChannel = -205 };
+struct SndChannel;
+using SndChannelPtr = SndChannel*;
+OSErr SndPlay(SndChannelPtr chan, Handle sndHandle, Boolean async);
+// Ends a channel's sound; its record stays the caller's. badChannel for null.
+OSErr SndDisposeChannel(SndChannelPtr chan, Boolean quietNow);
