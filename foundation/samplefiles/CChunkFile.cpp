@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/CError.h"
+#include "foundation/NumericUtils.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 
@@ -80,11 +81,7 @@ void CChunkFile::DoError(ConstStr255Param text, OSErr error) { CError::DoError(t
 
 void CChunkFile::DoError(ConstStr255Param text) { CError::DoError(text); }
 
-void CChunkFile::ReverseBytes(void* bytes, SInt32 count) {
-    if (count < 2) return;
-    auto* p = static_cast<UInt8*>(bytes);
-    std::reverse(p, p + count);
-}
+void CChunkFile::ReverseBytes(void* bytes, SInt32 count) { ReverseByteOrder(bytes, count); }
 
 OSErr CChunkFile::GetMark(UInt64* position) { return GetFPos64(refNum, position); }
 
