@@ -1,0 +1,80 @@
+// The engine's renderer against the plain reference renderer, bit for bit, on
+// random scenes: notes, controllers, filters, LFOs, loops, every sample format
+// and slices of any length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "tests/engine/RandomScene.h"
+#include "tests/engine/ReferenceRenderer.h"
+
+using namespace enginetest;
+
+namespace {
+
+struct ComparisonCase {
+    unsigned seed;
+    bool shortSlices;
+    bool longZones;
+    int blocks;
+};
+
+class ReferenceComparison : public ::testing::TestWithParam<ComparisonCase> {};
+
+void ExpectSameVoices(const CDRE& a, const CDRE& b, int block) {
+    for (int v = 0; v < kVoices; ++v) {
+        ASSERT_EQ(a.voiceChannel[v], b.voiceChannel[v]) << "voice " << v << " block " << block;
+        if (a.voiceChannel[v] == kFreeVoice) continue;
+        ASSERT_EQ(a.voicePos[v], b.voicePos[v]) << "voice " << v << " block " << block;
+        ASSERT_EQ(a.voicePos64[v], b.voicePos64[v]) << "voice " << v << " block " << block;
+        ASSERT_EQ(a.envLevel[v], b.envLevel[v]) << "voice " << v << " block " << block;
+        ASSERT_EQ(a.voiceLastOut[v][0], b.voiceLastOut[v][0]) << "voice " << v << " block " << block;
+        ASSERT_EQ(std::memcmp(&a.lfoValue[v], &b.lfoValue[v], sizeof(float)), 0) << "voice " << v;
+    }
+}
+
+}  // namespace
+
+TEST_P(ReferenceComparison, SameBitsAsTheReference) {
+    const ComparisonCase c = GetParam();
+    auto engine = MakeEngine();
+    auto reference = MakeEngine();
+    std::mt19937 sceneA(c.seed), sceneB(c.seed);
+    SceneOptions options;
+    options.longZones = c.longZones;
+    BuildRandomScene(*engine, sceneA, options);
+    BuildRandomScene(*reference, sceneB, options);
+
+    std::mt19937 events(c.seed * 7 + 1);
+    std::mt19937 slices(c.seed * 13 + 5);
+    int soundingBlocks = 0, mostVoices = 0;
+    for (int block = 0; block < c.blocks; ++block) {
+        for (DorvuMIDIPacket p : RandomEvents(events, options.slots)) {
+            DorvuMIDIPacket q = p;
+            engine->ProcessPacket(&p);
+            reference->ProcessPacket(&q);
+        }
+        const int n = c.shortSlices && slices() % 3 == 0 ? int(slices() % 32) + 1 : 32;
+        SInt32 got[4][2][32], want[4][2][32];
+        engine->CalcAudioBuffer(got, n);
+        ReferenceCalcAudioBuffer(*reference, want, n);
+        ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "block " << block << " n " << n;
+        ExpectSameVoices(*engine, *reference, block);
+        bool sounding = false;
+        for (int p = 0; p < 4; ++p) sounding = sounding || got[p][0][n - 1] != 0 || got[p][1][n - 1] != 0;
+        soundingBlocks += sounding;
+        mostVoices = std::max(mostVoices, ActiveVoices(*engine));
+    }
+    // The scene must really play: a silent comparison proves nothing.
+    EXPECT_GT(soundingBlocks, c.blocks / 4);
+    EXPECT_GT(mostVoices, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceComparison,
+                         ::testing::Values(ComparisonCase{1, false, false, 3000},
+                                           ComparisonCase{2, false, false, 3000},
+                                           ComparisonCase{3, true, false, 3000},
+                                           ComparisonCase{4, true, false, 3000},
+                                           ComparisonCase{5, false, true, 1500},
+                                           ComparisonCase{6, true, true, 1500}));
