@@ -47,6 +47,9 @@ enum : UInt16 {
     controlKey = 0x1000,
 };
 
+// Mouse moves travel as osEvt with this in the message's high byte.
+enum : UInt32 { mouseMovedMessage = 0xFA };
+
 // The message of a key event: character code in the low byte, key code in the next.
 enum : UInt32 { charCodeMask = 0x000000FF, keyCodeMask = 0x0000FF00 };
 

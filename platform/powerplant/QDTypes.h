@@ -73,13 +73,13 @@ struct TextStyle {
 };
 
 // Transfer modes the port supports: copy the pen's colour, or invert (XOR).
-enum class PenMode : UInt8 { Copy, Invert };
+enum class TransferMode : UInt8 { Copy, Invert };
 
 // Everything a host needs to draw one primitive; the port resolves it.
 struct DrawState {
     Point penSize{1, 1};  // v = height, h = width
     Pattern penPat = kBlackPattern;
-    PenMode mode = PenMode::Copy;
+    TransferMode mode = TransferMode::Copy;
     RGBColor fore = kBlackColor;
     RGBColor back = kWhiteColor;
     TextStyle text;
@@ -116,7 +116,7 @@ public:
     void Subtract(const QDRegion& other);
     void Intersect(const QDRegion& other);
 
-    friend bool operator==(const QDRegion&, const QDRegion&) = default;
+    friend bool operator==(const QDRegion& a, const QDRegion& b);
 
 private:
     enum class Op { Union, Subtract, Intersect };
