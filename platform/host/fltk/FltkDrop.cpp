@@ -1,12 +1,9 @@
 #include "platform/host/fltk/FltkDrop.h"
 
-#include "platform/carbon/Endian.h"
-#include "platform/carbon/Files.h"
+#include "platform/powerplant/LDragAndDrop.h"
 
 namespace fltkhost {
 namespace {
-
-constexpr OSType kHFSFlavorType = FourCC("hfs ");
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -26,19 +23,6 @@ std::string PercentDecoded(const std::string& text) {
         }
     }
     return out;
-}
-
-// The 'hfs ' flavor: type, creator, Finder flags, then the spec (volume,
-// parent directory, 64-byte name), big-endian field by field: 80 bytes.
-std::vector<UInt8> HFSFlavorBytes(const FSSpec& spec, const FInfo& info) {
-    std::vector<UInt8> bytes(80, 0);
-    endian::StoreBE32(&bytes[0], info.fdType);
-    endian::StoreBE32(&bytes[4], info.fdCreator);
-    endian::StoreBE16(&bytes[8], info.fdFlags);
-    endian::StoreBE16(&bytes[10], static_cast<UInt16>(spec.vRefNum));
-    endian::StoreBE32(&bytes[12], static_cast<UInt32>(spec.parID));
-    for (std::size_t i = 0; i < sizeof(spec.name); ++i) bytes[16 + i] = spec.name[i];
-    return bytes;
 }
 
 }  // namespace
@@ -69,11 +53,10 @@ std::vector<PP::HostWindowClient::DropItem> DropItemsFromUriList(const std::stri
         start = end + 1;
         if (line.empty() || line[0] == '#') continue;  // comments of text/uri-list
         const std::string path = PathFromUri(line);
-        FSSpec spec;
-        FInfo info;
-        if (path.empty() || FSSpecFromPath(path, &spec) != noErr || FSpGetFInfo(&spec, &info) != noErr) continue;
+        HFSFlavor flavor;
+        if (path.empty() || !MakeHFSFlavorForPath(path, &flavor)) continue;
         PP::HostWindowClient::DropItem item;
-        item.flavors.push_back({kHFSFlavorType, HFSFlavorBytes(spec, info)});
+        item.flavors.push_back({flavorTypeHFS, EncodeHFSFlavor(flavor)});
         items.push_back(std::move(item));
     }
     return items;

@@ -189,6 +189,8 @@ FltkWindow::~FltkWindow() {
     mWindow->hide();
 }
 
+Fl_Window& FltkWindow::NativeWindow() { return *mWindow; }
+
 void FltkWindow::Show() { mWindow->show(); }
 void FltkWindow::Hide() { mWindow->hide(); }
 bool FltkWindow::IsVisible() const { return mWindow->shown() && mWindow->visible(); }

@@ -6,6 +6,8 @@
 
 #include "platform/powerplant/Host.h"
 
+class Fl_Window;
+
 namespace fltkhost {
 
 class FltkHost;
@@ -30,6 +32,7 @@ public:
 
     void MenusChanged();  // the menu titles changed
     ContentWindow& Native() { return *mWindow; }
+    Fl_Window& NativeWindow();  // for tests and X calls
 
 private:
     FltkHost& mHost;
