@@ -1,22 +1,15 @@
-// The Resource Manager's calls: opening and closing forks, the current-file
-// chain, getting resources and changing them. Every change is written to the
-// fork on disk at once (the sidecar is rewritten beside and renamed).
-#include <unistd.h>
-
+// The Resource Manager's calls for getting resources and changing them. Every
+// change is written to the fork on disk at once (the sidecar is rewritten
+// beside and renamed).
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
-#include "platform/carbon/AppleDouble.h"
-#include "platform/carbon/FilesInternal.h"
 #include "platform/carbon/MacMemory.h"
-#include "platform/carbon/ResourceFork.h"
 #include "platform/carbon/ResourceMaps.h"
 #include "platform/carbon/Resources.h"
 
 namespace {
-
-using Lock = std::lock_guard<std::mutex>;
 
 std::optional<std::string> NameFrom(ConstStr255Param name) {
     if (!name || name[0] == 0) return std::nullopt;
@@ -33,22 +26,6 @@ bool NameEquals(const std::optional<std::string>& stored, ConstStr255Param wante
     return true;
 }
 
-// A file a fork can be written for: the file and its folder are writable.
-bool CanWriteBeside(const std::string& path) {
-    return ::access(path.c_str(), W_OK) == 0 &&
-           ::access(files_internal::ParentOf(path).c_str(), W_OK) == 0;
-}
-
-SInt16 NextRefNum(ResourceState& rs) {
-    // Numbers are handed out in turn, so a stale reference rarely reaches another file.
-    for (int tries = 0; tries < 0x7FFF; ++tries) {
-        SInt16 candidate = rs.nextRefNum;
-        rs.nextRefNum = rs.nextRefNum == 0x7FFF ? 1 : SInt16(rs.nextRefNum + 1);
-        if (!rs.FindOpen(candidate)) return candidate;
-    }
-    return -1;
-}
-
 // The item behind a resource handle whose map may be changed, or an error.
 OSErr ChangeableItem(ResourceState& rs, Handle h, ResourceItem*& item, bool checkProtected) {
     item = rs.ItemOf(h);
@@ -58,29 +35,24 @@ OSErr ChangeableItem(ResourceState& rs, Handle h, ResourceItem*& item, bool chec
     return noErr;
 }
 
+// The item's handle with the ResError that goes with it (null item: not found).
+Handle Found(ResourceState& rs, ResourceItem* item) {
+    Handle h = item ? rs.HandleFor(*item) : nullptr;
+    SetResError(h ? noErr : item ? memFullErr : resNotFound);
+    return h;
+}
+
 Handle FindIn(ResourceState& rs, bool currentOnly, ResType type, ResID id) {
-    for (ResourceMap* map : rs.SearchOrder(currentOnly)) {
-        if (ResourceItem* item = map->Find(type, id)) {
-            Handle h = rs.HandleFor(*item);
-            SetResError(h ? noErr : memFullErr);
-            return h;
-        }
-    }
-    SetResError(resNotFound);
-    return nullptr;
+    for (ResourceMap* map : rs.SearchOrder(currentOnly))
+        if (ResourceItem* item = map->Find(type, id)) return Found(rs, item);
+    return Found(rs, nullptr);
 }
 
 Handle FindNamedIn(ResourceState& rs, bool currentOnly, ResType type, ConstStr255Param name) {
-    for (ResourceMap* map : rs.SearchOrder(currentOnly)) {
-        for (auto& item : map->items) {
-            if (item->type != type || !NameEquals(item->name, name)) continue;
-            Handle h = rs.HandleFor(*item);
-            SetResError(h ? noErr : memFullErr);
-            return h;
-        }
-    }
-    SetResError(resNotFound);
-    return nullptr;
+    for (ResourceMap* map : rs.SearchOrder(currentOnly))
+        for (auto& item : map->items)
+            if (item->type == type && NameEquals(item->name, name)) return Found(rs, item.get());
+    return Found(rs, nullptr);
 }
 
 SInt16 CountIn(ResourceState& rs, bool currentOnly, ResType type) {
@@ -99,456 +71,254 @@ std::vector<ResType> TypesOf(const ResourceMap& map) {
     return types;
 }
 
-void CloseOpen(ResourceState& rs, std::vector<OpenResFile>::iterator open) {
-    std::shared_ptr<ResourceMap> map = open->map;
-    OSErr err = noErr;
-    if (open->writable && --map->writableOpens == 0) err = map->Write(true);
-    --map->opens;
-    if (rs.current == open->refNum)
-        rs.current = open == rs.chain.begin() ? BuiltInResFile() : std::prev(open)->refNum;
-    rs.chain.erase(open);
-    if (map->opens == 0) map->DisposeHandles(rs.byHandle);
-    SetResError(err);
+// Answers f(rs, item) for the item behind a resource handle; a handle that is
+// no resource gives resNotFound and the answer missing.
+template <typename R, typename F>
+R AskItem(Handle h, R missing, F f) {
+    return Locked([&](ResourceState& rs) -> R {
+        ResourceItem* item = rs.ItemOf(h);
+        SetResError(item ? OSErr(noErr) : OSErr(resNotFound));
+        return item ? f(rs, *item) : missing;
+    });
+}
+
+// Runs f(rs, item) for the item behind a resource handle; its result is the ResError.
+template <typename F>
+void WithItem(Handle h, F f) {
+    Locked([&](ResourceState& rs) {
+        ResourceItem* item = rs.ItemOf(h);
+        SetResError(item ? f(rs, *item) : OSErr(resNotFound));
+    });
+}
+
+// Runs f(rs, item) for a resource whose map may be changed; its result is the ResError.
+template <typename F>
+void ChangeItem(Handle h, bool checkProtected, F f) {
+    Locked([&](ResourceState& rs) {
+        ResourceItem* item = nullptr;
+        OSErr err = ChangeableItem(rs, h, item, checkProtected);
+        SetResError(err == noErr ? f(rs, *item) : err);
+    });
+}
+
+// Ends the link between a handle and its resource, its changes written first.
+OSErr LetGo(ResourceState& rs, ResourceItem& item) {
+    OSErr err = item.changed ? item.map->Write(true) : OSErr(noErr);
+    if (err == noErr) {
+        rs.byHandle.erase(item.handle);
+        item.handle = nullptr;
+    }
+    return err;
 }
 
 }  // namespace
 
-// --- Files and the chain ---
-
-SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
-    if (!spec) {
-        SetResError(paramErr);
-        return -1;
-    }
-    const std::string path = FSSpecToPath(*spec);
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-
-    bool writable = permission != fsRdPerm;
-    if (writable && !path.empty() && !CanWriteBeside(path)) {
-        if (permission != fsCurPerm) {
-            SetResError(permErr);
-            return -1;
-        }
-        writable = false;  // "whatever is allowed": read only
-    }
-    std::shared_ptr<ResourceMap> map;
-    for (const auto& open : rs.chain)
-        if (open.map->path == path) map = open.map;
-    if (!map) {
-        map = std::make_shared<ResourceMap>();
-        OSErr err = LoadResourceMap(path, *map);
-        if (err != noErr) {
-            SetResError(err);
-            return -1;
-        }
-    }
-    const SInt16 refNum = NextRefNum(rs);
-    if (refNum < 0) {
-        SetResError(tmfoErr);
-        return -1;
-    }
-    ++map->opens;
-    if (writable) ++map->writableOpens;
-    rs.chain.push_back({refNum, map, writable});
-    rs.current = refNum;
-    SetResError(noErr);
-    return refNum;
-}
-
-void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag) {
-    if (!spec) {
-        SetResError(paramErr);
-        return;
-    }
-    const std::string path = FSSpecToPath(*spec);
-    if (path.empty()) {
-        SetResError(dirNFErr);
-        return;
-    }
-    if (::access(path.c_str(), F_OK) != 0) {
-        OSErr err = FSpCreate(spec, creator, fileType, scriptTag);
-        if (err != noErr) {
-            SetResError(err);
-            return;
-        }
-    }
-    std::vector<UInt8> existing;
-    OSErr err = ReadResourceForkOf(path, existing);
-    if (err == noErr && !existing.empty()) err = dupFNErr;
-    if (err == noErr) err = WriteResourceForkOf(path, *BuildResourceFork(ForkContents{}));
-    SetResError(err);
-}
-
-void CloseResFile(SInt16 refNum) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    auto open = std::find_if(rs.chain.begin(), rs.chain.end(),
-                             [&](const OpenResFile& o) { return o.refNum == refNum; });
-    if (open == rs.chain.end()) {  // closing twice (or the built-in map) does nothing
-        SetResError(refNum == BuiltInResFile() ? OSErr(noErr) : OSErr(resFNotFound));
-        return;
-    }
-    CloseOpen(rs, open);
-}
-
-void UpdateResFile(SInt16 refNum) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    OpenResFile* open = rs.FindOpen(refNum);
-    if (!open) {
-        SetResError(resFNotFound);
-        return;
-    }
-    SetResError(open->writable ? open->map->Write(true) : OSErr(noErr));
-}
-
-SInt16 CurResFile() {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    SetResError(noErr);
-    return rs.current;
-}
-
-void UseResFile(SInt16 refNum) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    if (refNum != BuiltInResFile() && !rs.FindOpen(refNum)) {
-        SetResError(resFNotFound);  // the current file stays
-        return;
-    }
-    rs.current = refNum;
-    SetResError(noErr);
-}
-
 SInt16 HomeResFile(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    if (!item) {
-        SetResError(resNotFound);
-        return -1;
-    }
-    SetResError(noErr);
-    return rs.RefNumOf(item->map);
-}
-
-void SetResLoad(Boolean load) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    rs.resLoad = load != 0;
+    return AskItem(resource, SInt16(-1), [](ResourceState& rs, ResourceItem& item) { return rs.RefNumOf(item.map); });
 }
 
 // --- Getting resources ---
 
 Handle GetResource(ResType type, ResID id) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    return FindIn(rs, false, type, id);
+    return Locked([&](ResourceState& rs) { return FindIn(rs, false, type, id); });
 }
 
 Handle Get1Resource(ResType type, ResID id) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    return FindIn(rs, true, type, id);
+    return Locked([&](ResourceState& rs) { return FindIn(rs, true, type, id); });
 }
 
 Handle GetNamedResource(ResType type, ConstStr255Param name) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    return FindNamedIn(rs, false, type, name);
+    return Locked([&](ResourceState& rs) { return FindNamedIn(rs, false, type, name); });
 }
 
 Handle Get1NamedResource(ResType type, ConstStr255Param name) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    return FindNamedIn(rs, true, type, name);
+    return Locked([&](ResourceState& rs) { return FindNamedIn(rs, true, type, name); });
 }
 
 Handle Get1IndResource(ResType type, SInt16 index) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    SInt16 seen = 0;
-    for (auto& item : rs.CurrentMap()->items) {
-        if (item->type != type || ++seen != index) continue;
-        Handle h = rs.HandleFor(*item);
-        SetResError(h ? noErr : memFullErr);
-        return h;
-    }
-    SetResError(resNotFound);
-    return nullptr;
+    return Locked([&](ResourceState& rs) {
+        SInt16 seen = 0;
+        for (auto& item : rs.CurrentMap()->items)
+            if (item->type == type && ++seen == index) return Found(rs, item.get());
+        return Found(rs, nullptr);
+    });
 }
 
 SInt16 Count1Resources(ResType type) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    return CountIn(rs, true, type);
+    return Locked([&](ResourceState& rs) { return CountIn(rs, true, type); });
 }
 
 SInt16 CountResources(ResType type) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    return CountIn(rs, false, type);
+    return Locked([&](ResourceState& rs) { return CountIn(rs, false, type); });
 }
 
 SInt16 Count1Types() {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    SetResError(noErr);
-    return SInt16(TypesOf(*rs.CurrentMap()).size());
+    return Locked([](ResourceState& rs) {
+        SetResError(noErr);
+        return SInt16(TypesOf(*rs.CurrentMap()).size());
+    });
 }
 
 void Get1IndType(ResType* type, SInt16 index) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    std::vector<ResType> types = TypesOf(*rs.CurrentMap());
-    const bool found = index >= 1 && std::size_t(index) <= types.size();
-    if (type) *type = found ? types[index - 1] : 0;
-    SetResError(found ? noErr : resNotFound);
+    Locked([&](ResourceState& rs) {
+        std::vector<ResType> types = TypesOf(*rs.CurrentMap());
+        const bool found = index >= 1 && std::size_t(index) <= types.size();
+        if (type) *type = found ? types[index - 1] : 0;
+        SetResError(found ? OSErr(noErr) : OSErr(resNotFound));
+    });
 }
 
 void LoadResource(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    if (!item) {
-        SetResError(resNotFound);
-        return;
-    }
-    const bool wasOn = rs.resLoad;
-    rs.resLoad = true;
-    SetResError(rs.HandleFor(*item) ? noErr : memFullErr);
-    rs.resLoad = wasOn;
+    WithItem(resource, [](ResourceState& rs, ResourceItem& item) {
+        const bool wasOn = rs.resLoad;
+        rs.resLoad = true;
+        const bool loaded = rs.HandleFor(item) != nullptr;
+        rs.resLoad = wasOn;
+        return loaded ? OSErr(noErr) : OSErr(memFullErr);
+    });
 }
 
 // --- Information ---
 
 void GetResInfo(Handle resource, ResID* id, ResType* type, StringPtr name) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    if (!item) {
-        SetResError(resNotFound);
-        return;
-    }
-    if (id) *id = item->id;
-    if (type) *type = item->type;
-    if (name) {
-        const std::string text = item->name.value_or("");
-        name[0] = UInt8(text.size());
-        std::memcpy(name + 1, text.data(), text.size());
-    }
-    SetResError(noErr);
+    WithItem(resource, [&](ResourceState&, ResourceItem& item) {
+        if (id) *id = item.id;
+        if (type) *type = item.type;
+        if (name) {
+            const std::string text = item.name.value_or("");
+            name[0] = UInt8(text.size());
+            std::memcpy(name + 1, text.data(), text.size());
+        }
+        return OSErr(noErr);
+    });
 }
 
 void SetResInfo(Handle resource, ResID id, ConstStr255Param name) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = nullptr;
-    OSErr err = ChangeableItem(rs, resource, item, true);
-    if (err == noErr && id != item->id && item->map->Find(item->type, id)) err = addResFailed;
-    if (err != noErr) {
-        SetResError(err);
-        return;
-    }
-    const ResID oldID = item->id;
-    const std::optional<std::string> oldName = item->name;
-    item->id = id;
-    if (name) item->name = NameFrom(name);
-    err = item->map->Write(false);
-    if (err != noErr) {  // memory keeps what the disk has
-        item->id = oldID;
-        item->name = oldName;
-    }
-    SetResError(err);
+    ChangeItem(resource, true, [&](ResourceState&, ResourceItem& item) {
+        if (id != item.id && item.map->Find(item.type, id)) return OSErr(addResFailed);
+        const ResID oldID = item.id;
+        const std::optional<std::string> oldName = item.name;
+        item.id = id;
+        if (name) item.name = NameFrom(name);
+        OSErr err = item.map->Write(false);
+        if (err != noErr) {  // memory keeps what the disk has
+            item.id = oldID;
+            item.name = oldName;
+        }
+        return err;
+    });
 }
 
 ResAttributes GetResAttrs(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    SetResError(item ? noErr : resNotFound);
-    if (!item) return 0;
-    return ResAttributes(item->attributes | (item->changed ? resChanged : 0));
+    return AskItem(resource, ResAttributes(0), [](ResourceState&, ResourceItem& item) {
+        return ResAttributes(item.attributes | (item.changed ? resChanged : 0));
+    });
 }
 
 void SetResAttrs(Handle resource, ResAttributes attrs) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = nullptr;
-    OSErr err = ChangeableItem(rs, resource, item, false);
-    if (err != noErr) {
-        SetResError(err);
-        return;
-    }
-    item->attributes = UInt8(attrs & ~resChanged);
-    item->changed = item->changed || (attrs & resChanged);
-    SetResError(item->map->Write(false));
+    ChangeItem(resource, false, [&](ResourceState&, ResourceItem& item) {
+        item.attributes = UInt8(attrs & ~resChanged);
+        item.changed = item.changed || (attrs & resChanged);
+        return item.map->Write(false);
+    });
 }
 
 SInt32 GetResourceSizeOnDisk(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    SetResError(item ? noErr : resNotFound);
-    return item ? SInt32(item->DiskSize()) : -1;
+    return AskItem(resource, SInt32(-1), [](ResourceState&, ResourceItem& item) { return SInt32(item.DiskSize()); });
 }
 
 SInt32 GetMaxResourceSize(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    SetResError(item ? noErr : resNotFound);
-    if (!item) return -1;
-    return std::max(SInt32(item->DiskSize()), SInt32(GetHandleSize(resource)));
+    return AskItem(resource, SInt32(-1), [&](ResourceState&, ResourceItem& item) {
+        return std::max(SInt32(item.DiskSize()), SInt32(GetHandleSize(resource)));
+    });
 }
 
 // --- Changing resources ---
 
 void AddResource(Handle data, ResType type, ResID id, ConstStr255Param name) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceMap* map = rs.CurrentMap();
-    OpenResFile* open = rs.FindOpen(rs.current);
-    OSErr err = noErr;
-    if (!data || rs.ItemOf(data))
-        err = addResFailed;  // null, or already a resource
-    else if (!open || !open->writable)
-        err = wrPermErr;
-    else if (map->Find(type, id))
-        err = addResFailed;  // one resource per type and ID
-    if (err != noErr) {
+    Locked([&](ResourceState& rs) {
+        ResourceMap* map = rs.CurrentMap();
+        OpenResFile* open = rs.FindOpen(rs.current);
+        OSErr err = noErr;
+        if (!data || rs.ItemOf(data))
+            err = addResFailed;  // null, or already a resource
+        else if (!open || !open->writable)
+            err = wrPermErr;
+        else if (map->Find(type, id))
+            err = addResFailed;  // one resource per type and ID
+        if (err != noErr) {
+            SetResError(err);
+            return;
+        }
+        auto item = std::make_unique<ResourceItem>();
+        item->type = type;
+        item->id = id;
+        item->name = NameFrom(name);
+        item->changed = true;
+        item->handle = data;
+        item->map = map;
+        map->items.push_back(std::move(item));
+        err = map->Write(false);
+        if (err == noErr)
+            rs.byHandle[data] = map->items.back().get();
+        else
+            map->items.pop_back();  // not added: the handle stays the caller's
         SetResError(err);
-        return;
-    }
-    auto item = std::make_unique<ResourceItem>();
-    item->type = type;
-    item->id = id;
-    item->name = NameFrom(name);
-    item->changed = true;
-    item->handle = data;
-    item->map = map;
-    map->items.push_back(std::move(item));
-    err = map->Write(false);
-    if (err != noErr) {  // not added: the handle stays the caller's
-        map->items.pop_back();
-        SetResError(err);
-        return;
-    }
-    rs.byHandle[data] = map->items.back().get();
-    SetResError(noErr);
+    });
 }
 
 void ChangedResource(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = nullptr;
-    OSErr err = ChangeableItem(rs, resource, item, true);
-    if (err == noErr) {
-        item->changed = true;
-        err = item->map->Write(false);
-    }
-    SetResError(err);
+    ChangeItem(resource, true, [](ResourceState&, ResourceItem& item) {
+        item.changed = true;
+        return item.map->Write(false);
+    });
 }
 
 void WriteResource(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = nullptr;
-    OSErr err = ChangeableItem(rs, resource, item, false);
-    if (err == wrPermErr && !item->changed) err = noErr;  // nothing to write
-    if (err == noErr && item->changed) {
-        err = item->map->Write(false);
-        if (err == noErr) item->changed = false;
-    }
-    SetResError(err);
+    WithItem(resource, [](ResourceState&, ResourceItem& item) {
+        if (!item.changed) return OSErr(noErr);  // nothing to write
+        if (item.map->builtIn || item.map->writableOpens == 0) return OSErr(wrPermErr);
+        OSErr err = item.map->Write(false);
+        if (err == noErr) item.changed = false;
+        return err;
+    });
 }
 
 void RemoveResource(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = nullptr;
-    OSErr err = ChangeableItem(rs, resource, item, true);
-    if (err != noErr) {
-        SetResError(err == resNotFound ? OSErr(rmvResFailed) : err);
-        return;
-    }
-    ResourceMap* map = item->map;
-    auto at = std::find_if(map->items.begin(), map->items.end(),
-                           [&](const auto& held) { return held.get() == item; });
-    std::unique_ptr<ResourceItem> removed = std::move(*at);
-    const auto position = map->items.erase(at);
-    err = map->Write(false);
-    if (err != noErr) {  // still a resource, as the disk says
-        map->items.insert(position, std::move(removed));
-        SetResError(err);
-        return;
-    }
-    rs.byHandle.erase(resource);  // the handle is the caller's now
-    SetResError(noErr);
+    ChangeItem(resource, true, [&](ResourceState& rs, ResourceItem& item) {
+        ResourceMap* map = item.map;
+        auto at = std::find_if(map->items.begin(), map->items.end(),
+                               [&](const auto& held) { return held.get() == &item; });
+        std::unique_ptr<ResourceItem> removed = std::move(*at);
+        const auto position = map->items.erase(at);
+        OSErr err = map->Write(false);
+        if (err == noErr)
+            rs.byHandle.erase(resource);  // the handle is the caller's now
+        else
+            map->items.insert(position, std::move(removed));  // still a resource, as the disk says
+        return err;
+    });
+    if (ResError() == resNotFound) SetResError(rmvResFailed);  // not a resource
 }
 
 void DetachResource(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    if (!item) {
-        SetResError(resNotFound);
-        return;
-    }
-    OSErr err = item->changed ? item->map->Write(true) : OSErr(noErr);  // changes reach the disk first
-    if (err == noErr) {
-        item->handle = nullptr;
-        rs.byHandle.erase(resource);
-    }
-    SetResError(err);
+    WithItem(resource, [](ResourceState& rs, ResourceItem& item) { return LetGo(rs, item); });
 }
 
 void ReleaseResource(Handle resource) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    ResourceItem* item = rs.ItemOf(resource);
-    if (!item) {
-        SetResError(resNotFound);
-        return;
-    }
-    OSErr err = item->changed ? item->map->Write(true) : OSErr(noErr);  // changes reach the disk first
-    if (err == noErr) {
-        item->handle = nullptr;
-        rs.byHandle.erase(resource);
-        DisposeHandle(resource);
-    }
-    SetResError(err);
+    WithItem(resource, [&](ResourceState& rs, ResourceItem& item) {
+        OSErr err = LetGo(rs, item);
+        if (err == noErr) DisposeHandle(resource);
+        return err;
+    });
 }
 
 ResID Unique1ID(ResType type) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    SetResError(noErr);
-    ResourceMap* map = rs.CurrentMap();
-    for (int id = 128; id <= 32767; ++id)  // IDs below 128 are kept for the system
-        if (!map->Find(type, ResID(id))) return ResID(id);
-    return 0;
-}
-
-// --- Built-in resources and fork bytes ---
-
-void RegisterBuiltInResources(const BuiltInResource* table, std::size_t count) {
-    ResourceState& rs = Resources();
-    Lock lock(rs.mutex);
-    for (std::size_t i = 0; table && i < count; ++i) {
-        auto item = std::make_unique<ResourceItem>();
-        item->type = table[i].type;
-        item->id = table[i].id;
-        if (table[i].name) item->name = std::string(table[i].name).substr(0, 255);
-        item->builtInData = table[i].data;
-        item->builtInSize = table[i].data ? std::max<SInt32>(table[i].size, 0) : 0;
-        item->map = &rs.builtIn;
-        rs.builtIn.items.push_back(std::move(item));
-    }
-}
-
-bool ValidateResourceFork(const void* bytes, std::size_t size) {
-    ForkContents contents;
-    return ParseResourceFork(static_cast<const UInt8*>(bytes), size, contents);
+    return Locked([&](ResourceState& rs) {
+        SetResError(noErr);
+        ResourceMap* map = rs.CurrentMap();
+        for (int id = 128; id <= 32767; ++id)  // IDs below 128 are kept for the system
+            if (!map->Find(type, ResID(id))) return ResID(id);
+        return ResID(0);
+    });
 }

@@ -77,3 +77,12 @@ struct ResourceState {
 
 ResourceState& Resources();
 void SetResError(OSErr err);
+
+// Runs f under the Resource Manager's lock.
+template <typename F>
+auto Locked(F f) {
+    ResourceState& rs = Resources();
+    std::lock_guard lock(rs.mutex);
+    return f(rs);
+}
+
