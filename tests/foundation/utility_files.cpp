@@ -1,6 +1,5 @@
 // Data-fork fields, resource helpers and file helpers of the utility library.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"
+#include "tests/platform/carbon/files_fixture.h"
 
 namespace {
 
@@ -18,23 +18,10 @@ constexpr ResType kType = FourCC("TEST");
 
 std::string Text(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-class UtilityFiles : public ::testing::Test {
+class UtilityFiles : public CarbonFilesFixture {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dorvu-utility-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    FSSpec Spec(const std::string& name) {
-        FSSpec spec;
-        EXPECT_EQ(FSSpecFromPath(folder + "/" + name, &spec), noErr);
-        return spec;
-    }
     SInt16 OpenDataFork(const std::string& name, const std::vector<UInt8>& bytes) {
-        std::ofstream(folder + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        WriteBytes(name, bytes);
         FSSpec spec = Spec(name);
         SInt16 ref = 0;
         EXPECT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref), noErr);
@@ -46,7 +33,6 @@ protected:
         return FSpOpenResFile(&spec, fsRdWrPerm);
     }
 
-    std::string folder;
     testhost::ScriptedHost host;
 };
 
