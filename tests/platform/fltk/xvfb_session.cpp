@@ -107,7 +107,7 @@ bool CaptureToPng(const Rect& global, const std::string& path) {
                                  "+" + std::to_string(global.top);
     const std::string xwdFile = path + ".xwd";
     if (Run({"xwd", "-root", "-silent", "-out", xwdFile}) != 0) return false;
-    const int status = Run({"convert", "xwd:" + xwdFile, "-crop", geometry, "+repage", "png:" + path});
+    const int status = Run({"convert", "xwd:" + xwdFile, "-crop", geometry, "+repage", "png24:" + path});
     std::filesystem::remove(xwdFile);
     return status == 0;
 }

@@ -1,0 +1,134 @@
+// The host's modal dialogs and the custom error window on a real X server:
+// shown, captured to PNG (kept as CI artifacts) and answered with real input.
+#include <gtest/gtest.h>
+// After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "foundation/CError.h"
+#include "foundation/CMessage.h"
+#include "platform/carbon/Files.h"
+#include "tests/platform/fltk/xvfb_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Rect GlobalRectOf(const Fl_Window& w) {
+    return Rect{static_cast<SInt16>(w.y()), static_cast<SInt16>(w.x()), static_cast<SInt16>(w.y() + w.h()),
+                static_cast<SInt16>(w.x() + w.w())};
+}
+
+// Runs `act` once, from inside whatever nested loop is running after `delay`.
+void WhileModalRuns(double delay, std::function<void()> act) {
+    auto id = std::make_shared<UInt32>(0);
+    *id = PP::GetHost().AddTimer(delay, [id, act] {
+        PP::GetHost().RemoveTimer(*id);
+        act();
+    });
+}
+
+// The front modal FLTK window, with the keyboard focus given to it.
+Fl_Window* FocusedModal() {
+    Fl_Window* modal = Fl::modal();
+    if (modal != nullptr) xvfb::FocusNativeWindow(fl_xid(modal));
+    return modal;
+}
+
+class DialogsOnX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+        FlushEvents(everyEvent, 0);
+    }
+    void TearDown() override { CError::DontUseCustomError(); }
+};
+
+TEST_F(DialogsOnX, StopAlertShowsItsTextAndIconAndAnswersReturn) {
+    xvfb::Picture picture;
+    bool captured = false;
+    WhileModalRuns(0.5, [&] {
+        Fl_Window* alert = FocusedModal();
+        ASSERT_NE(alert, nullptr);
+        const std::string path = xvfb::ArtifactPath("alert_stop_667.png");
+        captured = xvfb::CaptureToPng(GlobalRectOf(*alert), path) && picture.Load(path);
+        xvfb::Xdotool({"key", "Return"});
+    });
+    CError::DoError("Error writing resource to preferences file. Error = "_p, -43);
+    ASSERT_TRUE(captured);
+    // The stop icon (red) at the top left, dark text to its right.
+    EXPECT_GT(picture.Count(Rect{15, 15, 47, 47}, RGBColor{0xCCCC, 0x1111, 0x1111}, 40), 200);
+    EXPECT_GT(picture.Count(Rect{15, 60, 40, 420}, kBlackColor, 80), 100);
+}
+
+TEST_F(DialogsOnX, CautionAlertAnswersTheButtonClicked) {
+    WhileModalRuns(0.5, [] {
+        Fl_Window* alert = FocusedModal();
+        ASSERT_NE(alert, nullptr);
+        xvfb::CaptureToPng(GlobalRectOf(*alert), xvfb::ArtifactPath("alert_caution_663.png"));
+        // "Continue" (item 2) is the second button from the right edge.
+        xvfb::Xdotool({"mousemove", std::to_string(alert->x() + alert->w() - 15 - 80 - 10 - 40),
+                       std::to_string(alert->y() + alert->h() - 15 - 14), "click", "1"});
+    });
+    EXPECT_EQ(CMessage::ConfirmAction("Delete the empty lines?"_p), 2);
+
+    WhileModalRuns(0.5, [] {
+        FocusedModal();
+        xvfb::Xdotool({"key", "Escape"});
+    });
+    EXPECT_EQ(CMessage::ConfirmAction("Delete the empty lines?"_p), 1);
+}
+
+TEST_F(DialogsOnX, CustomErrorWindowClosesOnARealClickOnOK) {
+    constexpr Rect kWindow{200, 100, 400, 400};
+    xvfb::Picture picture;
+    bool captured = false;
+    int tries = 0;
+    WhileModalRuns(0.5, [&] {
+        ++tries;
+        const std::string path = xvfb::ArtifactPath("custom_error_window.png");
+        captured = xvfb::CaptureToPng(kWindow, path) && picture.Load(path);
+        // A click beside the button beeps and leaves the window up; then OK.
+        xvfb::Xdotool({"mousemove", "150", "250", "click", "1"});
+        xvfb::Xdotool({"mousemove", std::to_string(100 + 250), std::to_string(200 + 174), "click", "1"});
+    });
+    CError::UseCustomError();
+    CError::DoError("The file could not be read:"_p, "Piano.aif"_p);
+    ASSERT_TRUE(captured);
+    EXPECT_EQ(tries, 1);
+    // Text in the text area, the OK button's outline around (210, 158)-(290, 190).
+    EXPECT_GT(picture.Count(Rect{5, 5, 30, 295}, kBlackColor, 80), 100);
+    EXPECT_GT(picture.Count(Rect{154, 206, 194, 294}, kBlackColor, 80), 150);
+    EXPECT_EQ(picture.Count(Rect{100, 5, 150, 295}, kBlackColor, 80), 0);
+}
+
+TEST_F(DialogsOnX, FileChooserNeverListsSidecars) {
+    const fs::path folder = fs::temp_directory_path() / ("dorvu_chooser_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"._Piano.aif", ".hidden", "Piano.aif"}) std::ofstream(folder / name) << "x";
+    Rect chooser{};
+    WhileModalRuns(0.5, [&] {
+        Fl_Window* w = FocusedModal();
+        ASSERT_NE(w, nullptr);
+        chooser = GlobalRectOf(*w);
+        xvfb::CaptureToPng(chooser, xvfb::ArtifactPath("file_chooser.png"));
+        // A double click on the first line of the list opens what is listed first.
+        xvfb::Xdotool({"mousemove", std::to_string(w->x() + 60), std::to_string(w->y() + 64 + 10), "click",
+                       "--repeat", "2", "--delay", "80", "1"});
+    });
+    PP::ChooseFileRequest request;
+    request.prompt = "Choose a sample";
+    request.startFolder = folder.string();
+    FSSpec chosen;
+    ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chosen.name + 1), chosen.name[0]), "Piano.aif");
+    fs::remove_all(folder);
+}
+
+}  // namespace
