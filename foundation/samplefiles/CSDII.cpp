@@ -260,7 +260,7 @@ OSErr CSDII::SetSampleData(Handle* data) {
     SInt32 count = size;
     OSErr err = fork.error;
     if (err == noErr) err = SetFPos64(fork.refNum, 0);
-    if (err == noErr && size > 0) err = FSWrite(fork.refNum, &count, *data);
+    if (err == noErr && size > 0) err = FSWrite(fork.refNum, &count, **data);
     if (err == noErr) err = SetEOF(fork.refNum, size);
     if (err != noErr) {
         ShowError("CSDII: Error writing sound data"_p);
@@ -287,8 +287,8 @@ OSErr CSDII::SetStereoSampleData(Handle* left, Handle* right) {
     const Size whole = size - size % sampleBytes;  // a stray partial sample is not interleaved
     UInt8* dst = reinterpret_cast<UInt8*>(*both);
     for (Size at = 0; at < whole; at += sampleBytes) {
-        std::memcpy(dst, *left + at, sampleBytes);
-        std::memcpy(dst + sampleBytes, *right + at, sampleBytes);
+        std::memcpy(dst, **left + at, sampleBytes);
+        std::memcpy(dst + sampleBytes, **right + at, sampleBytes);
         dst += 2 * sampleBytes;
     }
     SetHandleSize(both, whole * 2);

@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Root key and sustain loop ---
 
-struct LoopCase {
+struct AiffLoopCase {
     const char* name;
     std::optional<Bytes> instrument;
     std::optional<Bytes> markers;
@@ -193,10 +193,10 @@ struct LoopCase {
     const char* message;
 };
 
-class AiffLoops : public testing::TestWithParam<LoopCase> {};
+class AiffLoops : public testing::TestWithParam<AiffLoopCase> {};
 
 TEST_P(AiffLoops, FollowTheMarkersWithinTheChunk) {
-    const LoopCase& c = GetParam();
+    const AiffLoopCase& c = GetParam();
     AiffRecipe recipe;
     recipe.instrument = c.instrument;
     recipe.markers = c.markers;
@@ -218,16 +218,16 @@ TEST_P(AiffLoops, FollowTheMarkersWithinTheChunk) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AiffLoops,
     testing::Values(
-        LoopCase{"noInstrument", std::nullopt, std::nullopt, 1, 0, 0, -1, ""},
-        LoopCase{"noMarkers", Instrument(64, 1, 1, 2), std::nullopt, 1, 0, 0, 64, ""},
-        LoopCase{"playModeNone", Instrument(61, 0, 1, 2), Markers({{1, 100, "a"}, {2, 300, "b"}}), 0, 0, 0, 61, ""},
-        LoopCase{"oddAndEvenNames", Instrument(62, 1, 1, 2), Markers({{1, 100, "ab"}, {2, 300, "abc"}}), 0, 100, 299, 62, ""},
-        LoopCase{"sameMarker", Instrument(63, 1, 5, 5), Markers({{5, 100, ""}}), 0, 100, 99, 63, ""},
-        LoopCase{"countPastChunk", Instrument(60, 1, 1, 2), Markers({{1, 100, "x"}}, 5000), 1, 100, 0, 60,
+        AiffLoopCase{"noInstrument", std::nullopt, std::nullopt, 1, 0, 0, -1, ""},
+        AiffLoopCase{"noMarkers", Instrument(64, 1, 1, 2), std::nullopt, 1, 0, 0, 64, ""},
+        AiffLoopCase{"playModeNone", Instrument(61, 0, 1, 2), Markers({{1, 100, "a"}, {2, 300, "b"}}), 0, 0, 0, 61, ""},
+        AiffLoopCase{"oddAndEvenNames", Instrument(62, 1, 1, 2), Markers({{1, 100, "ab"}, {2, 300, "abc"}}), 0, 100, 299, 62, ""},
+        AiffLoopCase{"sameMarker", Instrument(63, 1, 5, 5), Markers({{5, 100, ""}}), 0, 100, 99, 63, ""},
+        AiffLoopCase{"countPastChunk", Instrument(60, 1, 1, 2), Markers({{1, 100, "x"}}, 5000), 1, 100, 0, 60,
                  "CAIFF::GetLoop - Loop marker not found"},
-        LoopCase{"namePastChunk", Instrument(60, 1, 1, 2), MarkersWithLongName(), 1, 100, 0, 60,
+        AiffLoopCase{"namePastChunk", Instrument(60, 1, 1, 2), MarkersWithLongName(), 1, 100, 0, 60,
                  "CAIFF::GetLoop - Loop marker not found"},
-        LoopCase{"shortInstrument", Bytes(10), Markers({{1, 100, "a"}}), 1, 0, 0, -1, ""}),
+        AiffLoopCase{"shortInstrument", Bytes(10), Markers({{1, 100, "a"}}), 1, 0, 0, -1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Format and sample data from hand-made files ---
