@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "foundation/StringUtils.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Events.h"
 
@@ -20,21 +21,14 @@ constexpr SInt16 kBeepTicks = 60;
 constexpr TextStyle kTextStyle{applFont, 12, normal};
 constexpr TextStyle kButtonStyle{systemFont, 12, normal};
 
-// The parts of a multi-part message joined by single blanks, cut at 255
-// characters as a Str255 holds them.
+// The parts of a multi-part message joined by single blanks; StringJoin cuts
+// the result at 255 characters.
 void JoinParts(std::initializer_list<ConstStr255Param> parts, Str255 joined) {
-    joined[0] = 0;
-    bool first = true;
-    for (ConstStr255Param part : parts) {
-        const unsigned char blank[] = {1, ' '};
-        for (ConstStr255Param piece : {first ? nullptr : blank, part}) {
-            if (piece == nullptr) continue;
-            const unsigned room = 255u - joined[0];
-            const unsigned count = piece[0] < room ? piece[0] : room;
-            for (unsigned i = 0; i < count; ++i) joined[joined[0] + 1 + i] = piece[1 + i];
-            joined[0] = static_cast<unsigned char>(joined[0] + count);
-        }
-        first = false;
+    const auto* part = parts.begin();
+    StringCopy(*part, joined);
+    for (++part; part != parts.end(); ++part) {
+        StringJoin(joined, " "_p);
+        StringJoin(joined, *part);
     }
 }
 
