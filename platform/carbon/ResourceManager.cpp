@@ -256,6 +256,7 @@ void AddResource(Handle data, ResType type, ResID id, ConstStr255Param name) {
         item->name = NameFrom(name);
         item->changed = true;
         item->handle = data;
+        item->loaded = true;
         item->map = map;
         map->items.push_back(std::move(item));
         err = map->Write(false);
@@ -270,6 +271,7 @@ void AddResource(Handle data, ResType type, ResID id, ConstStr255Param name) {
 void ChangedResource(Handle resource) {
     ChangeItem(resource, true, [](ResourceState&, ResourceItem& item) {
         item.changed = true;
+        item.loaded = true;  // the handle's bytes are the resource's now
         return item.map->Write(false);
     });
 }

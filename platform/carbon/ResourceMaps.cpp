@@ -131,19 +131,18 @@ SInt16 ResourceState::RefNumOf(const ResourceMap* map) {
 }
 
 Handle ResourceState::HandleFor(ResourceItem& item) {
-    const bool wantBytes = resLoad;
-    if (item.handle) {
-        if (wantBytes && GetHandleSize(item.handle) == 0 && item.DiskSize() > 0) {
-            SetHandleSize(item.handle, Size(item.DiskSize()));
-            if (MemError() != noErr) return nullptr;
-            std::memcpy(*item.handle, item.DiskBytes(), item.DiskSize());
-        }
-        return item.handle;
+    if (!item.handle) {
+        Handle h = NewHandle(0);
+        if (!h) return nullptr;
+        item.handle = h;
+        item.loaded = false;
+        byHandle[h] = &item;
     }
-    Handle h = NewHandle(wantBytes ? Size(item.DiskSize()) : 0);
-    if (!h) return nullptr;
-    if (wantBytes && item.DiskSize() > 0) std::memcpy(*h, item.DiskBytes(), item.DiskSize());
-    item.handle = h;
-    byHandle[h] = &item;
-    return h;
+    if (resLoad && !item.loaded) {
+        SetHandleSize(item.handle, Size(item.DiskSize()));
+        if (MemError() != noErr) return nullptr;
+        if (item.DiskSize() > 0) std::memcpy(*item.handle, item.DiskBytes(), item.DiskSize());
+        item.loaded = true;
+    }
+    return item.handle;
 }

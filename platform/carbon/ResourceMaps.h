@@ -22,7 +22,8 @@ struct ResourceItem {
     std::vector<UInt8> data;                   // file maps: the bytes as last read or written
     const unsigned char* builtInData = nullptr;  // built-in map: the compiled bytes
     SInt32 builtInSize = 0;
-    Handle handle = nullptr;  // Memory Manager handle while loaded
+    Handle handle = nullptr;  // Memory Manager handle while the resource is in use
+    bool loaded = false;      // the handle holds the bytes (not just an empty handle)
     ResourceMap* map = nullptr;
 
     std::size_t DiskSize() const { return builtInData ? std::size_t(builtInSize) : data.size(); }
@@ -71,7 +72,7 @@ struct ResourceState {
     ResourceMap* CurrentMap();
     ResourceItem* ItemOf(Handle h);
     SInt16 RefNumOf(const ResourceMap* map);
-    // The item's handle, loaded when resLoad is on; null when memory runs out.
+    // The item's handle, its bytes loaded when resLoad is on; null when memory runs out.
     Handle HandleFor(ResourceItem& item);
 };
 
