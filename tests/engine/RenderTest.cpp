@@ -1,0 +1,256 @@
+// Block rendering: pitch, level and pair of a note, loops, headroom, sample
+// formats, and the edge cases of slices, limits and overflow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/engine/EngineTestKit.h"
+#include "tests/engine/ReferenceRenderer.h"
+
+using namespace enginetest;
+
+namespace {
+
+int ZeroCrossings(const std::vector<SInt32>& v) {
+    int n = 0;
+    for (size_t i = 1; i < v.size(); ++i) n += (v[i - 1] < 0) != (v[i] < 0);
+    return n;
+}
+
+SInt64 Peak(const std::vector<SInt32>& v, size_t from = 0) {
+    SInt64 p = 0;
+    for (size_t i = from; i < v.size(); ++i) p = std::max<SInt64>(p, std::llabs(v[i]));
+    return p;
+}
+
+}  // namespace
+
+TEST(Render, NoVoicesGiveZerosEverywhere) {
+    auto e = MakeEngine();
+    Block b = Render(*e);
+    for (auto& pair : b.out)
+        for (auto& side : pair)
+            for (SInt32 x : side) EXPECT_EQ(x, 0);
+}
+
+TEST(Render, ANoteSoundsAtItsPitchAndLevelOnItsPair) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(441.0 / 44100, 200000, 1.0));  // 441 Hz at root 60
+    e->slotOutput[0] = 2;
+    Send(*e, 0x90, 72, 127);  // an octave up: 882 Hz
+    std::vector<SInt32> left, other;
+    for (int i = 0; i < 1378; ++i) {  // one second
+        Block b = Render(*e);
+        left.insert(left.end(), b.out[2][0], b.out[2][0] + 32);
+        for (int p : {0, 1, 3}) other.insert(other.end(), b.out[p][0], b.out[p][0] + 32);
+    }
+    EXPECT_NEAR(ZeroCrossings(left), 2 * 882, 4);
+    EXPECT_EQ(Peak(other), 0);
+    // Full-scale 16-bit on the 24-bit scale, shifted by 4, times the voice's full frame gain.
+    const double expected = double((32767 * 256) >> 4) * double((e->voiceGain[0][0] * 4096u * 4096u) >> 20);
+    EXPECT_NEAR(double(Peak(left, 1000)), expected, 0.01 * expected);
+}
+
+TEST(Render, AMonoZoneAtCentrePanSendsTheSameSampleToBothSides) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.013, 100000, 0.7));
+    Send(*e, 0x90, 60, 100);
+    Render(*e);  // the gains ramp up in the first block
+    const SInt64 gainLeft = (e->voiceGain[0][0] * 4096u * 4096u) >> 20;
+    const SInt64 gainRight = (e->voiceGain[0][1] * 4096u * 4096u) >> 20;
+    for (int i = 0; i < 10; ++i) {
+        Block b = Render(*e);
+        for (int f = 0; f < 32; ++f) ASSERT_EQ(SInt64(b.out[0][0][f]) * gainRight, SInt64(b.out[0][1][f]) * gainLeft);
+    }
+}
+
+TEST(Render, ALoopPlaysItsFramesOverAndOver) {
+    auto e = MakeEngine();
+    SampleSpec spec;
+    for (int f = 0; f < 1000; ++f) spec.values.push_back(f < 100 ? 0 : (f - 100) * 300);  // a ramp in the loop
+    spec.loopStart = 100;
+    spec.loopEnd = 199;
+    LoadSingle(*e, spec);
+    e->slotTrack[0] = 0;
+    Send(*e, 0x90, 60, 127);
+    std::vector<SInt32> out = RenderSide(*e, 40, 0, 0);
+    // After the first 100 frames the ramp repeats every 100 frames.
+    for (size_t i = 200; i + 100 < out.size(); ++i) ASSERT_EQ(out[i], out[i + 100]) << i;
+    EXPECT_NE(e->voiceChannel[0], kFreeVoice);
+    EXPECT_LE(e->voicePos[0] >> 12, 199u);
+}
+
+TEST(Render, AOneShotEndsInsideABlockAndIsFreedInTheNext) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 50, 0.9));
+    Send(*e, 0x90, 60, 127);
+    Render(*e);
+    Block b = Render(*e);  // frames 32..49 of the sample
+    EXPECT_NE(b.out[0][0][17], 0);
+    for (int f = 19; f < 32; ++f) EXPECT_EQ(b.out[0][0][f], 0);
+    EXPECT_EQ(e->voiceReleased[0], 1);
+    Render(*e);
+    EXPECT_EQ(e->voiceChannel[0], kFreeVoice);
+}
+
+TEST(Render, HeadroomFourIs24DecibelsLower) {
+    auto quiet = MakeEngine(), loud = MakeEngine();
+    for (CDRE* e : {quiet.get(), loud.get()}) {
+        LoadSingle(*e, Sine(0.01, 100000, 0.9));
+        Send(*e, 0x90, 60, 127);
+    }
+    quiet->headroom = 4;
+    const auto a = RenderSide(*quiet, 20, 0, 0), b = RenderSide(*loud, 20, 0, 0);
+    EXPECT_NEAR(double(Peak(b, 320)) / double(Peak(a, 320)), 16.0, 0.01);
+}
+
+TEST(Render, AVoiceWithAnEnvelopeIndexOfZeroWaitsWithoutMoving) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 100000, 0.9));
+    e->zoneEnvelope[0][0] = BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {65536 / 2, 0, 0, 0, 0}, {8192, 0, 0, 0, 0}};
+    Send(*e, 0x90, 60, 127);
+    Render(*e);
+    EXPECT_EQ(e->voicePos[0], 0u);  // level index still 0
+    Render(*e);
+    EXPECT_GT(e->voicePos[0], 0u);
+}
+
+struct FormatCase {
+    int bytes, channels;
+};
+
+class SampleFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(SampleFormats, EveryFormatPlaysOnTheSameScale) {
+    const FormatCase c = GetParam();
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 100000, 0.9, c.bytes, c.channels));
+    Send(*e, 0x90, 60, 127);
+    const auto out = RenderSide(*e, 20, 0, 0);
+    // 0.9 of full scale on the 24-bit scale, shifted by 4, times the voice's full gain.
+    const double expected = 0.9 * 8388607 / 16 * double((e->voiceGain[0][0] * 4096u * 4096u) >> 20);
+    EXPECT_NEAR(double(Peak(out, 100)), expected, 0.02 * expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SampleFormats,
+                         ::testing::Values(FormatCase{1, 1}, FormatCase{2, 1}, FormatCase{3, 1}, FormatCase{4, 1},
+                                           FormatCase{1, 2}, FormatCase{2, 2}, FormatCase{3, 2}, FormatCase{4, 2}));
+
+// --- Edge cases that a literal reading gets wrong ---
+
+TEST(RenderEdges, AOneFrameSliceUsesTheTargetGain) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 100000, 0.9));
+    Send(*e, 0x90, 60, 127);
+    Render(*e, 32);
+    Block b = Render(*e, 1);  // a host buffer of 33 frames: the ramp would divide by zero
+    const SInt64 expected = SInt64(e->scratchLeft[0]);  // unused by the engine; compute directly below
+    (void)expected;
+    EXPECT_EQ(e->voiceRampGain[0][0], UInt32(e->voiceGain[0][0]) * 4096u * 4096u);
+    EXPECT_NE(b.out[0][0][0], 0);
+}
+
+TEST(RenderEdges, ShortSlicesKeepEngineTimeExact) {
+    // The same note rendered in 32-frame blocks and in slices of 32 and 1
+    // (a host buffer of 33 frames): the envelope reaches its stages at the
+    // same frames and the LFO-driven filter stays stable.
+    auto whole = MakeEngine(), sliced = MakeEngine();
+    for (CDRE* e : {whole.get(), sliced.get()}) {
+        LoadSingle(*e, Sine(0.01, 1000000, 0.9));
+        e->zoneEnvelope[0][0] =
+            BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {4096 * 65536 / 100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}};
+        e->slotFilter[0] = FilterPacket{1, {}, 800, 100, 0, 0, 0, 0, {}};
+        e->slotLFO[0] = LFOPacket{1, {}, 100, 0, 100, 0, 0, {}};
+        Send(*e, 0x90, 60, 127);
+    }
+    for (int b = 0; b < 33 * 40; ++b) Render(*whole, 32);
+    for (int b = 0; b < 40 * 32; ++b) {
+        Render(*sliced, 32);
+        Render(*sliced, 1);
+    }
+    // Both have played 40 * 33 * 32 frames.
+    EXPECT_EQ(whole->voicePos64[0] + whole->voicePos[0], sliced->voicePos64[0] + sliced->voicePos[0]);
+    EXPECT_EQ(whole->envStage[0], sliced->envStage[0]);
+    EXPECT_EQ(sliced->envStage[0], 3);
+    EXPECT_NEAR(whole->lfoValue[0], sliced->lfoValue[0], 0.05);  // within one knot's change
+    EXPECT_TRUE(std::isfinite(sliced->voiceFilter[0][0]->y1));
+    EXPECT_GT(sliced->voiceFilter[0][0]->cutoff, 0.0f);
+}
+
+TEST(RenderEdges, AnOutputPairOutsideTheBufferPlaysOnPairZero) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 100000, 0.9));
+    e->slotOutput[0] = 255;  // a bank row with output 0
+    Send(*e, 0x90, 60, 127);
+    Render(*e);
+    Block b = Render(*e);
+    EXPECT_NE(b.out[0][0][31], 0);
+    EXPECT_EQ(e->voiceOutput[0], 0);
+}
+
+struct LimitCase {
+    UInt32 voiceLimit;
+    SInt8 headroom;
+    int voices;     // voices that may sound
+    int shift;      // the mix shift used
+};
+
+class OutOfRangeLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(OutOfRangeLimits, AreClampedWhereTheyAreRead) {
+    const LimitCase c = GetParam();
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 100000, 0.9));
+    e->voiceLimit = c.voiceLimit;
+    e->headroom = c.headroom;
+    for (int k = 30; k < 130 && k < 128; ++k) Send(*e, 0x90, UInt8(k), 127);
+    Render(*e);
+    Render(*e);
+    EXPECT_EQ(ActiveVoices(*e), c.voices);
+    EXPECT_EQ(e->MixShift(), c.shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, OutOfRangeLimits,
+                         ::testing::Values(LimitCase{0, 0, 1, 4}, LimitCase{200, 0, 64, 4}, LimitCase{64, 100, 64, 31},
+                                           LimitCase{10, -5, 10, 4}));
+
+TEST(RenderEdges, ALoudMixSaturatesInsteadOfWrapping) {
+    // 64 identical voices sum to 64 times one voice, clipped at the 32-bit range.
+    auto one = MakeEngine(), many = MakeEngine();
+    for (CDRE* e : {one.get(), many.get()}) {
+        LoadSingle(*e, Sine(0.003, 100000, 1.0));
+        e->slotFilter[0] = FilterPacket{1, {}, 150, 100, 0, 0, 0, 100, {}};  // resonance and gain at their tops
+    }
+    Send(*one, 0x90, 60, 127);
+    for (int v = 0; v < 64; ++v) Send(*many, 0x90, 60, 127);
+    int clipped = 0;
+    for (int b = 0; b < 100; ++b) {
+        Block single = Render(*one), sum = Render(*many);
+        for (int i = 0; i < 32; ++i) {
+            const SInt64 exact = 64 * SInt64(single.out[0][0][i]);
+            const SInt64 want = exact > INT32_MAX ? INT32_MAX : exact < INT32_MIN ? INT32_MIN : exact;
+            ASSERT_EQ(sum.out[0][0][i], want) << b << " " << i;
+            clipped += exact != want;
+        }
+    }
+    EXPECT_GT(clipped, 0);
+}
+
+TEST(RenderEdges, HugeStepsAndLongNotesStayInRange) {
+    auto e = MakeEngine();
+    SampleSpec spec = Sine(0.01, 2000, 0.9);
+    spec.rate = 3.0e9f;  // a step beyond 32 bits
+    spec.loopStart = 10;
+    spec.loopEnd = 1500;
+    LoadSingle(*e, spec);
+    e->slotLFO[0] = LFOPacket{1, {}, 100, 100, 0, 100, 0, {}};
+    Send(*e, 0x90, 127, 127);
+    Render(*e);
+    EXPECT_EQ(e->voiceStep[0], 0xFFFFFFFFu);
+    EXPECT_LE(e->voicePos[0] >> 12, 1500u);
+    // An LFO after hours of playing: the phase wraps instead of overflowing.
+    e->lfoCounter[0] = 0xFFFFFFE0u;
+    Render(*e);
+    EXPECT_TRUE(std::isfinite(e->lfoValue[0]));
+    EXPECT_LE(std::fabs(e->lfoValue[0] + e->lfoStep[0]), 1.0f + 1e-6f);
+}
