@@ -94,6 +94,28 @@ TEST_F(ResourceForks, EveryChangeReachesTheDiskAtOnce) {
     CloseResFile(ref);
 }
 
+TEST_F(ResourceForks, BytesChangedAfterChangedResourceReachTheDiskByUpdateOrClose) {
+    FSSpec spec = MakeForkFile("doc");
+    SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
+    ASSERT_EQ(AddBytes(kText, 1, nullptr, "aaa"), noErr);
+    ASSERT_EQ(AddBytes(kText, 2, nullptr, "bbb"), noErr);
+    Handle one = Get1Resource(kText, 1);
+    ChangedResource(one);
+    EXPECT_EQ(GetResAttrs(one) & resChanged, resChanged);
+    (*one)[0] = 'U';
+    UpdateResFile(ref);
+    EXPECT_EQ(GetResAttrs(one) & resChanged, 0);
+    Handle two = Get1Resource(kText, 2);
+    ChangedResource(two);
+    (*two)[0] = 'C';
+    CloseResFile(ref);
+
+    ref = FSpOpenResFile(&spec, fsRdPerm);
+    EXPECT_EQ(BytesOf(Get1Resource(kText, 1)), "Uaa");
+    EXPECT_EQ(BytesOf(Get1Resource(kText, 2)), "Cbb");
+    CloseResFile(ref);
+}
+
 TEST_F(ResourceForks, ReadOnlyOpenRefusesChangesAndLeavesTheDisk) {
     FSSpec spec = MakeForkFile("doc");
     SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
