@@ -7,15 +7,16 @@
 #include "CFStringInternal.h"
 
 namespace cf {
-namespace {
 
 class Bundle final : public Object {
 public:
     Bundle(CFStringRef identifier, const CFBundleRegistration& r)
-        : Object(kBundleTypeID), mIdentifier(identifier), mRegistration(r) {
+        : Object(kBundleTypeID, OperationsOf<Bundle>()), mIdentifier(identifier), mRegistration(r) {
         MakeImmortal();
     }
     CFStringRef Identifier() const { return mIdentifier; }
+    bool EqualTo(const Bundle& other) const { return this == &other; }
+    CFHashCode HashValue() const { return reinterpret_cast<CFHashCode>(this); }
     const CFBundleRegistration& Registration() const { return mRegistration; }
     bool mapRegistered = false;  // guarded by the registry's mutex
 
@@ -23,6 +24,9 @@ private:
     CFStringRef mIdentifier;
     CFBundleRegistration mRegistration;
 };
+
+namespace {
+
 
 struct Registry {
     std::mutex mutex;

@@ -5,18 +5,21 @@
 #include "CFObject.h"
 
 namespace cf {
-namespace {
 
 class Data final : public Object {
 public:
-    Data(const UInt8* bytes, std::size_t length) : Object(kDataTypeID), mBytes(bytes, bytes + length) {}
+    Data(const UInt8* bytes, std::size_t length)
+        : Object(kDataTypeID, OperationsOf<Data>()), mBytes(bytes, bytes + length) {}
     const std::vector<UInt8>& Bytes() const { return mBytes; }
-    bool Equals(const Object& other) const override { return mBytes == static_cast<const Data&>(other).mBytes; }
-    CFHashCode Hash() const override { return mBytes.size(); }
+    bool EqualTo(const Data& other) const { return mBytes == other.mBytes; }
+    CFHashCode HashValue() const { return mBytes.size(); }
 
 private:
     std::vector<UInt8> mBytes;
 };
+
+namespace {
+
 
 const Data* AsData(CFDataRef ref) { return Cast<Data>(ref, kDataTypeID); }
 

@@ -9,14 +9,11 @@ const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks{0};
 const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks{0};
 
 namespace cf {
-namespace {
 
-// Small dictionaries (a plug-in's saved state has a handful of entries): a
-// vector in insertion order keeps the written property lists stable.
 class Dictionary final : public Object {
 public:
-    Dictionary() : Object(kDictionaryTypeID) {}
-    ~Dictionary() override {
+    Dictionary() : Object(kDictionaryTypeID, OperationsOf<Dictionary>()) {}
+    ~Dictionary() {
         for (auto& [key, value] : mEntries) {
             CFRelease(key);
             CFRelease(value);
@@ -47,8 +44,7 @@ public:
         CFRelease(k);
         CFRelease(v);
     }
-    bool Equals(const Object& other) const override {
-        const auto& o = static_cast<const Dictionary&>(other);
+    bool EqualTo(const Dictionary& o) const {
         if (o.mEntries.size() != mEntries.size()) return false;
         for (const auto& [key, value] : mEntries) {
             auto found = o.Find(key);
@@ -56,11 +52,16 @@ public:
         }
         return true;
     }
-    CFHashCode Hash() const override { return mEntries.size(); }
+    CFHashCode HashValue() const { return mEntries.size(); }
 
 private:
     std::vector<Entry> mEntries;
 };
+
+namespace {
+
+// Small dictionaries (a plug-in's saved state has a handful of entries): a
+// vector in insertion order keeps the written property lists stable.
 
 const Dictionary* AsDictionary(CFDictionaryRef ref) { return Cast<Dictionary>(ref, kDictionaryTypeID); }
 Dictionary* AsMutableDictionary(CFMutableDictionaryRef ref) {

@@ -6,22 +6,20 @@
 #include "CFObject.h"
 
 namespace cf {
-namespace {
 
 class Number final : public Object {
 public:
-    explicit Number(SInt64 v) : Object(kNumberTypeID), mIsFloat(false), mInteger(v) {}
-    explicit Number(double v) : Object(kNumberTypeID), mIsFloat(true), mFloat(v) {}
+    explicit Number(SInt64 v) : Object(kNumberTypeID, OperationsOf<Number>()), mIsFloat(false), mInteger(v) {}
+    explicit Number(double v) : Object(kNumberTypeID, OperationsOf<Number>()), mIsFloat(true), mFloat(v) {}
     bool IsFloat() const { return mIsFloat; }
     SInt64 Integer() const { return mInteger; }
     double Float() const { return mFloat; }
-    bool Equals(const Object& other) const override {
-        const auto& o = static_cast<const Number&>(other);
+    bool EqualTo(const Number& o) const {
         double a = mIsFloat ? mFloat : static_cast<double>(mInteger);
         double b = o.mIsFloat ? o.mFloat : static_cast<double>(o.mInteger);
         return mIsFloat || o.mIsFloat ? a == b : mInteger == o.mInteger;
     }
-    CFHashCode Hash() const override {
+    CFHashCode HashValue() const {
         return mIsFloat ? static_cast<CFHashCode>(static_cast<SInt64>(mFloat)) : static_cast<CFHashCode>(mInteger);
     }
 
@@ -30,6 +28,9 @@ private:
     SInt64 mInteger = 0;
     double mFloat = 0;
 };
+
+namespace {
+
 
 const Number* AsNumber(CFNumberRef ref) { return Cast<Number>(ref, kNumberTypeID); }
 

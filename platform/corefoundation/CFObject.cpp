@@ -8,7 +8,7 @@ void Object::Retain() const {
 
 void Object::Release() const {
     if (mImmortal) return;
-    if (mRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (mRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) mOperations->destroy(this);
 }
 
 }  // namespace cf

@@ -8,20 +8,20 @@
 #include "CFStringInternal.h"
 
 namespace cf {
-namespace {
 
 class String final : public Object {
 public:
-    explicit String(std::string utf8) : Object(kStringTypeID), mText(std::move(utf8)) {}
+    explicit String(std::string utf8) : Object(kStringTypeID, OperationsOf<String>()), mText(std::move(utf8)) {}
     const std::string& Text() const { return mText; }
-    bool Equals(const Object& other) const override {
-        return mText == static_cast<const String&>(other).mText;
-    }
-    CFHashCode Hash() const override { return std::hash<std::string>{}(mText); }
+    bool EqualTo(const String& other) const { return mText == other.mText; }
+    CFHashCode HashValue() const { return std::hash<std::string>{}(mText); }
 
 private:
     std::string mText;
 };
+
+namespace {
+
 
 // Bytes of one UTF-8 sequence starting with `lead`, or 0 for a bad lead byte.
 std::size_t SequenceLength(unsigned char lead) {
