@@ -18,17 +18,18 @@
 
 namespace fuzzfiles {
 
+// Made on first use and removed at exit; kept alive until then on purpose.
 inline const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "samplefuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    static const std::string* folder = [] {
+        auto* made = new std::string((std::filesystem::temp_directory_path() / "samplefuzz-XXXXXX").string());
+        if (::mkdtemp(made->data()) == nullptr) std::abort();
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(Folder(), ignored);
+            std::filesystem::remove_all(*folder, ignored);
         });
-        return pattern;
+        return made;
     }();
-    return folder;
+    return *folder;
 }
 
 inline void WriteBytes(const std::string& path, const UInt8* data, std::size_t size) {
