@@ -87,6 +87,12 @@ OSErr LoadResourceMap(const std::string& path, ResourceMap& map) {
 
 ResourceState::ResourceState() : current(kBuiltInRefNum) { builtIn.builtIn = true; }
 
+// Handles still held by maps at exit go back to the Memory Manager.
+ResourceState::~ResourceState() {
+    builtIn.DisposeHandles(byHandle);
+    for (auto& open : chain) open.map->DisposeHandles(byHandle);
+}
+
 OpenResFile* ResourceState::FindOpen(SInt16 refNum) {
     for (auto& open : chain)
         if (open.refNum == refNum) return &open;

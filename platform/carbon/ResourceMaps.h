@@ -66,6 +66,7 @@ struct ResourceState {
     SInt16 nextRefNum = 1;
 
     ResourceState();
+    ~ResourceState();
     OpenResFile* FindOpen(SInt16 refNum);
     // The maps searched from the current file down (each once), built-in last.
     std::vector<ResourceMap*> SearchOrder(bool currentOnly);
