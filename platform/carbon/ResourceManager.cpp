@@ -103,8 +103,9 @@ void ChangeItem(Handle h, bool checkProtected, F f) {
 
 // Ends the link between a handle and its resource, its changes written first.
 OSErr LetGo(ResourceState& rs, ResourceItem& item) {
-    OSErr err = item.changed ? item.map->Write(true) : OSErr(noErr);
-    if (err == noErr) {
+    OSErr err = item.changed ? item.map->Write(false) : OSErr(noErr);
+    if (err == noErr) {  // other changed resources stay changed
+        item.changed = false;
         rs.byHandle.erase(item.handle);
         item.handle = nullptr;
     }
