@@ -157,6 +157,16 @@ void CustomErrorDialog::DrawContent(PP::PortDevice& device, const QDRegion& area
 // --- The operations ---
 
 void CCustomError::DoError(ConstStr255Param text) {
+    // Without a display (a plug-in in a host without one) nothing could ever
+    // close the window: the message goes to the host's own report instead.
+    if (!PP::GetHost().HasDisplay()) {
+        PP::AlertRequest request;
+        request.kind = PP::AlertKind::Stop;
+        request.message.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+        request.buttons = {{1, "OK"}};
+        PP::GetHost().Alert(request);
+        return;
+    }
     // The current port is the framework's concern: this window draws only
     // through its own host window, so there is no port to save and restore.
     if (!BuildWindow()) return;

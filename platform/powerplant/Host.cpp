@@ -52,6 +52,7 @@ public:
     }
     void SetCursor(CursorKind) override {}
     void Beep(SInt16) override { std::fputc('\a', stderr); }
+    bool HasDisplay() const override { return false; }
     void SetMenuClient(MenuClient*) override {}
     void MenusChanged() override {}
     SInt16 PopupMenu(const MenuSpec&, SInt16, Point) override { return 0; }

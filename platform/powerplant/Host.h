@@ -243,6 +243,9 @@ public:
 
     virtual void SetCursor(CursorKind cursor) = 0;
     virtual void Beep(SInt16 duration) = 0;
+    // False for a host that shows nothing (the built-in fallback): modal loops
+    // of our own must not wait for input there.
+    virtual bool HasDisplay() const { return true; }
 
     // Menu bar (shown in every document window).
     virtual void SetMenuClient(MenuClient* client) = 0;

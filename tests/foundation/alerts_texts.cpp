@@ -122,3 +122,20 @@ TEST_F(AlertTexts, CustomTextIsCutAt255) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AlertsWithoutDisplay, GoToStandardErrorWithoutBlocking) {
+    PP::SetHost(nullptr);  // the built-in fallback: no display
+    CError::UseCustomError();
+    ::testing::internal::CaptureStderr();
+    CError::DoError("No display for"_p, "this"_p);
+    CError::DontUseCustomError();
+    CError::DoError("Error = "_p, -43);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("No display for this"), std::string::npos);
+    EXPECT_NE(written.find("Error = -43"), std::string::npos);
+    EXPECT_EQ(CCustomError::fDialogPtr, nullptr);
+}
+
+}  // namespace

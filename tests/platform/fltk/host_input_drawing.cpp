@@ -4,6 +4,7 @@
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/x.H>
 
+#include "platform/host/fltk/FltkHost.h"
 #include "platform/host/fltk/FltkWindow.h"
 #include "tests/platform/fltk/xvfb_session.h"
 
@@ -138,6 +139,19 @@ TEST_F(FltkHostOnX, AHeldKeyRepeatsAsAutoKeyBetweenOneDownAndOneUp) {
     EXPECT_EQ(downs, 1);
     EXPECT_GT(repeats, 0);
     EXPECT_EQ(ups, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FltkHostWithoutDisplay, IsNotMade) {
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    unsetenv("DISPLAY");
+    EXPECT_EQ(fltkhost::NewFltkHost(), nullptr);
+    setenv("DISPLAY", ":99999", 1);  // no such server
+    EXPECT_EQ(fltkhost::NewFltkHost(), nullptr);
+    setenv("DISPLAY", display.c_str(), 1);
 }
 
 }  // namespace
