@@ -1,5 +1,5 @@
-// Whole resources of one open resource file as byte vectors. The current
-// resource file is switched for the call and restored on every path.
+// Whole resources of one open resource file as byte vectors, on top of the
+// utility library's resource helpers.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +12,7 @@
 bool GetResourceBytes(SInt16 refNum, ResType type, ResID id, std::size_t maxBytes,
                       std::vector<UInt8>& bytes);
 
-// Writes bytes as resource type/id of that file: an existing one keeps its
-// name and takes the new bytes, otherwise one is added under name. Returns
-// noErr or the Resource Manager's error.
-OSErr PutResourceBytes(SInt16 refNum, ResType type, ResID id, ConstStr255Param name,
-                       const void* bytes, std::size_t size);
+// Writes bytes as resource type/id of that file (an existing one keeps its
+// name). Returns 0 or the resource writer's code (AddResourceToFile).
+SInt16 PutResourceBytes(SInt16 refNum, ResType type, ResID id, ConstStr255Param name,
+                        const void* bytes, std::size_t size);
