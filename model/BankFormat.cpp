@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/carbon/Aliases.h"
 #include "platform/carbon/Endian.h"
 
 BankAttrResource BankAttrResourceOf(BankAttr attr) {
@@ -92,26 +91,4 @@ FileReplyEntry ReadFileReplyRecord(const UInt8* bytes, std::size_t size, int ind
     std::memset(file.name, 0, sizeof file.name);
     std::memcpy(file.name, spec + 6, static_cast<std::size_t>(spec[6]) + 1);
     return FileReplyEntry::Good;
-}
-
-FileAliasEntry NextFileAliasEntry(const UInt8* bytes, std::size_t size, std::size_t* pos) {
-    FileAliasEntry entry;
-    if (bytes == nullptr || *pos >= size) return entry;  // End
-    const SInt8 nameLength = static_cast<SInt8>(bytes[(*pos)++]);
-    if (nameLength <= 0) {
-        entry.kind = FileAliasEntry::NoAlias;
-        return entry;
-    }
-    const std::size_t left = size - *pos;
-    const UInt16 aliasSize = left >= sizeof(AliasRecord) ? GetAliasSizeFromPtr(bytes + *pos) : 0;
-    if (aliasSize < sizeof(AliasRecord) || aliasSize > left || !ValidateAliasRecord(bytes + *pos, aliasSize)) {
-        entry.kind = FileAliasEntry::Damaged;  // nothing tells where the next entry starts
-        *pos = size;
-        return entry;
-    }
-    entry.aliasOffset = *pos;
-    entry.aliasSize = aliasSize;
-    *pos += aliasSize;
-    entry.kind = nameLength > 63 ? FileAliasEntry::Damaged : FileAliasEntry::Alias;
-    return entry;
 }

@@ -1,7 +1,8 @@
 // The parts of the bank file that are plain bytes: the per-row attribute
 // resources with their defaults and repairs, the resource that holds the full
-// row count, and the two forms of the rows' file locations ('FALS' entries,
-// older 'FRPY' records). DRBank reads and writes the file with them.
+// row count, and the older form of the rows' file locations ('FRPY' records;
+// the 'FALS' entries are walked as the instrument file's are). DRBank reads
+// and writes the file with them.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 #include "model/BankRow.h"
 
 constexpr OSType kBankFileType = FourCC("DRBN");
-constexpr OSType kDorvuCreator = FourCC("Drvu");
 constexpr ResID kBankResID = 128;
 
 // --- Per-row attributes: one byte per row in a resource of their own ---
@@ -42,19 +42,7 @@ int BankRowCountFrom(UInt8 countByte, const UInt8* resource, std::size_t resourc
 // --- 'FRPY': consecutive 92-byte records; bytes 8..77 are the row's file ---
 constexpr ResType kFileReplyType = FourCC("FRPY");
 constexpr std::size_t kFileReplyRecordSize = 92;
-// The file of record `index`, or false when the bytes do not hold a whole
-// record or its name is longer than 63 bytes (a damaged entry).
+// Absent: no record starts at `index`. Damaged: the record is cut short by the
+// end of the bytes or its name is longer than 63 bytes. Good: file is set.
 enum class FileReplyEntry { Absent, Good, Damaged };
 FileReplyEntry ReadFileReplyRecord(const UInt8* bytes, std::size_t size, int index, FSSpec& file);
-
-// --- 'FALS': per row a name-length byte and, when it is 1..127, an alias ---
-constexpr ResType kFileAliasType = FourCC("FALS");
-struct FileAliasEntry {
-    enum Kind { End, NoAlias, Alias, Damaged } kind = End;
-    std::size_t aliasOffset = 0;  // Alias: where the record starts
-    std::size_t aliasSize = 0;
-};
-// The entry at *pos; advances *pos past it. A damaged entry (an alias that
-// does not fit the bytes, or a name longer than 63 bytes) advances past its
-// alias when the alias's own size can be trusted, else to the end.
-FileAliasEntry NextFileAliasEntry(const UInt8* bytes, std::size_t size, std::size_t* pos);
