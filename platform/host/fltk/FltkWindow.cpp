@@ -20,7 +20,8 @@ namespace fltkhost {
 class ContentWindow final : public Fl_Double_Window {
 public:
     ContentWindow(FltkHost& host, PP::HostWindowClient& client, const PP::WindowSpec& spec)
-        : Fl_Double_Window(spec.bounds.left, spec.bounds.top, std::max(1, spec.bounds.right - spec.bounds.left),
+        : Fl_Double_Window(spec.bounds.left, spec.bounds.top - (spec.hasMenuBar ? kMenuBarHeight : 0),
+                           std::max(1, spec.bounds.right - spec.bounds.left),
                            std::max(1, spec.bounds.bottom - spec.bounds.top) + (spec.hasMenuBar ? kMenuBarHeight : 0)),
           mHost(host), mClient(client) {
         box(FL_NO_BOX);
