@@ -149,7 +149,7 @@ bool FltkHost::AskOneString(const PP::OneStringRequest& request, std::string& io
     AddButtons(window, {{1, "OK"}, {2, "Cancel"}}, 1, height - kMargin, answers);
     window.end();
     input.take_focus();
-    input.position(input.size(), 0);
+    input.position(input.size(), 0);  // the text starts selected: typing replaces it
     RunModal(window);
     if (window.Result() != 1) return false;
     ioText = input.value();

@@ -131,4 +131,39 @@ TEST_F(DialogsOnX, FileChooserNeverListsSidecars) {
     fs::remove_all(folder);
 }
 
+TEST_F(DialogsOnX, OneStringDialogAnswersWhatWasTyped) {
+    WhileModalRuns(0.5, [] {
+        Fl_Window* w = FocusedModal();
+        ASSERT_NE(w, nullptr);
+        xvfb::CaptureToPng(GlobalRectOf(*w), xvfb::ArtifactPath("one_string_dialog.png"));
+        xvfb::Xdotool({"type", "--delay", "20", "Drums"});  // replaces the text, which starts selected
+        xvfb::Xdotool({"key", "Return"});
+    });
+    PP::OneStringRequest request;
+    request.title = "Name";
+    request.prompt = "Name of the new bank:";
+    std::string text = "Bank";
+    ASSERT_TRUE(PP::GetHost().AskOneString(request, text));
+    EXPECT_EQ(text, "Drums");
+
+    WhileModalRuns(0.5, [] {
+        FocusedModal();
+        xvfb::Xdotool({"key", "Escape"});
+    });
+    std::string untouched = "Bank";
+    EXPECT_FALSE(PP::GetHost().AskOneString(request, untouched));
+    EXPECT_EQ(untouched, "Bank");
+}
+
+TEST_F(DialogsOnX, ClipboardTextRoundTrips) {
+    Fl_Window window(10, 10, 50, 50);  // the clipboard answers through a window of ours
+    window.show();
+    xvfb::Pump(0.1);
+    PP::GetHost().PutClipboardText("C4 \xe2\x99\xaf 60");
+    std::string text;
+    ASSERT_TRUE(PP::GetHost().GetClipboardText(&text));
+    EXPECT_EQ(text, "C4 \xe2\x99\xaf 60");
+    window.hide();
+}
+
 }  // namespace
