@@ -185,19 +185,21 @@ OSErr CChunkFile::FindChunk(OSType id) {
                        "CChunkFile::FindChunk - File Positioning Error"_p});
 }
 
+OSErr CChunkFile::ReadHeaderAtMark(UInt64* start, ChunkHeader* header, ConstStr255Param readError) {
+    OSErr err = GetMark(start);
+    if (err == noErr) err = ReadHeader(header);
+    if (err != noErr) DoError(readError, err);
+    return err;
+}
+
 OSErr CChunkFile::FindSubChunkWithin(OSType parent, OSType sub, UInt32 offset, UInt64* parentEnd) {
     const WalkMessages messages{"CChunkFile::FindSubChunk - Read Error"_p,
                                 "CChunkFile::FindSubChunk - File Positioning Error"_p};
     OSErr err = FindChunk(parent);
-    if (err != noErr) return err;
     UInt64 parentStart = 0;
     ChunkHeader header;
-    err = GetMark(&parentStart);
-    if (err == noErr) err = ReadHeader(&header);
-    if (err != noErr) {
-        DoError(messages.readError, err);
-        return err;
-    }
+    if (err == noErr) err = ReadHeaderAtMark(&parentStart, &header, messages.readError);
+    if (err != noErr) return err;
     const UInt64 first = parentStart + 8 + offset;
     err = SetMark(first);
     if (err != noErr) {
@@ -218,15 +220,10 @@ OSErr CChunkFile::FindSubSubChunk(OSType parent, OSType sub, OSType subsub, UInt
                                 "CChunkFile::FindSubSubChunk - File Positioning Error"_p};
     UInt64 parentEnd = 0;
     OSErr err = FindSubChunkWithin(parent, sub, offset, &parentEnd);
-    if (err != noErr) return err;
     UInt64 subStart = 0;
     ChunkHeader header;
-    err = GetMark(&subStart);
-    if (err == noErr) err = ReadHeader(&header);
-    if (err != noErr) {
-        DoError(messages.readError, err);
-        return err;
-    }
+    if (err == noErr) err = ReadHeaderAtMark(&subStart, &header, messages.readError);
+    if (err != noErr) return err;
     const UInt64 subEnd = std::min(parentEnd, subStart + 8 + UInt64(header.size));
     return WalkChunks(subsub, subStart + 8, subEnd, false, messages);
 }

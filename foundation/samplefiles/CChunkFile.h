@@ -107,6 +107,8 @@ private:
     // file ends the walk.
     OSErr WalkChunks(OSType wanted, UInt64 start, UInt64 parentEnd, bool topLevel,
                      const WalkMessages& messages);
+    // Reads the header at the mark, reporting a failure with readError.
+    OSErr ReadHeaderAtMark(UInt64* start, ChunkHeader* header, ConstStr255Param readError);
     // FindSubChunk that also gives the end of the parent's data.
     OSErr FindSubChunkWithin(OSType parent, OSType sub, UInt32 offset, UInt64* parentEnd);
 };

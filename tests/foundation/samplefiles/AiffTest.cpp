@@ -11,11 +11,6 @@ using namespace sftest;
 
 namespace {
 
-struct HandleHolder {
-    Handle h = nullptr;
-    ~HandleHolder() { DisposeHandle(h); }
-};
-
 struct Marker {
     SInt16 id;
     UInt32 position;
@@ -91,11 +86,6 @@ private:
     std::optional<CAIFF> aiff;
 };
 
-Bytes HandleBytes(Handle h) {
-    if (h == nullptr) return {};
-    return Bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
 }  // namespace
 
 // --- Files made by libsndfile and sox, read sample for sample ---
@@ -115,18 +105,12 @@ TEST_P(ForeignAiffFiles, ReadSampleForSampleAsLibsndfileDecodes) {
     const ForeignAiff& c = GetParam();
     TempFolder folder;
     const std::string path = folder.Path("in.aif");
-    if (std::string(c.maker) == "sndfile") {
-        SndFileRecipe recipe;
-        recipe.format = c.sndfileFormat;
-        recipe.channels = c.channels;
-        recipe.rate = 22050;
-        recipe.frames = 777;
-        ASSERT_TRUE(WriteWithSndfile(path, recipe));
-    } else {
-        char command[512];
-        std::snprintf(command, sizeof command, c.maker, path.c_str());
-        ASSERT_EQ(sftest::Run(command), 0) << command;
-    }
+    SndFileRecipe recipe;
+    recipe.format = c.sndfileFormat;
+    recipe.channels = c.channels;
+    recipe.rate = 22050;
+    recipe.frames = 777;
+    ASSERT_TRUE(MakeForeignFile(path, c.maker, recipe)) << c.maker;
     int channels = 0;
     const std::vector<int> decoded = DecodeWithSndfile(path, &channels);
     ASSERT_EQ(channels, c.channels);
@@ -209,10 +193,7 @@ TEST_P(AiffLoops, FollowTheMarkersWithinTheChunk) {
     SInt8 pitch = 0;
     aiff->GetMIDIPitch(&pitch);
     EXPECT_EQ(pitch, c.pitch);
-    if (*c.message)
-        EXPECT_NE(shown.Text().find(c.message), std::string::npos) << shown.Text();
-    else
-        EXPECT_EQ(shown.Text(), "");
+    shown.Expect(c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,11 +9,6 @@ using namespace sftest;
 
 namespace {
 
-struct HandleHolder {
-    Handle h = nullptr;
-    ~HandleHolder() { DisposeHandle(h); }
-};
-
 Bytes Data(std::initializer_list<UInt8> bytes) { return Bytes(bytes); }
 
 }  // namespace
@@ -34,10 +29,7 @@ TEST_P(RiffCheck, ChecksHeaderAndLength) {
     CRIFF riff(folder.Spec("f"));
     ShownErrors shown;
     EXPECT_EQ(riff.CheckFile(), c.expected);
-    if (*c.message)
-        EXPECT_NE(shown.Text().find(c.message), std::string::npos) << shown.Text();
-    else
-        EXPECT_EQ(shown.Text(), "");
+    shown.Expect(c.message);
 }
 
 namespace {

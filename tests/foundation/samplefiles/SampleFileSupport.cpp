@@ -29,6 +29,23 @@ FSSpec TempFolder::Spec(const std::string& name) const {
     return spec;
 }
 
+HandleHolder::~HandleHolder() { DisposeHandle(h); }
+
+Bytes HandleBytes(Handle h) {
+    if (h == nullptr) return {};
+    return Bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+}
+
+Handle NewHandleWith(const Bytes& bytes) {
+    Handle h = NewHandle(Size(bytes.size()));
+    if (h && !bytes.empty()) BlockMoveData(bytes.data(), *h, Size(bytes.size()));
+    return h;
+}
+
+OSType Code(const char* fourChars) {
+    return endian::LoadBE32(fourChars);
+}
+
 Bytes ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -115,6 +132,20 @@ const std::string& ShownErrors::Text() {
         capturing = false;
     }
     return text;
+}
+
+void ShownErrors::Expect(const char* message) {
+    if (*message)
+        EXPECT_NE(Text().find(message), std::string::npos) << Text();
+    else
+        EXPECT_EQ(Text(), "");
+}
+
+bool MakeForeignFile(const std::string& path, const char* maker, const SndFileRecipe& recipe) {
+    if (std::string(maker) == "sndfile") return WriteWithSndfile(path, recipe);
+    char command[512];
+    std::snprintf(command, sizeof command, maker, path.c_str());
+    return Run(command) == 0;
 }
 
 bool WriteWithSndfile(const std::string& path, const SndFileRecipe& recipe) {

@@ -26,6 +26,16 @@ private:
     std::string folder;
 };
 
+// Frees a handle when it goes out of scope.
+struct HandleHolder {
+    Handle h = nullptr;
+    ~HandleHolder();
+};
+Bytes HandleBytes(Handle h);
+Handle NewHandleWith(const Bytes& bytes);
+// A four-character code from a C string of at least four characters.
+OSType Code(const char* fourChars);
+
 Bytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 // Runs a shell command; its exit status (0 on success).
@@ -58,6 +68,8 @@ public:
     ShownErrors();
     ~ShownErrors();
     const std::string& Text();
+    // Expects the message among the errors shown, or no error at all for "".
+    void Expect(const char* message);
 
 private:
     std::string text;
@@ -77,6 +89,9 @@ struct SndFileRecipe {
 };
 // Writes deterministic full-range samples; false when libsndfile refuses.
 bool WriteWithSndfile(const std::string& path, const SndFileRecipe& recipe);
+// Makes a file with libsndfile (maker "sndfile") or with a shell command whose %s
+// is the path; false when that fails.
+bool MakeForeignFile(const std::string& path, const char* maker, const SndFileRecipe& recipe);
 // libsndfile's decode as left-aligned 32-bit samples, interleaved.
 std::vector<int> DecodeWithSndfile(const std::string& path, int* channels = nullptr);
 

@@ -17,27 +17,6 @@ using namespace sftest;
 
 namespace {
 
-struct HandleHolder {
-    Handle h = nullptr;
-    ~HandleHolder() { DisposeHandle(h); }
-};
-
-OSType Code(const char* fourChars) {
-    return (UInt32(UInt8(fourChars[0])) << 24) | (UInt32(UInt8(fourChars[1])) << 16) |
-           (UInt32(UInt8(fourChars[2])) << 8) | UInt32(UInt8(fourChars[3]));
-}
-
-Bytes HandleBytes(Handle h) {
-    if (h == nullptr) return {};
-    return Bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
-Handle NewHandleWith(const Bytes& bytes) {
-    Handle h = NewHandle(Size(bytes.size()));
-    if (!bytes.empty()) BlockMoveData(bytes.data(), *h, Size(bytes.size()));
-    return h;
-}
-
 Bytes PascalBytes(const std::string& text) {
     Bytes b{UInt8(text.size())};
     b.insert(b.end(), text.begin(), text.end());
@@ -319,10 +298,7 @@ TEST_P(SdiiFormats, ComeFromTheResourcesAndTheDataFork) {
     HandleHolder data;
     EXPECT_EQ(sdii.GetSampleData(&data.h, 1, 1, 1, 100), c.dataCode);
     EXPECT_EQ(HandleBytes(data.h), c.dataCode == noErr ? Bytes({0x11, 0x22, 0x55, 0x66}) : Bytes());
-    if (*c.message)
-        EXPECT_NE(shown.Text().find(c.message), std::string::npos) << shown.Text();
-    else
-        EXPECT_EQ(shown.Text(), "");
+    shown.Expect(c.message);
 }
 
 namespace {

@@ -91,10 +91,7 @@ TEST_P(SoundResources, GiveTheRootKeyOfAHeaderInsideTheResource) {
     EXPECT_EQ(sound.GetMIDIPitch(&note), c.expected);
     EXPECT_EQ(note, c.expected == noErr ? c.note : 0xEE);
     EXPECT_EQ(CurResFile(), other.refNum);
-    if (*c.message)
-        EXPECT_NE(shown.Text().find(c.message), std::string::npos) << shown.Text();
-    else
-        EXPECT_EQ(shown.Text(), "");
+    shown.Expect(c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,16 +11,6 @@ using namespace sftest;
 
 namespace {
 
-struct HandleHolder {
-    Handle h = nullptr;
-    ~HandleHolder() { DisposeHandle(h); }
-};
-
-Bytes HandleBytes(Handle h) {
-    if (h == nullptr) return {};
-    return Bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-}
-
 // Writes little- or big-endian fields as the file's byte order asks.
 struct OrderedWriter {
     bool bigEndian;
@@ -117,21 +107,15 @@ TEST_P(ForeignWaveFiles, ReadSampleForSampleAsLibsndfileDecodes) {
     TempFolder folder;
     const std::string path = folder.Path("in.wav");
     SndFileRecipe recipe;
-    if (std::string(c.maker) == "sndfile") {
-        recipe.format = c.sndfileFormat;
-        recipe.channels = c.channels;
-        recipe.rate = 48000;
-        recipe.frames = 901;
-        recipe.withInstrument = c.withInstrument;
-        recipe.baseNote = 67;
-        recipe.loopStart = 100;
-        recipe.loopEnd = 600;
-        ASSERT_TRUE(WriteWithSndfile(path, recipe));
-    } else {
-        char command[512];
-        std::snprintf(command, sizeof command, c.maker, path.c_str());
-        ASSERT_EQ(sftest::Run(command), 0) << command;
-    }
+    recipe.format = c.sndfileFormat;
+    recipe.channels = c.channels;
+    recipe.rate = 48000;
+    recipe.frames = 901;
+    recipe.withInstrument = c.withInstrument;
+    recipe.baseNote = 67;
+    recipe.loopStart = 100;
+    recipe.loopEnd = 600;
+    ASSERT_TRUE(MakeForeignFile(path, c.maker, recipe)) << c.maker;
     int channels = 0;
     const std::vector<int> decoded = DecodeWithSndfile(path, &channels);
     ASSERT_EQ(channels, c.channels);
@@ -204,10 +188,7 @@ TEST_P(WaveCases, AnswerFromTheBytesThatExist) {
     HandleHolder data;
     EXPECT_EQ(wave->GetSampleData(&data.h, 1, 1, 1, 100), c.dataCode);
     EXPECT_EQ(HandleBytes(data.h), c.data);
-    if (*c.message)
-        EXPECT_NE(shown.Text().find(c.message), std::string::npos) << shown.Text();
-    else
-        EXPECT_EQ(shown.Text(), "");
+    shown.Expect(c.message);
 }
 
 namespace {
