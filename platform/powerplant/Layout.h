@@ -4,15 +4,11 @@
 // its own subpanes. The 'RidL' list names the panes whose messages the window
 // listens to. Example:
 //
-//   const SLayout kProgress{
-//       .resID = 215,
-//       .window = {.classID = FourCC("PrgW"), .title = "Loading", .bounds = {100, 100, 160, 400},
-//                  .kind = PP::WindowKind::Modal},
-//       .panes = {
-//           {.classID = LStaticText::class_ID, .paneID = 1, .frame = {10, 10, 280, 16}},
-//           {.classID = LProgressBar::class_ID, .paneID = 2, .frame = {10, 34, 280, 14},
-//            .maxValue = 100},
-//       }};
+//   const SLayout kProgress(215,
+//       LayoutWindow(FourCC("PrgW"), "Loading", Rect{100, 100, 160, 400}).Kind(PP::WindowKind::Modal),
+//       {LayoutPane(LStaticText::class_ID, 1, 10, 10, 280, 16),
+//        LayoutPane(LProgressBar::class_ID, 2, 10, 34, 280, 14).Values(0, 0, 100)},
+//       {2});
 //   ULayouts::Register(kProgress);
 #pragma once
 
@@ -58,7 +54,33 @@ struct SLayoutPane {
     std::vector<std::string> items;    // popup menus: the item texts
     std::vector<SLayoutPane> subpanes; // views: what they contain, in build order
     SInt32 extra = 0;           // a class's own number (scroller: the scrolled view's ID, ...)
+    std::vector<PaneIDT> paneIDs;      // radio groups: their buttons
+
+    // Chained setters for readable tables.
+    SLayoutPane& Title(std::string text) { return title = std::move(text), *this; }
+    SLayoutPane& Values(SInt32 v, SInt32 lo, SInt32 hi) { return value = v, minValue = lo, maxValue = hi, *this; }
+    SLayoutPane& Message(MessageT m) { return message = m, *this; }
+    SLayoutPane& Traits(ResIDT id) { return textTraits = id, *this; }
+    SLayoutPane& Resource(ResIDT id) { return resource = id, *this; }
+    SLayoutPane& MaxChars(SInt16 n) { return maxChars = n, *this; }
+    SLayoutPane& Flags(UInt32 f) { return flags = f, *this; }
+    SLayoutPane& Bind(bool l, bool t, bool r, bool b) { return bindings = SBooleanRect{l, t, r, b}, *this; }
+    SLayoutPane& UserCon(SInt32 v) { return userCon = v, *this; }
+    SLayoutPane& Image(SInt32 w, SInt32 h) { return image = SDimension32{w, h}, *this; }
+    SLayoutPane& Items(std::vector<std::string> list) { return items = std::move(list), *this; }
+    SLayoutPane& Sub(std::vector<SLayoutPane> list) { return subpanes = std::move(list), *this; }
+    SLayoutPane& Extra(SInt32 v) { return extra = v, *this; }
+    SLayoutPane& PaneIDs(std::vector<PaneIDT> ids) { return paneIDs = std::move(ids), *this; }
 };
+
+inline SLayoutPane LayoutPane(ClassIDT classID, PaneIDT paneID, SInt32 left, SInt32 top, SInt16 width,
+                              SInt16 height) {
+    SLayoutPane pane;
+    pane.classID = classID;
+    pane.paneID = paneID;
+    pane.frame = SLayoutFrame{left, top, width, height};
+    return pane;
+}
 
 struct SLayoutWindow {
     ClassIDT classID = 0;  // 0: a plain LWindow
@@ -72,9 +94,35 @@ struct SLayoutWindow {
     bool visible = false; // shown as soon as it is built
     SInt32 userCon = 0;
     ResIDT textTraits = 0;
+    PaneIDT defaultButton = 0;  // dialogs: Return and Enter press it
+    PaneIDT cancelButton = 0;   // dialogs: Escape and command-period press it
+
+    SLayoutWindow& Kind(PP::WindowKind k) { return kind = k, *this; }
+    SLayoutWindow& CloseBox(bool on) { return hasCloseBox = on, *this; }
+    SLayoutWindow& Resizable(Point minimum, Point maximum) {
+        return resizable = true, minSize = minimum, maxSize = maximum, *this;
+    }
+    SLayoutWindow& Visible(bool on = true) { return visible = on, *this; }
+    SLayoutWindow& Buttons(PaneIDT defaultID, PaneIDT cancelID) {
+        return defaultButton = defaultID, cancelButton = cancelID, *this;
+    }
+    SLayoutWindow& UserCon(SInt32 v) { return userCon = v, *this; }
+    SLayoutWindow& Traits(ResIDT id) { return textTraits = id, *this; }
 };
 
+// classID 0 builds a plain LWindow.
+inline SLayoutWindow LayoutWindow(ClassIDT classID, std::string title, Rect bounds) {
+    SLayoutWindow window;
+    window.classID = classID;
+    window.title = std::move(title);
+    window.bounds = bounds;
+    return window;
+}
+
 struct SLayout {
+    SLayout(ResIDT id, SLayoutWindow w, std::vector<SLayoutPane> p, std::vector<PaneIDT> r = {})
+        : resID(id), window(std::move(w)), panes(std::move(p)), ridl(std::move(r)) {}
+
     ResIDT resID = 0;
     SLayoutWindow window;
     std::vector<SLayoutPane> panes;
