@@ -28,14 +28,21 @@ private:
 namespace {
 
 
+// Bundles live until this binary is unloaded (a plug-in) or the process ends.
 struct Registry {
     std::mutex mutex;
-    std::vector<Bundle*> bundles;  // live for the whole process
+    std::vector<Bundle*> bundles;
+    ~Registry() {
+        for (Bundle* b : bundles) {
+            CFRelease(b->Identifier());
+            b->DestroyImmortal();
+        }
+    }
 };
 
 Registry& TheRegistry() {
-    static auto* registry = new Registry;  // never destroyed: plug-ins may call in during exit
-    return *registry;
+    static Registry registry;
+    return registry;
 }
 
 Bundle* AsBundle(CFBundleRef ref) { return const_cast<Bundle*>(Cast<Bundle>(ref, kBundleTypeID)); }

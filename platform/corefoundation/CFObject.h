@@ -39,9 +39,11 @@ public:
     void Retain() const;
     void Release() const;
     CFIndex RetainCount() const { return mRefs.load(std::memory_order_relaxed); }
-    // Objects that live for the whole process (constant strings, bundles)
-    // ignore retain and release.
+    // Objects that live as long as their registry (constant strings, bundles)
+    // ignore retain and release; the registry destroys them when its binary
+    // is unloaded or the process ends.
     void MakeImmortal() { mImmortal = true; }
+    void DestroyImmortal() const { mOperations->destroy(this); }
 
 protected:
     ~Object() = default;  // objects go through Release

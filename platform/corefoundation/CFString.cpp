@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "CFObject.h"
 #include "CFStringInternal.h"
@@ -128,18 +129,36 @@ CFStringRef MakeString(std::string utf8) {
 
 CFTypeID CFStringGetTypeID() { return cf::kStringTypeID; }
 
+namespace {
+
+// Constant strings live until this binary is unloaded (a plug-in) or the
+// process ends, and are freed then.
+struct ConstantStrings {
+    std::mutex mutex;
+    std::map<std::string, CFStringRef, std::less<>> strings;
+    ~ConstantStrings() {
+        for (auto& [text, string] : strings) cf::AsObject(string)->DestroyImmortal();
+    }
+};
+
+ConstantStrings& Constants() {
+    static ConstantStrings constants;
+    return constants;
+}
+
+}  // namespace
+
 CFStringRef CFStringMakeConstantString(const char* utf8) {
-    static std::mutex mutex;
-    static auto* constants = new std::map<std::string, CFStringRef>;  // kept for the whole process
     if (utf8 == nullptr) return nullptr;
-    std::lock_guard lock(mutex);
-    auto found = constants->find(utf8);
-    if (found != constants->end()) return found->second;
-    std::string text(utf8);
+    ConstantStrings& constants = Constants();
+    std::lock_guard lock(constants.mutex);
+    std::string_view text(utf8);
+    auto found = constants.strings.find(text);
+    if (found != constants.strings.end()) return found->second;
     if (!cf::IsValidUTF8(reinterpret_cast<const unsigned char*>(text.data()), text.size())) return nullptr;
-    CFStringRef made = cf::MakeString(text);
+    CFStringRef made = cf::MakeString(std::string(text));
     const_cast<cf::Object*>(cf::AsObject(made))->MakeImmortal();
-    constants->emplace(std::move(text), made);
+    constants.strings.emplace(std::string(text), made);
     return made;
 }
 

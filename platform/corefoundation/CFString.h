@@ -14,8 +14,9 @@ enum : CFStringEncoding {
     kCFStringEncodingUTF8 = 0x08000100,
 };
 
-// A string for a literal that lives as long as the process; releasing it is
-// harmless. The same text gives the same object.
+// A string for a literal; releasing it is harmless and the same text gives the
+// same object. It lives until this binary is unloaded or the process ends, so
+// static destructors must not ask for one.
 CFStringRef CFStringMakeConstantString(const char* utf8);
 #define CFSTR(text) CFStringMakeConstantString("" text "")
 
