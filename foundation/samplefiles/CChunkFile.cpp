@@ -145,19 +145,19 @@ OSErr CChunkFile::WalkChunks(OSType wanted, UInt64 start, UInt64 parentEnd, bool
     UInt64 position = start;
     while (position < parentEnd) {
         if (position + 8 > parentEnd && position + 8 <= fileEnd) return notFound;  // stray bytes
-        err = SetMark(position);
+        // At the top level the end of file simply ends the walk; inside a
+        // parent it means a damaged file and is reported.
         ChunkHeader header;
-        if (err == noErr) {
-            err = ReadHeader(&header);
-            if (err == eofErr && topLevel) return eofErr;
-            if (err != noErr) {
-                DoError(messages.readError, err);
-                return err;
-            }
-        } else if (err == eofErr && topLevel) {
-            return eofErr;
-        } else {
+        err = SetMark(position);
+        if (err == eofErr && topLevel) return eofErr;
+        if (err != noErr) {
             DoError(messages.positionError, err);
+            return err;
+        }
+        err = ReadHeader(&header);
+        if (err == eofErr && topLevel) return eofErr;
+        if (err != noErr) {
+            DoError(messages.readError, err);
             return err;
         }
         if (header.id == wanted) {

@@ -59,15 +59,15 @@ OSErr CSoundResource::LoadResource() {
     }
     DetachResource(resource);
     HLock(resource);
+    DisposeHandle(sound);  // a sound loaded before
     sound = resource;
+    encoding = 0;
     CloseFile();
     return noErr;
 }
 
 OSErr CSoundResource::GetSoundHeader() {
     if (encoding != 0) return noErr;
-    DisposeHandle(sound);
-    sound = nullptr;
     OSErr err = LoadResource();
     if (err != noErr) return err;
 

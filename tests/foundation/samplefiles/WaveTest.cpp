@@ -254,3 +254,17 @@ TEST(Wave, SetPitchWritesTheUnityNoteInTheFilesOrder) {
         EXPECT_EQ(end, 2u);
     }
 }
+
+// The loader byte-swaps samples when bigEndianData is set: a WAVE file must
+// not look big-endian before CheckFile has looked at it.
+TEST(Wave, IsLittleEndianUntilCheckFileFindsRifx) {
+    for (bool bigEndian : {false, true}) {
+        WaveFile file(MakeWave(With([&](WaveRecipe& r) { r.bigEndian = bigEndian; })));
+        CWave wave(file.Spec());
+        EXPECT_FALSE(wave.bigEndianData);
+        EXPECT_FALSE(wave.bigEndianSizes);
+        ASSERT_EQ(wave.CheckFile(), noErr);
+        EXPECT_EQ(bool(wave.bigEndianData), bigEndian);
+        EXPECT_EQ(bool(wave.bigEndianSizes), bigEndian);
+    }
+}
