@@ -6,15 +6,20 @@
 
 BankAttrResource BankAttrResourceOf(BankAttr attr) {
     switch (attr) {
-        case BankAttr::Output: return {FourCC("OUTP"), 128, reinterpret_cast<const unsigned char*>("\x06Output")};
-        case BankAttr::Level: return {FourCC("LEVL"), 128, reinterpret_cast<const unsigned char*>("\x05Level")};
-        case BankAttr::Pan: return {FourCC("PAN "), 128, reinterpret_cast<const unsigned char*>("\x03Pan")};
+        case BankAttr::Output:
+            return {FourCC("OUTP"), 128, "Output"_p, "Error writing output data to instrument. Error = "_p};
+        case BankAttr::Level:
+            return {FourCC("LEVL"), 128, "Level"_p, "Error writing level data to instrument. Error = "_p};
+        case BankAttr::Pan:
+            return {FourCC("PAN "), 128, "Pan"_p, "Error writing pan data to instrument. Error = "_p};
         case BankAttr::Transpose:
-            return {FourCC("TRAN"), 128, reinterpret_cast<const unsigned char*>("\x09Transpose")};
-        case BankAttr::Patch: return {FourCC("PTBN"), 128, reinterpret_cast<const unsigned char*>("\x05Patch")};
-        case BankAttr::Bank: return {FourCC("PTBN"), 129, reinterpret_cast<const unsigned char*>("\x04" "Bank")};
+            return {FourCC("TRAN"), 128, "Transpose"_p, "Error writing Transpose data to instrument. Error = "_p};
+        case BankAttr::Patch:
+            return {FourCC("PTBN"), 128, "Patch"_p, "Error writing patch data to instrument. Error = "_p};
+        case BankAttr::Bank:
+            return {FourCC("PTBN"), 129, "Bank"_p, "Error writing bank data to instrument. Error = "_p};
     }
-    return {0, 0, nullptr};
+    return {0, 0, nullptr, nullptr};
 }
 
 UInt8 BankAttrDefault(BankAttr attr, int row, bool hasFile) {

@@ -20,7 +20,8 @@ constexpr BankAttr kBankAttrs[] = {BankAttr::Output, BankAttr::Level, BankAttr::
 struct BankAttrResource {
     ResType type;
     ResID id;
-    const unsigned char* name;  // Pascal string
+    const unsigned char* name;        // Pascal string
+    const unsigned char* writeError;  // shown with the writer's code when writing fails
 };
 BankAttrResource BankAttrResourceOf(BankAttr attr);
 
