@@ -98,6 +98,10 @@ std::string FltkLabel(const std::string& text) {
 }
 
 void RunModal(Fl_Window& window) {
+    // Centred across the main screen, a third of the way down, as alerts sit.
+    int sx, sy, sw, sh;
+    Fl::screen_xywh(sx, sy, sw, sh, 0);
+    window.position(sx + (sw - window.w()) / 2, sy + (sh - window.h()) / 3);
     window.set_modal();
     window.show();
     while (window.shown()) Fl::wait();

@@ -10,7 +10,8 @@ namespace fltkhost {
 // A text shown as typed in an FLTK label ('@' and '&' have meanings there).
 std::string FltkLabel(const std::string& text);
 
-// Shows `window` modally and runs a nested event loop until it is hidden.
+// Shows `window` modally, placed on the main screen, and runs a nested event
+// loop until it is hidden.
 void RunModal(Fl_Window& window);
 
 }  // namespace fltkhost
