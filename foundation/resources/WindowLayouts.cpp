@@ -1,0 +1,27 @@
+#include "foundation/resources/WindowLayouts.h"
+
+#include "foundation/CProgressWindow.h"
+#include "platform/powerplant/LProgressBar.h"
+#include "platform/powerplant/LCaption.h"
+#include "platform/powerplant/Layout.h"
+
+namespace {
+
+// The progress window: a message line above a bar.
+const SLayout kProgressWindow(
+    kProgressWindowLayout,
+    LayoutWindow(CProgressWindow::class_ID, "Loading", Rect{200, 200, 270, 520})
+        .Kind(PP::WindowKind::Modal)
+        .CloseBox(false),
+    {LayoutPane(LStaticText::class_ID, 1, 15, 12, 290, 16),
+     LayoutPane(LProgressBar::class_ID, 2, 15, 38, 290, 14).Values(0, 0, 100)});
+
+}  // namespace
+
+void RegisterSharedWindowLayouts() {
+    static const bool registered = [] {
+        ULayouts::Register(kProgressWindow);
+        return true;
+    }();
+    (void)registered;
+}
