@@ -8,6 +8,17 @@
 namespace ausdk {
 namespace {
 
+// Runs a step that reports unknown scopes and elements by throwing their
+// result code, and returns that code instead.
+template <class Step>
+OSStatus ResultOf(Step step) {
+    try {
+        return step();
+    } catch (OSStatus result) {
+        return result;
+    }
+}
+
 template <class T>
 void Put(void* out, const T& value) {
     std::memcpy(out, &value, sizeof value);  // the host's buffer need not be aligned
@@ -148,7 +159,7 @@ OSStatus AUBase::ComponentDispatch(const ComponentParameters& p) {
 
 void AUBase::AllocateBuffers() {
     for (UInt32 bus = 0; bus < mOutput.Count(); ++bus) {
-        AUIOElement* out = Output(bus);
+        AUIOElement* out = GetOutput(bus);
         out->Buffers().Allocate(out->GetStreamFormat().mChannelsPerFrame, mMaxFramesPerSlice);
     }
 }
@@ -158,7 +169,7 @@ OSStatus AUBase::DoInitialize() {
     AllocateBuffers();
     OSStatus result = Initialize();
     if (result != noErr) {
-        for (UInt32 bus = 0; bus < mOutput.Count(); ++bus) Output(bus)->Buffers().Deallocate();
+        for (UInt32 bus = 0; bus < mOutput.Count(); ++bus) GetOutput(bus)->Buffers().Deallocate();
         return result;
     }
     mRendered = false;
@@ -170,7 +181,7 @@ OSStatus AUBase::DoUninitialize() {
     if (!IsInitialized()) return noErr;
     mInitialized.store(false, std::memory_order_release);
     Cleanup();
-    for (UInt32 bus = 0; bus < mOutput.Count(); ++bus) Output(bus)->Buffers().Deallocate();
+    for (UInt32 bus = 0; bus < mOutput.Count(); ++bus) GetOutput(bus)->Buffers().Deallocate();
     return noErr;
 }
 
@@ -180,7 +191,7 @@ OSStatus AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
 
 void AUBase::SilenceOutputs(UInt32 frames) {
     for (UInt32 bus = 0; bus < mOutput.Count(); ++bus) {
-        AudioBufferList& list = Output(bus)->PrepareBuffer(frames);
+        AudioBufferList& list = GetOutput(bus)->PrepareBuffer(frames);
         for (UInt32 c = 0; c < list.mNumberBuffers; ++c)
             std::memset(list.mBuffers[c].mData, 0, list.mBuffers[c].mDataByteSize);
     }
@@ -191,7 +202,7 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags* ioActionFlags, const Audio
     if (ioActionFlags == nullptr || timeStamp == nullptr || ioData == nullptr) return paramErr;
     if (!IsInitialized()) return kAudioUnitErr_Uninitialized;
     if (frames > mMaxFramesPerSlice) return kAudioUnitErr_TooManyFramesToProcess;
-    AUIOElement* out = Output(bus);
+    AUIOElement* out = GetOutput(bus);
     if (out == nullptr) return kAudioUnitErr_InvalidElement;
     UInt32 channels = out->Buffers().Channels();
     UInt32 bytes = frames * sizeof(Float32);
@@ -204,7 +215,7 @@ OSStatus AUBase::DoRender(AudioUnitRenderActionFlags* ioActionFlags, const Audio
     // The unit renders all its buses once per time stamp; other buses pulled
     // for the same stamp get what it rendered.
     if (!mRendered || timeStamp->mSampleTime != mLastSampleTime || frames != mLastFrames) {
-        for (UInt32 b = 0; b < mOutput.Count(); ++b) Output(b)->PrepareBuffer(frames);
+        for (UInt32 b = 0; b < mOutput.Count(); ++b) GetOutput(b)->PrepareBuffer(frames);
         AudioUnitRenderActionFlags flags = *ioActionFlags;
         try {
             mLastRenderResult = Render(flags, *timeStamp, frames);
@@ -237,16 +248,20 @@ OSStatus AUBase::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt
 
 OSStatus AUBase::GetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                               AudioUnitParameterValue& outValue) {
-    return GetElement(scope, element)->GetParameter(id, outValue);
+    return ResultOf([&] { return GetElement(scope, element)->GetParameter(id, outValue); });
 }
 
 OSStatus AUBase::SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                               AudioUnitParameterValue value, UInt32) {
-    GetElement(scope, element)->SetParameter(id, value);
-    return noErr;
+    return ResultOf([&] {
+        GetElement(scope, element)->SetParameter(id, value);
+        return noErr;
+    });
 }
 
 OSStatus AUBase::GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outList, UInt32& outCount) {
+    outCount = 0;
+    if (scope > kAudioUnitScope_Output) return kAudioUnitErr_InvalidScope;
     AUElement* first = GetScope(scope).Element(0);
     std::vector<AudioUnitParameterID> ids = first ? first->ParameterIDs() : std::vector<AudioUnitParameterID>{};
     outCount = static_cast<UInt32>(ids.size());
@@ -279,6 +294,21 @@ UInt32 AUBase::SupportedNumChannels(const AUChannelInfo** outInfo) {
 
 OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                          UInt32& outDataSize, Boolean& outWritable) {
+    return ResultOf([&] { return GetPropertyInfoOrThrow(id, scope, element, outDataSize, outWritable); });
+}
+
+OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                     void* outData, UInt32* ioDataSize) {
+    return ResultOf([&] { return GetPropertyOrThrow(id, scope, element, outData, ioDataSize); });
+}
+
+OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                     const void* inData, UInt32 inDataSize) {
+    return ResultOf([&] { return SetPropertyOrThrow(id, scope, element, inData, inDataSize); });
+}
+
+OSStatus AUBase::GetPropertyInfoOrThrow(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                        UInt32& outDataSize, Boolean& outWritable) {
     auto globalOnly = [&] {
         if (scope != kAudioUnitScope_Global) throw OSStatus{kAudioUnitErr_InvalidScope};
     };
@@ -342,8 +372,8 @@ OSStatus AUBase::DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope 
     return GetPropertyInfo(id, scope, element, outDataSize, outWritable);
 }
 
-OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                                     void* outData, UInt32* ioDataSize) {
+OSStatus AUBase::GetPropertyOrThrow(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                    void* outData, UInt32* ioDataSize) {
     if (ioDataSize == nullptr) return paramErr;
     UInt32 size = 0;
     Boolean writable = false;
@@ -417,8 +447,8 @@ OSStatus AUBase::DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scop
     return result;
 }
 
-OSStatus AUBase::DispatchSetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                                     const void* inData, UInt32 inDataSize) {
+OSStatus AUBase::SetPropertyOrThrow(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                    const void* inData, UInt32 inDataSize) {
     if (inData == nullptr) return paramErr;
     UInt32 size = 0;
     Boolean writable = false;

@@ -77,8 +77,8 @@ public:
     AUScope& GetScope(AudioUnitScope scope);  // throws kAudioUnitErr_InvalidScope
     AUElement* GetElement(AudioUnitScope scope, AudioUnitElement element);  // throws for an unknown one
     AUElement* Globals() { return mGlobal.Element(0); }
-    AUIOElement* Output(UInt32 bus) { return mOutput.IOElement(bus); }
-    AUIOElement* Input(UInt32 bus) { return mInput.IOElement(bus); }
+    AUIOElement* GetOutput(UInt32 bus) { return mOutput.IOElement(bus); }  // null for no such bus
+    AUIOElement* GetInput(UInt32 bus) { return mInput.IOElement(bus); }
     UInt32 NumberOfOutputs() const { return mOutput.Count(); }
     // The format of an input or output bus; the global scope answers output bus 0's.
     const AudioStreamBasicDescription& GetStreamFormat(AudioUnitScope scope, AudioUnitElement element);
@@ -90,6 +90,7 @@ public:
     void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
 
     // The standard dispatch (also for units that set properties on themselves).
+    // These, and the base class's parameter calls, return errors, never throw.
     OSStatus DispatchGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                                      UInt32& outDataSize, Boolean& outWritable);
     OSStatus DispatchGetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -123,6 +124,12 @@ private:
         void* userData;
     };
 
+    OSStatus GetPropertyInfoOrThrow(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                    UInt32& outDataSize, Boolean& outWritable);
+    OSStatus GetPropertyOrThrow(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                void* outData, UInt32* ioDataSize);
+    OSStatus SetPropertyOrThrow(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                                const void* inData, UInt32 inDataSize);
     OSStatus SetStreamFormatProperty(AudioUnitScope scope, AudioUnitElement element,
                                      const AudioStreamBasicDescription& format);
     OSStatus SetSampleRateProperty(AudioUnitScope scope, AudioUnitElement element, Float64 rate);

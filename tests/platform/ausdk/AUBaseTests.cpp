@@ -131,6 +131,23 @@ TEST_F(TinyUnitTest, ExceptionsBecomeResultCodes) {
     EXPECT_EQ(AudioUnitGetParameter(unit, 0, kAudioUnitScope_Output, 9, &v), kAudioUnitErr_InvalidElement);
 }
 
+// A unit's own calls into the framework get results, not exceptions: a music
+// device sets the rate on every scope and ignores the input scope's refusal.
+TEST_F(TinyUnitTest, TheFrameworksOwnCallsReturnErrorsForUnknownScopesAndElements) {
+    Float64 rate = 48000;
+    ausdk::AUBase& base = Device();
+    EXPECT_EQ(base.DispatchSetProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Input, 0, &rate, sizeof rate),
+              kAudioUnitErr_InvalidElement);
+    EXPECT_EQ(base.DispatchSetProperty(kAudioUnitProperty_SampleRate, 9, 0, &rate, sizeof rate), kAudioUnitErr_InvalidScope);
+    EXPECT_EQ(base.DispatchSetProperty(kAudioUnitProperty_SampleRate, kAudioUnitScope_Global, 0, &rate, sizeof rate), noErr);
+    AudioUnitParameterValue value = 0;
+    EXPECT_EQ(base.AUBase::GetParameter(0, 9, 0, value), kAudioUnitErr_InvalidScope);
+    EXPECT_EQ(base.AUBase::SetParameter(0, kAudioUnitScope_Output, 5, 1.0f, 0), kAudioUnitErr_InvalidElement);
+    UInt32 count = 1;
+    EXPECT_EQ(base.AUBase::GetParameterList(9, nullptr, count), kAudioUnitErr_InvalidScope);
+    EXPECT_EQ(count, 0u);
+}
+
 TEST_F(TinyUnitTest, ParametersAndTheirInfo) {
     AudioUnitParameterID ids[2] = {};
     UInt32 size = sizeof ids;

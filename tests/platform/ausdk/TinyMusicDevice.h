@@ -29,7 +29,7 @@ public:
 
     OSStatus Initialize() override {
         for (UInt32 bus = 0; bus < NumberOfOutputs(); ++bus)
-            if (Output(bus)->GetStreamFormat().mChannelsPerFrame != 2) return kAudioUnitErr_FormatNotSupported;
+            if (GetOutput(bus)->GetStreamFormat().mChannelsPerFrame != 2) return kAudioUnitErr_FormatNotSupported;
         return noErr;
     }
 
@@ -102,7 +102,7 @@ public:
         Globals()->GetParameter(kLevel, level);
         Globals()->GetParameter(kFail, fail);
         if (fail > 0.5f) {
-            static_cast<float*>(Output(0)->GetBufferList().mBuffers[0].mData)[0] = 99.0f;  // must not reach the host
+            static_cast<float*>(GetOutput(0)->GetBufferList().mBuffers[0].mData)[0] = 99.0f;  // must not reach the host
             throw std::runtime_error("render fault");
         }
         for (UInt32 i = 0; i < frames; ++i) {
@@ -113,7 +113,7 @@ public:
                 mBusValue[e.channel % 2] = on ? e.velocity / 127.0f * level : 0.0f;
             }
             for (UInt32 bus = 0; bus < 2; ++bus) {
-                AudioBufferList& list = Output(bus)->GetBufferList();
+                AudioBufferList& list = GetOutput(bus)->GetBufferList();
                 for (UInt32 c = 0; c < list.mNumberBuffers; ++c)
                     static_cast<float*>(list.mBuffers[c].mData)[i] = mBusValue[bus];
             }
