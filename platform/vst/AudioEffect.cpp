@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr VstInt32 kMaxBlockSize = 1 << 16;  // larger host blocks are accumulated in pieces
+constexpr VstInt32 kMaxBlockSize = 1 << 16;  // larger host blocks are accumulated in slices
 constexpr std::size_t kScratchText = 256;    // plug-ins write names here before they are cut
 
 // Copies a plug-in's text into the host's buffer of `size` bytes, cut and terminated.
@@ -151,7 +151,7 @@ VstInt32 AudioEffect::setChunk(void*, VstInt32, bool) { return 0; }
 void AudioEffect::PrepareScratch() {
     VstInt32 frames = std::clamp(blockSize, VstInt32{1}, kMaxBlockSize);
     std::size_t channels = static_cast<std::size_t>(std::max(cEffect.numOutputs, VstInt32{0}));
-    mPieceInputs.assign(static_cast<std::size_t>(std::max(cEffect.numInputs, VstInt32{0})), nullptr);
+    mSliceInputs.assign(static_cast<std::size_t>(std::max(cEffect.numInputs, VstInt32{0})), nullptr);
     if (frames == mScratchFrames && mScratchOutputs.size() == channels) return;
     mScratch.assign(channels * static_cast<std::size_t>(frames), 0.0f);
     mScratchOutputs.resize(channels);
@@ -160,15 +160,15 @@ void AudioEffect::PrepareScratch() {
 }
 
 // The deprecated slot adds the effect's output to what the host's buffers hold.
-// It renders into scratch (in pieces when the host's block is longer than the
+// It renders into scratch (in slices when the host's block is longer than the
 // block size it announced) and adds.
 void AudioEffect::Accumulate(float** inputs, float** outputs, VstInt32 sampleFrames) {
     std::size_t channels = mScratchOutputs.size();
     for (VstInt32 done = 0; done < sampleFrames;) {
         VstInt32 n = std::min(mScratchFrames, sampleFrames - done);
-        for (std::size_t i = 0; i < mPieceInputs.size(); ++i)
-            mPieceInputs[i] = inputs && inputs[i] ? inputs[i] + done : nullptr;
-        processReplacing(mPieceInputs.data(), mScratchOutputs.data(), n);
+        for (std::size_t i = 0; i < mSliceInputs.size(); ++i)
+            mSliceInputs[i] = inputs && inputs[i] ? inputs[i] + done : nullptr;
+        processReplacing(mSliceInputs.data(), mScratchOutputs.data(), n);
         for (std::size_t c = 0; c < channels; ++c) {
             if (outputs[c] == nullptr) continue;
             float* out = outputs[c] + done;

@@ -113,7 +113,7 @@ private:
     void Accumulate(float** inputs, float** outputs, VstInt32 sampleFrames);
     std::vector<float> mScratch;
     std::vector<float*> mScratchOutputs;
-    std::vector<float*> mPieceInputs;  // the host's inputs, advanced per piece
+    std::vector<float*> mSliceInputs;  // the host's inputs, advanced per slice
     VstInt32 mScratchFrames = 0;
 };
 

@@ -135,7 +135,7 @@ TEST_F(AudioEffectTest, DeprecatedProcessAddsToTheOutputs) {
     VstMidiEvent on{kVstMidiType, sizeof(VstMidiEvent), 10, 0, 0, 0, {char(0x90), 60, 127, 0}, 0, 0, 0, 0};
     VstEvents list{1, 0, {reinterpret_cast<VstEvent*>(&on), nullptr}};
     Call(effProcessEvents, 0, 0, &list);
-    // 100 frames with a block size of 32: rendered in pieces and added.
+    // 100 frames with a block size of 32: rendered in slices and added.
     std::vector<float> left(100, 0.25f), right(100, 0.25f);
     float* outputs[] = {left.data(), right.data()};
     effect->process(effect, nullptr, outputs, 100);
