@@ -5,6 +5,7 @@
 
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/LView.h"
+#include "platform/powerplant/LPrintout.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDeferred.h"
 
@@ -131,8 +132,11 @@ LWindow* LPane::GetContainerWindow() const {
 }
 
 GrafPort* LPane::GetMacPort() const {
-    LWindow* window = GetContainerWindow();
-    return window ? window->GetGrafPort() : nullptr;
+    const LPane* top = this;
+    while (top->mSuperView) top = top->mSuperView;
+    if (auto* window = dynamic_cast<LWindow*>(const_cast<LPane*>(top))) return window->GetGrafPort();
+    if (auto* printout = dynamic_cast<LPrintout*>(const_cast<LPane*>(top))) return printout->GetGrafPort();
+    return nullptr;
 }
 
 // --- Geometry ---
@@ -342,14 +346,14 @@ void LPane::Draw(RgnHandle updateRgn) {
 }
 
 bool LPane::FocusDraw(LPane*) {
-    LWindow* window = GetContainerWindow();
-    if (window == nullptr) return false;
-    GrafPort* port = window->GetGrafPort();
+    GrafPort* port = GetMacPort();
+    if (port == nullptr) return false;
     SetPort(port);
     Rect revealed;
     CalcRevealedRect(revealed);
     QDRegion clip(revealed);
-    if (const QDRegion* area = window->GetDrawArea()) clip.Intersect(*area);
+    if (LWindow* window = GetContainerWindow())
+        if (const QDRegion* area = window->GetDrawArea()) clip.Intersect(*area);
     port->clip = clip;
     port->clipAll = clip.IsEmpty();
     port->ApplyClip();

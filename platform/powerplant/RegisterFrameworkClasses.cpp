@@ -1,4 +1,5 @@
 // The framework's classes under their layout class IDs.
+#include "platform/powerplant/LAttachments.h"
 #include "platform/powerplant/LCaption.h"
 #include "platform/powerplant/LCheckBox.h"
 #include "platform/powerplant/LCheckBoxGroupBox.h"
@@ -6,10 +7,13 @@
 #include "platform/powerplant/LEditField.h"
 #include "platform/powerplant/LPicture.h"
 #include "platform/powerplant/LPopupButton.h"
+#include "platform/powerplant/LPrintout.h"
 #include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/LRadioButton.h"
+#include "platform/powerplant/LScrollerView.h"
 #include "platform/powerplant/LSlider.h"
 #include "platform/powerplant/LStdButton.h"
+#include "platform/powerplant/LTabGroup.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/URegistrar.h"
 
@@ -34,4 +38,11 @@ void PP::RegisterFrameworkClasses() {
     RegisterClass_(LProgressBar);
     RegisterClass_(LEditField);
     RegisterClass_(LEditText);
+    RegisterClass_(LScrollerView);
+    RegisterClass_(LTabGroup);
+    RegisterClass_(LPlaceHolder);
+    RegisterClass_(LPrintout);
+    RegisterAttachment_(LKeyScrollAttachment);
+    RegisterAttachment_(LColorEraseAttachment);
+    RegisterAttachment_(LUndoer);
 }

@@ -1,0 +1,74 @@
+// Printing. A printout is a top view built from a layout, one page in size;
+// placeholders in it take a view from a window for the length of the job (the
+// view goes back afterwards). DoPrintJob prints as many pages as the tallest
+// occupant needs, scrolling each occupant by its placeholder's height per page.
+#pragma once
+
+#include <string>
+
+#include "platform/powerplant/LView.h"
+#include "platform/powerplant/Quickdraw.h"
+
+class LPrintSpec {
+public:
+    void SetPageRange(SInt16 first, SInt16 last) {
+        mFirstPage = first;
+        mLastPage = last;
+    }
+    SInt16 GetFirstPage() const { return mFirstPage; }
+    SInt16 GetLastPage() const { return mLastPage; }
+    void SetJobName(std::string name) { mJobName = std::move(name); }
+    const std::string& GetJobName() const { return mJobName; }
+    void SetShowDialog(bool show) { mShowDialog = show; }
+    bool ShowsDialog() const { return mShowDialog; }
+
+private:
+    SInt16 mFirstPage = 1;
+    SInt16 mLastPage = 9999;
+    std::string mJobName;
+    bool mShowDialog = true;
+};
+
+enum : SInt16 { kAlignNone = -1, kAlignTopLeft = 0 };
+
+class LPlaceHolder : public LView {
+public:
+    static constexpr ClassIDT class_ID = FourCC("plac");
+
+    explicit LPlaceHolder(LStream* stream);
+    ~LPlaceHolder() override;
+
+    // Moves the pane in (alignment kAlignNone keeps its size; else it fills the placeholder).
+    void InstallOccupant(LPane* occupant, SInt16 alignment = kAlignNone);
+    void RemoveOccupant();  // back where it came from
+    LPane* GetOccupant() const { return mOccupant; }
+
+private:
+    LPane* mOccupant = nullptr;
+    LView* mOriginalSuper = nullptr;
+    SPoint32 mOriginalLocation;
+    SDimension16 mOriginalSize;
+};
+
+class LPrintout : public LView {
+public:
+    static constexpr ClassIDT class_ID = FourCC("prnt");
+
+    explicit LPrintout(LStream* stream);
+    LPrintout();
+    // Builds a printout from a layout (its window entry gives the page size);
+    // throws 'nilP' when there is none.
+    static LPrintout* CreatePrintout(ResIDT layoutID);
+
+    void SetPrintSpec(const LPrintSpec& spec) { mPrintSpec = spec; }
+    LPrintSpec& GetPrintSpec() { return mPrintSpec; }
+    GrafPort* GetGrafPort() { return &mPort; }
+    SInt16 CountPages();
+    // False when the host refused or cancelled the job.
+    bool DoPrintJob();
+
+private:
+    void ScrollOccupantsToPage(SInt16 page);
+    LPrintSpec mPrintSpec;
+    GrafPort mPort;
+};

@@ -1,0 +1,82 @@
+#include "platform/powerplant/UNavServicesDialogs.h"
+
+#include "platform/powerplant/Host.h"
+
+namespace UNavServicesDialogs {
+
+namespace {
+std::string FromPascal(ConstStr255Param text) {
+    return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+}
+}  // namespace
+
+bool LFileChooser::AskChooseOneFile(const LFileTypeList& types, FSSpec& outSpec) {
+    PP::ChooseFileRequest request;
+    request.prompt = mPrompt;
+    request.types = types.Types();
+    request.filter = mFilter;
+    FSSpec chosen;
+    mHasFile = PP::GetHost().ChooseFile(request, &chosen);
+    if (!mHasFile) return false;
+    mFile = chosen;
+    outSpec = chosen;
+    return true;
+}
+
+bool LFileChooser::AskOpenFile(const LFileTypeList& types) {
+    FSSpec spec;
+    return AskChooseOneFile(types, spec);
+}
+
+bool LFileChooser::GetFileSpec(SInt32 index, FSSpec& outSpec) const {
+    if (!mHasFile || index != 1) return false;
+    outSpec = mFile;
+    return true;
+}
+
+bool LFileChooser::AskChooseFolder(FSSpec& outFolder, SInt32& outFolderDirID) {
+    FSSpec folder;
+    if (!PP::GetHost().ChooseFolder(mPrompt, &folder)) return false;
+    outFolder = folder;
+    outFolderDirID = DirIDForPath(FSSpecToPath(folder));
+    return true;
+}
+
+bool AskChooseOneFile(OSType type, FSSpec& outSpec, UInt32) {
+    LFileChooser chooser;
+    return chooser.AskChooseOneFile(LFileTypeList(type), outSpec);
+}
+
+bool AskChooseFolder(const std::string& prompt, FSSpec& outFolder) {
+    LFileChooser chooser;
+    chooser.SetPrompt(prompt);
+    SInt32 dirID = 0;
+    return chooser.AskChooseFolder(outFolder, dirID);
+}
+
+SInt16 AskSaveChanges(ConstStr255Param documentName, ConstStr255Param, bool quitting) {
+    PP::AlertRequest request;
+    request.kind = PP::AlertKind::Caution;
+    request.message = "Save changes to the document \u201C" + FromPascal(documentName) + "\u201D before " +
+                      (quitting ? "quitting?" : "closing?");
+    request.buttons = {{answer_Save, "Save"}, {answer_Cancel, "Cancel"}, {answer_DontSave, "Don\u2019t Save"}};
+    request.defaultItem = answer_Save;
+    request.cancelItem = answer_Cancel;
+    return PP::GetHost().Alert(request);
+}
+
+bool LFileDesignator::AskDesignateFile(ConstStr255Param defaultName) {
+    PP::SaveFileRequest request;
+    request.prompt = mPrompt;
+    request.defaultName = FromPascal(defaultName);
+    bool replacing = false;
+    FSSpec chosen;
+    if (!PP::GetHost().SaveFileAs(request, &chosen, &replacing)) return false;
+    mSpec = chosen;
+    mReplacing = replacing;
+    return true;
+}
+
+void LFileDesignator::CompleteSave(UInt32) {}
+
+}  // namespace UNavServicesDialogs
