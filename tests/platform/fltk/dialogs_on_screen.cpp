@@ -13,7 +13,10 @@
 
 #include "foundation/CError.h"
 #include "foundation/CMessage.h"
+#include "foundation/CProgressWindow.h"
 #include "platform/carbon/Files.h"
+#include "platform/powerplant/LProgressBar.h"
+#include "platform/powerplant/URegistrar.h"
 #include "tests/platform/fltk/xvfb_session.h"
 
 namespace {
@@ -164,6 +167,39 @@ TEST_F(DialogsOnX, ClipboardTextRoundTrips) {
     ASSERT_TRUE(PP::GetHost().GetClipboardText(&text));
     EXPECT_EQ(text, "C4 \xe2\x99\xaf 60");
     window.hide();
+}
+
+TEST_F(DialogsOnX, ProgressWindowDrawsAtOnceWithoutAnEventLoop) {
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+    auto* window = dynamic_cast<CProgressWindow*>(CStdWindow::CreateWindow(kProgressWindowLayout, nullptr));
+    ASSERT_NE(window, nullptr);
+    window->SetMinMax(0, 100);
+    window->SetMessage("Loading Piano"_p);
+    window->Show();
+    window->ObeyCommand(cmd_RedrawWindow, nullptr);
+    window->SetValue(60);
+    // No event is handled between here and the capture.
+    Rect global;
+    window->GetGlobalBounds(global);
+    const std::string path = xvfb::ArtifactPath("progress_window.png");
+    xvfb::Picture picture;
+    ASSERT_TRUE(xvfb::CaptureToPng(global, path));
+    ASSERT_TRUE(picture.Load(path));
+    const auto* bar = dynamic_cast<LProgressBar*>(window->FindPaneByID(2));
+    ASSERT_NE(bar, nullptr);
+    Rect frame;
+    bar->CalcPortFrameRect(frame);
+    const SInt16 filledEnd = static_cast<SInt16>(frame.left + bar->FilledWidth());
+    const Rect filled{static_cast<SInt16>(frame.top + 3), static_cast<SInt16>(frame.left + 3),
+                      static_cast<SInt16>(frame.bottom - 3), static_cast<SInt16>(filledEnd - 3)};
+    const Rect empty{filled.top, static_cast<SInt16>(filledEnd + 3), filled.bottom,
+                     static_cast<SInt16>(frame.right - 3)};
+    const int filledArea = (filled.right - filled.left) * (filled.bottom - filled.top);
+    // The filled part differs from the empty part, and the message shows.
+    EXPECT_LT(picture.Count(filled, picture.At(empty.left + 2, empty.top + 1), 10), filledArea / 2);
+    EXPECT_GT(picture.Count(Rect{10, 15, 30, 150}, kBlackColor, 90), 40);
+    delete window;
 }
 
 }  // namespace
