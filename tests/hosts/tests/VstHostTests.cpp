@@ -48,6 +48,7 @@ TEST(VstHost, RunsTheStandardCallingOrderOnTheTinyEffect) {
     ASSERT_FALSE(chunk.empty());
     plugin->Effect()->setParameter(plugin->Effect(), 0, 0.5f);
     EXPECT_EQ(plugin->SetChunk(chunk), static_cast<VstIntPtr>(chunk.size()));
+    EXPECT_FALSE(plugin->ChunkWasWritten());
     EXPECT_EQ(plugin->Effect()->getParameter(plugin->Effect(), 0), 1.0f);
 
     plugin->SetProgram(3);

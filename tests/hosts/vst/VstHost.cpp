@@ -145,7 +145,9 @@ std::vector<unsigned char> VstPlugin::GetChunk(bool preset) {
 
 VstIntPtr VstPlugin::SetChunk(const std::vector<unsigned char>& chunk, bool preset) {
     std::vector<unsigned char> copy = chunk;  // the plug-in gets the host's own buffer
-    return Dispatch(effSetChunk, preset ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data());
+    VstIntPtr result = Dispatch(effSetChunk, preset ? 1 : 0, static_cast<VstIntPtr>(copy.size()), copy.data());
+    mChunkWritten = copy != chunk;
+    return result;
 }
 
 void VstPlugin::SetProgram(VstInt32 program) { Dispatch(effSetProgram, 0, program); }

@@ -49,7 +49,10 @@ public:
     // Renders `frames` frames into one buffer per output (resized to fit).
     void ProcessReplacing(std::vector<std::vector<float>>& outputs, VstInt32 frames);
     std::vector<unsigned char> GetChunk(bool preset = false);
+    // Hands the plug-in a copy of the bytes; ChunkWasWritten tells whether it
+    // wrote into that copy (a plug-in must only read the host's bytes).
     VstIntPtr SetChunk(const std::vector<unsigned char>& chunk, bool preset = false);
+    bool ChunkWasWritten() const { return mChunkWritten; }
     void SetProgram(VstInt32 program);
     VstInt32 GetProgram();
     std::string ProgramName();
@@ -78,6 +81,7 @@ private:
     VstInt32 mBlockSize = 512;
     std::vector<unsigned char> mEventStorage;  // the VstEvents handed to the plug-in last
     std::vector<VstMidiEvent> mEvents;
+    bool mChunkWritten = false;
     mutable std::mutex mMutex;
     std::vector<HostCall> mCalls;
 };
