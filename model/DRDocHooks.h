@@ -6,6 +6,7 @@
 #include "platform/carbon/MacTypes.h"
 
 class DRInst;
+class LFile;
 
 // What a document's table window does for its document. The window registers
 // itself with DRDoc::SetView when it is built and unregisters when it goes.
@@ -16,6 +17,11 @@ public:
     virtual void UpdateAllRows() = 0;
     virtual void SetTitle(ConstStr255Param title) = 0;
     virtual void ShowMessage(Boolean show) { (void)show; }
+    // The document has a file the window may keep its position in ('WDAT' 128);
+    // never called for a document opened read-only.
+    virtual void KeepPositionIn(LFile* file) { (void)file; }
+    // A new document's window: its standard size and its first message.
+    virtual void ShowAsNew() {}
 };
 
 // What the application's audio output does for an instrument (commands 1290,

@@ -1,0 +1,124 @@
+// The common base of the two document kinds (instrument and bank): a table of
+// rows with a row count, the row operations the table windows call without
+// knowing the kind, moving rows through the clipboard without losing what the
+// user had copied, untitled names, saving under a new name, and the search for
+// moved files.
+//
+// In the application a document is the framework's single-file document; in
+// the plug-ins it is DRDocBase, which lives for one load and has no window.
+#pragma once
+
+#include <functional>
+
+#include "model/DRDocHooks.h"
+#include "platform/carbon/Aliases.h"
+#include "platform/carbon/Files.h"
+#include "platform/carbon/MacTypes.h"
+
+#if DORVU_PLUGIN
+#include "plugins/common/DRDocBase.h"
+using DRDocParent = DRDocBase;
+#define DORVU_DOCUMENTS 1
+#elif __has_include("platform/powerplant/LSingleDoc.h")
+#include "platform/powerplant/LSingleDoc.h"
+using DRDocParent = LSingleDoc;
+#define DORVU_DOCUMENTS 1
+#else
+// The framework's single-file document is not there yet: no documents.
+#define DORVU_DOCUMENTS 0
+#endif
+
+
+// Command numbers that documents send and answer.
+enum : SInt32 {
+    cmd_DocChanged = 1203,
+    cmd_CurrentInstActive = 1254,
+    cmd_CurrentInstInactive = 1255,
+    cmd_InstDeleted = 1260,
+    cmd_CopyEnvToGroups = 1261,
+    cmd_PlayOnChannel1 = 1263,
+    cmd_PlayOnChannel16 = 1278,
+    cmd_RefreshEnvelopeEditor = 1282,
+    cmd_CloseAbout = 1283,
+    cmd_RefreshFilterEditor = 1284,
+    cmd_ReloadIfPlaying = 1290,
+    cmd_RefreshTuningEditor = 1297,
+    cmd_CopyTuningToGroups = 1298,
+    cmd_RefreshLFOEditor = 1299,
+    cmd_PlayInst = 1318,
+    cmd_StopIfPlaying = 1334,
+    cmd_SortColumn1 = 1336,
+    cmd_SortColumn9 = 1344,
+    cmd_SortColumn10 = 1350,
+    cmd_QuickSet = 1363,
+    cmd_NormaliseLevels = 1373,
+};
+
+#if DORVU_DOCUMENTS
+class DRDoc : public DRDocParent {
+public:
+    DRDoc();
+    DRDoc(LCommander* super, FSSpec* file);
+    ~DRDoc() override;
+
+    // --- Row operations the table windows call ---
+    virtual Boolean IsAssigned(int row);
+    virtual void RowToClip(SInt32 row);
+    virtual void ClipToRow(SInt32 row);
+    virtual void SaveClip();
+    virtual void RestoreClip();
+    virtual void NameNewDoc();
+    virtual void SetPrintFrameSize() {}
+    virtual void ClearRow(SInt32 row);
+    virtual OSType GetClipType() const { return FourCC("    "); }
+    virtual SInt32 GetClipSize() const { return 0; }
+    virtual void DoSort(int column);
+
+    bool ObeyCommand(CommandT command, void* param) override;
+
+    int GetNumRows() const { return static_cast<int>(mNumRows); }
+    void SetNumRows(int n) { mNumRows = static_cast<UInt32>(n); }
+    void UpdateRow(int row);
+    Boolean IsReadOnly() const { return mReadOnly; }
+
+    // The table window registers itself here; null when there is none.
+    void SetView(DRDocView* view) { mView = view; }
+    DRDocView* GetView() const { return mView; }
+
+    // True when the file's resource fork is not empty; throws on File Manager errors.
+    static Boolean HasResourceFork(const FSSpec& spec);
+
+    // --- Moved files ---
+    // The last file a search found; only its folder is used, as the first place to look.
+    static FSSpec fLastFile;
+    static void FindFile(AliasHandle alias, FSSpec& found, const OSType* types, int typeCount);
+    static void FindInst(AliasHandle alias, FSSpec& found);
+    static void FindInstOrBank(AliasHandle alias, FSSpec& found);
+    // Asks the user for name through the chooser after the "Please find the file:"
+    // alert; true when a file was chosen (found and fLastFile become it).
+    static Boolean AskUserForFile(ConstStr255Param name, FSSpec& found, const OSType* types,
+                                  int typeCount);
+    // True when a file called name exists in the folder of fLastFile (found becomes it).
+    static Boolean FindInLastFolder(ConstStr255Param name, FSSpec& found);
+
+#if DORVU_APP
+    void AttemptClose(Boolean recordIt) override;
+    bool AttemptQuitSelf(SInt32 saveOption) override;
+    void DoAESave(FSSpec& spec, OSType fileType) override;
+    Boolean AskSaveAs(FSSpec& out, Boolean recordIt) override;
+#endif
+
+protected:
+    // Makes the table window the target; false when the current target refuses.
+    Boolean SwitchToWindow();
+    // Replaces both forks of the document's file with what writeForks writes
+    // into a fresh file beside it; false (and the old file whole) on failure.
+    Boolean ReplaceFileAtomically(const std::function<Boolean(SInt16 dataRef, SInt16 resRef)>& writeForks);
+
+    Handle mSavedClip = nullptr;
+    Boolean mClipSaved = false;
+    Boolean mReadOnly = false;
+    UInt32 mNumRows = 0;
+    DRDocView* mView = nullptr;
+};
+#endif

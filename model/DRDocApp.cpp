@@ -1,0 +1,116 @@
+// What documents do in the application only: closing and quitting that let
+// an edit in progress finish first, saving under a new name, and untitled names.
+#include "model/DRDoc.h"
+#if DORVU_APP && DORVU_DOCUMENTS
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "model/DRDoc.h"
+#include "platform/carbon/Endian.h"
+#include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
+#include "platform/carbon/Resources.h"
+#include "platform/powerplant/Host.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LWindow.h"
+#include "platform/powerplant/UDesktop.h"
+
+namespace {
+
+constexpr OSType kAnyType = 0x2A2A2A2A;  // '****'
+
+std::string Text(ConstStr255Param s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+
+// String index of the application's list 1000: 1 the first untitled name, 2
+// the base of the numbered ones. Without the list, "untitled" and "untitled ".
+std::string UntitledName(int index) {
+    std::string text = index == 1 ? "untitled" : "untitled ";
+    Handle list = GetResource(FourCC("STR#"), 1000);
+    if (list == nullptr) return text;
+    const UInt8* p = reinterpret_cast<const UInt8*>(*list);
+    const std::size_t size = static_cast<std::size_t>(GetHandleSize(list));
+    std::size_t offset = 2;
+    for (int i = 1; size >= 2 && i <= endian::LoadBE16(p) && offset < size; ++i) {
+        const std::size_t length = p[offset];
+        if (offset + 1 + length > size) break;
+        if (i == index) {
+            text.assign(reinterpret_cast<const char*>(p + offset + 1), length);
+            break;
+        }
+        offset += 1 + length;
+    }
+    ReleaseResource(list);
+    return text;
+}
+
+bool WindowNamed(const std::string& name) {
+    for (LWindow* window : UDesktop::Windows()) {
+        Str255 title{};
+        window->GetDescriptor(title);
+        if (Text(title) == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Boolean DRDoc::SwitchToWindow() {
+    if (mWindow == nullptr) return true;
+    return LCommander::SwitchTarget(mWindow);
+}
+
+void DRDoc::AttemptClose(Boolean recordIt) {
+    if (!SwitchToWindow()) return;
+    LSingleDoc::AttemptClose(recordIt);
+}
+
+bool DRDoc::AttemptQuitSelf(SInt32 saveOption) {
+    if (!SwitchToWindow()) return false;
+    return LSingleDoc::AttemptQuitSelf(saveOption);
+}
+
+void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
+    delete mFile;
+    mFile = new LFile(spec);
+    mFile->CreateNewFile(FourCC("Drvu"), fileType == kAnyType ? GetFileType() : fileType, 0);
+    mFile->OpenDataFork(fsRdWrPerm);
+    mFile->CloseResourceFork();
+    mFile->OpenResourceFork(fsRdWrPerm);
+    mReadOnly = false;  // a file of its own, written by this program
+    DoSave();
+    if (mView != nullptr) {
+        mView->SetTitle(spec.name);
+        mView->KeepPositionIn(mFile);
+    }
+    mIsSpecified = true;
+}
+
+Boolean DRDoc::AskSaveAs(FSSpec& out, Boolean /*recordIt*/) {
+    PP::SaveFileRequest request;
+    Str255 name{};
+    GetDescriptor(name);
+    request.defaultName = Text(name);
+    bool replacing = false;
+    if (!PP::GetHost().SaveFileAs(request, &out, &replacing)) return false;
+    if (replacing && UsesFileSpec(out)) {
+        DoSave();
+        return true;
+    }
+    if (replacing) ThrowIfOSErr_(FSpDelete(&out));
+    DoAESave(out, kAnyType);
+    return true;
+}
+
+void DRDoc::NameNewDoc() {
+    std::string name = UntitledName(1);
+    for (int n = 2; WindowNamed(name); ++n) name = UntitledName(2) + std::to_string(n);
+    if (mWindow == nullptr) return;
+    Str255 title{};
+    title[0] = static_cast<unsigned char>(std::min<std::size_t>(name.size(), 255));
+    std::memcpy(title + 1, name.data(), title[0]);
+    mWindow->SetDescriptor(title);
+}
+
+#endif

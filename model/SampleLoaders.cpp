@@ -1,0 +1,279 @@
+// Reading one row's sample into an engine zone: AIFF/AIFC, Sound Designer II,
+// WAVE and 'snd ' resources, each made native (little-endian) and signed, in
+// a block with four lead bytes in front of the first sample.
+#include <cstring>
+
+#include "engine/CDRE.h"
+#include "foundation/CError.h"
+#include "foundation/samplefiles/CAIFF.h"
+#include "foundation/samplefiles/CSDII.h"
+#include "foundation/samplefiles/CWave.h"
+#include "foundation/samplefiles/SoundHeader.h"
+#include "model/DRInst.h"
+#include "model/SampleConvert.h"
+#include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
+#include "platform/carbon/Resources.h"
+#include "platform/carbon/Sound.h"
+
+#if DORVU_DOCUMENTS
+
+namespace {
+
+#if DORVU_APP
+constexpr auto kOutOfMemory = "Out of memory - try increasing Dorvu's memory in Get Info box in Finder"_p;
+#else
+constexpr auto kOutOfMemory =
+    "Out of memory - try increasing sequencer's memory in Get Info box in Finder"_p;
+#endif
+
+bool SupportedBits(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+// A root key as a MIDI key; anything that is none gives 60.
+SInt16 RootOr60(SInt32 key) { return key >= 0 && key <= 127 ? static_cast<SInt16>(key) : 60; }
+
+UInt32 Min(UInt32 a, UInt32 b) { return a < b ? a : b; }
+
+// What a loader found, written into the zone by Install.
+struct SampleFacts {
+    int bytesPerSample = 0;
+    int channels = 0;
+    UInt32 frames = 0;  // in memory
+    UInt32 loopStart = 0;
+    UInt32 loopEnd = 0;
+    float rate = 0;
+    SInt16 rootKey = 60;
+};
+
+// Puts the block (lead bytes already in front) into the zone and fills its record.
+void Install(CDRE* engine, int slot, int row, Handle block, const SampleFacts& facts) {
+    if (engine->zoneData[slot][row] != nullptr) DisposeHandle(engine->zoneData[slot][row]);
+    HLockHi(block);
+    engine->zoneData[slot][row] = block;
+    ZoneSampleInfo& info = engine->zoneSample[slot][row];
+    info.bytesPerSample = static_cast<UInt16>(facts.bytesPerSample);
+    info.frames = facts.frames;
+    info.loopStart = facts.loopStart;
+    info.loopEnd = facts.loopEnd;
+    info.sampleRate = facts.rate;
+    info.channels = static_cast<SInt16>(facts.channels);
+    info.rootKey = facts.rootKey;
+    info.data = *block;
+}
+
+// Keeps the resource fork of a sample file open for a scope, its file current.
+class SoundFileScope {
+public:
+    explicit SoundFileScope(const FSSpec& file) : mPrevious(CurResFile()) {
+        mRefNum = FSpOpenResFile(&file, fsRdPerm);
+        if (mRefNum != -1) UseResFile(mRefNum);
+    }
+    ~SoundFileScope() {
+        if (mRefNum != -1) CloseResFile(mRefNum);
+        UseResFile(mPrevious);
+    }
+    SoundFileScope(const SoundFileScope&) = delete;
+    SoundFileScope& operator=(const SoundFileScope&) = delete;
+    bool IsOpen() const { return mRefNum != -1; }
+
+private:
+    SInt16 mPrevious;
+    SInt16 mRefNum;
+};
+
+}  // namespace
+
+Boolean DRInst::LoadSample(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+    switch (mRows[row].resNum) {
+        case kResNumAIFF: return LoadAIFF(slot, row, file, maxFrames, totalFrames);
+        case kResNumSDII: return LoadSDII(slot, row, file, maxFrames, totalFrames);
+        case kResNumWAVE: return LoadWAVE(slot, row, file, maxFrames, totalFrames);
+        case kResNumNone: return true;
+        default: return LoadSndResource(slot, row, file, maxFrames, totalFrames);
+    }
+}
+
+Boolean DRInst::LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+    CAIFF aiff(file);
+    SInt16 channels = 0, bits = 0;
+    UInt32 total = 0, compression = 0;
+    Float80 rate;
+    ThrowIfOSErr_(aiff.GetChannels(&channels));
+    ThrowIfOSErr_(aiff.GetFrames(&total));
+    ThrowIfOSErr_(aiff.GetSampleBits(&bits));
+    ThrowIfOSErr_(aiff.GetSampleRate(&rate));
+    ThrowIfOSErr_(aiff.GetCompression(&compression));
+    SInt8 note = -1;
+    aiff.GetMIDIPitch(&note);  // a file without an instrument chunk has no root key
+    SampleFacts facts;
+    aiff.GetLoop(&facts.loopStart, &facts.loopEnd);
+
+    if (!SupportedBits(bits)) {
+        CError::DoError("Unsupported sample bit size in file "_p, file.name);
+        return false;
+    }
+    const bool offsetBinary = compression == FourCC("raw ");
+    if (compression != FourCC("NONE") && compression != FourCC("twos") &&
+        compression != FourCC("in24") && compression != FourCC("in32") && !offsetBinary) {
+        CError::DoError("Unsupported encoding in file "_p, file.name);
+        return false;
+    }
+    facts.bytesPerSample = bits / 8;
+    facts.channels = channels;
+    facts.frames = Min(total, maxFrames);
+    facts.rate = static_cast<float>(Float80ToDouble(rate));
+    facts.rootKey = RootOr60(static_cast<UInt8>(note));
+    Handle data = nullptr;
+    if (aiff.GetSampleData(&data, 1, channels, 1, facts.frames) != noErr || data == nullptr) return false;
+    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, true, offsetBinary);
+    if (block == nullptr) {
+        CError::DoError(kOutOfMemory);
+        return false;
+    }
+    Install(mEngine, slot, row, block, facts);
+    *totalFrames = total;
+    return true;
+}
+
+Boolean DRInst::LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+    CSDII sdii(file);
+    SInt16 channels = 0, bits = 0;
+    UInt32 total = 0;
+    double rate = 0;
+    ThrowIfOSErr_(sdii.GetSampleBits(&bits));
+    ThrowIfOSErr_(sdii.GetChannels(&channels));
+    ThrowIfOSErr_(sdii.GetSampleRate(&rate));
+    ThrowIfOSErr_(sdii.GetFrames(&total));
+    SampleFacts facts;
+    sdii.GetLoop(&facts.loopStart, &facts.loopEnd);
+    if (!SupportedBits(bits)) {
+        CError::DoError("Unsupported sample bit size in file "_p, file.name);
+        return false;
+    }
+    facts.bytesPerSample = bits / 8;
+    facts.channels = channels;
+    facts.frames = Min(total, maxFrames);
+    facts.rate = static_cast<float>(rate);
+    facts.rootKey = 60;
+    Handle data = nullptr;
+    if (sdii.GetSampleData(&data, 1, channels, 1, facts.frames) != noErr || data == nullptr) return false;
+    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, sdii.bigEndianData, false);
+    if (block == nullptr) {
+        CError::DoError(kOutOfMemory);
+        return false;
+    }
+    Install(mEngine, slot, row, block, facts);
+    *totalFrames = total;
+    return true;
+}
+
+Boolean DRInst::LoadWAVE(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+    CWave wave(file);
+    if (wave.CheckFile() != noErr) {
+        CError::DoError("Error in file "_p, file.name);
+        return false;
+    }
+    wave.ReadFmt();
+    if (!wave.IsPCM()) {
+        CError::DoError("Unsupported encoding (codec) in file "_p, file.name);
+        return false;
+    }
+    const int bits = wave.GetSampleBits();
+    if (!SupportedBits(bits)) {
+        CError::DoError("Unsupported sample bit size in file "_p, file.name);
+        return false;
+    }
+    const int channels = wave.GetChannels();
+    const UInt32 total = wave.GetFrames();
+    SampleFacts facts;
+    wave.GetLoop(&facts.loopStart, &facts.loopEnd);
+    facts.bytesPerSample = bits / 8;
+    facts.channels = channels;
+    facts.frames = Min(total, maxFrames);
+    facts.rate = static_cast<float>(wave.GetSampleRate());
+    facts.rootKey = RootOr60(wave.GetPitch());
+    Handle data = nullptr;
+    if (wave.GetSampleData(&data, 1, channels, 1, facts.frames) != noErr || data == nullptr) return false;
+    // 8-bit WAVE data are unsigned; RIFX data are big-endian.
+    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, wave.bigEndianData, bits == 8);
+    if (block == nullptr) {
+        CError::DoError(kOutOfMemory);
+        return false;
+    }
+    Install(mEngine, slot, row, block, facts);
+    *totalFrames = total;
+    return true;
+}
+
+Boolean DRInst::LoadSndResource(int slot, int row, FSSpec file, UInt32 maxFrames,
+                                UInt32* totalFrames) {
+    SoundFileScope scope(file);
+    if (!scope.IsOpen()) {
+        CError::DoError("Can not find sound file "_p, file.name);
+        return false;
+    }
+    Handle sound = Get1Resource(FourCC("snd "), mRows[row].resNum);
+    if (sound == nullptr) {
+        const OSErr err = ResError();
+        if (err == resNotFound || err == noErr) CError::DoError("Can't find sound resource in file "_p, file.name);
+        else CError::DoError(kOutOfMemory);
+        return false;
+    }
+    struct Release {
+        Handle h;
+        ~Release() { ReleaseResource(h); }
+    } release{sound};
+
+    SInt32 headerOffset = 0;
+    SoundHeaderInfo header;
+    const UInt32 size = static_cast<UInt32>(GetHandleSize(sound));
+    if (GetSoundHeaderOffset(sound, &headerOffset) != noErr ||
+        ReadSoundHeader(reinterpret_cast<const UInt8*>(*sound), size, static_cast<UInt32>(headerOffset),
+                        &header) == badFormat) {
+        CError::DoError("Error finding header in sound resource in file "_p, file.name);
+        return false;
+    }
+    SampleFacts facts;
+    int storedChannels = 1;
+    if (header.encoding == stdSH) {
+        facts.bytesPerSample = 1;
+        facts.channels = 1;
+    } else if (header.encoding == extSH) {
+        if (header.sampleBits != 8 && header.sampleBits != 16 && header.sampleBits != 24) {
+            CError::DoError("Dorvu only supports 8, 16 and 24-bit sound. Invalid sample size in file "_p,
+                            file.name);
+            return false;
+        }
+        storedChannels = static_cast<int>(header.channels);
+        if (storedChannels < 1) {
+            CError::DoError("Error finding header in sound resource in file "_p, file.name);
+            return false;
+        }
+        facts.bytesPerSample = header.sampleBits / 8;
+        facts.channels = storedChannels >= 2 ? 2 : 1;
+    } else {
+        CError::DoError(
+            "Dorvu only supports standard and extended sound resources. Invalid resource in file "_p,
+            file.name);
+        return false;
+    }
+    facts.frames = Min(header.frames, maxFrames);
+    facts.loopStart = header.loopStart;
+    facts.loopEnd = header.loopEnd;
+    facts.rate = static_cast<float>(header.sampleRate / 65536.0);
+    facts.rootKey = header.baseFrequency;
+
+    // The header's samples lie inside the resource (checked when it was read).
+    const UInt8* stored = reinterpret_cast<const UInt8*>(*sound) + header.sampleOffset;
+    Handle block = samples::SoundResourceBlock(stored, storedChannels, facts.channels,
+                                               facts.bytesPerSample, facts.frames);
+    if (block == nullptr) {
+        CError::DoError(kOutOfMemory);
+        return false;
+    }
+    Install(mEngine, slot, row, block, facts);
+    *totalFrames = header.frames;
+    return true;
+}
+
+#endif  // DORVU_DOCUMENTS

@@ -1,0 +1,98 @@
+// Fixtures for the model tests: a scratch folder, sample files made at test
+// time with libsndfile, and specs for paths.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/carbon/Files.h"
+#include "platform/host/headless/HeadlessHost.h"
+
+namespace modeltest {
+
+inline std::string MakeTempFolder() {
+    char pattern[] = "/tmp/dorvu-model-XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    return made ? made : "";
+}
+
+class TempFolder {
+public:
+    TempFolder() : mPath(MakeTempFolder()) {}
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(mPath, ec);
+    }
+    const std::string& Path() const { return mPath; }
+    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+
+private:
+    std::string mPath;
+};
+
+inline FSSpec SpecFor(const std::string& path) {
+    FSSpec spec;
+    FSSpecFromPath(path, &spec);
+    return spec;
+}
+
+struct SampleSpec {
+    int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    int rate = 44100;
+    int channels = 1;
+    int frames = 4410;
+    double hertz = 441.0;     // a sine of this frequency
+    double amplitude = 0.5;
+    int rootKey = -1;         // written as the file's root key when >= 0
+    int loopStart = -1;       // a forward loop when >= 0
+    int loopEnd = -1;
+};
+
+// Writes a sine sample file; channel c carries the sine scaled by 1/(c+1).
+inline bool WriteSample(const std::string& path, const SampleSpec& s) {
+    SF_INFO info{};
+    info.samplerate = s.rate;
+    info.channels = s.channels;
+    info.format = s.format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) return false;
+    if (s.rootKey >= 0 || s.loopStart >= 0) {
+        SF_INSTRUMENT inst{};
+        inst.basenote = static_cast<char>(s.rootKey >= 0 ? s.rootKey : 60);
+        inst.velocity_lo = 1;
+        inst.velocity_hi = 127;
+        inst.key_lo = 0;
+        inst.key_hi = 127;
+        if (s.loopStart >= 0) {
+            inst.loop_count = 1;
+            inst.loops[0].mode = SF_LOOP_FORWARD;
+            inst.loops[0].start = static_cast<unsigned>(s.loopStart);
+            inst.loops[0].end = static_cast<unsigned>(s.loopEnd);
+            inst.loops[0].count = 0;
+        }
+        sf_command(f, SFC_SET_INSTRUMENT, &inst, sizeof inst);
+    }
+    std::vector<double> frames(static_cast<size_t>(s.frames * s.channels));
+    for (int i = 0; i < s.frames; ++i) {
+        const double v = s.amplitude * std::sin(2 * M_PI * s.hertz * i / s.rate);
+        for (int c = 0; c < s.channels; ++c) frames[static_cast<size_t>(i * s.channels + c)] = v / (c + 1);
+    }
+    sf_writef_double(f, frames.data(), s.frames);
+    sf_close(f);
+    return true;
+}
+
+// True when an alert shown through the host contains text.
+inline bool SawAlert(const PP::HeadlessHost& host, const std::string& text) {
+    for (const auto& alert : host.Alerts()) {
+        if (alert.message.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace modeltest

@@ -1,0 +1,392 @@
+// The instrument file: both forks byte for byte, round trips through the
+// setters, the reader's checks of every size, read-only opens and saves that
+// fail without touching the old file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "../ModelTestSupport.h"
+#include "model/DRInst.h"
+#include "model/InstFileFormat.h"
+#include "model/InstRecordsIO.h"
+#include "model/ResourceBytes.h"
+#include "platform/carbon/AppleDouble.h"
+#include "platform/carbon/Endian.h"
+#include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
+#include "platform/carbon/Resources.h"
+
+using namespace modeltest;
+using namespace instfile;
+
+namespace {
+
+std::vector<UInt8> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+
+// An instrument file with no rows and no resource fork, opened read/write.
+std::unique_ptr<DRInst> NewInstrumentFile(const std::string& path) {
+    WriteBytes(path, {0});
+    auto inst = std::make_unique<DRInst>(nullptr);
+    FSSpec spec = SpecFor(path);
+    EXPECT_TRUE(inst->OpenFile(spec, fsRdWrPerm));
+    return inst;
+}
+
+// Sets every field of a row to values that differ from row to row.
+void FillRow(DRInst& inst, int r, const FSSpec& file) {
+    inst.SetSndFile(r, file);
+    inst.SetResNum(r, static_cast<SInt16>(r % 2 ? kResNumWAVE : kResNumAIFF));
+    inst.SetLoNote(r, static_cast<SInt16>(10 + r));
+    inst.SetHiNote(r, static_cast<SInt16>(100 + r));
+    inst.SetPitch(r, static_cast<SInt8>(r == 1 ? 0 : 50 + r));
+    inst.SetPan(r, static_cast<SInt8>(20 + r));
+    inst.SetLevel(r, static_cast<SInt8>(90 + r));
+    inst.SetMinVel(r, static_cast<SInt8>(2 + r));
+    inst.SetMaxVel(r, static_cast<SInt8>(120 - r));
+    inst.SetGroup(r, static_cast<SInt8>(r));
+    inst.SetLoopOn(r, static_cast<UInt8>(r % 2));
+    inst.SetLoopStartOffset(r, -100 * r);
+    inst.SetLoopEndOffset(r, 70000 + r);
+    inst.SetSampleTuning(r, -300 + r);
+}
+
+void FillRecords(DRInst& inst) {
+    EnvelopeWindowPacket env;
+    inst.GetEnvelope(&env);
+    env.envelopes.oneForAll = 0;
+    env.envelopes.global = TimeEnvelope{1, {}, 5, 6, 7, 8, 9, 80};
+    env.envelopes.rows[1] = TimeEnvelope{0, {}, 100, 0, 300, -5, 40, 55};
+    env.velocityAmpMod = -40;
+    env.balanceAmpMod = 25;
+    inst.SetEnvelope(&env);
+    FilterPacket filter{1, {}, 3000, 40, -60, 10, 20, -30, {}};
+    inst.SetFilter(&filter);
+    LFOPacket lfo{1, {}, 7, -50, 30, 80, 12, {}};
+    inst.SetLFO(&lfo);
+    inst.SetBend(12);
+    inst.SetInstTuning(-1200);
+    inst.SetTrack(0);
+}
+
+class InstFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { DRDoc::fLastFile = FSSpec{}; }
+    TempFolder folder;
+    PP::HeadlessHost host;
+};
+
+TEST_F(InstFileTest, RoundTripKeepsEveryFieldOfEveryRow) {
+    SampleSpec s;
+    ASSERT_TRUE(WriteSample(folder / "a.wav", s));
+    ASSERT_TRUE(WriteSample(folder / "b.wav", s));
+    auto inst = NewInstrumentFile(folder / "piano.drin");
+    inst->SetNumRows(3);
+    FillRow(*inst, 0, SpecFor(folder / "a.wav"));
+    FillRow(*inst, 1, SpecFor(folder / "b.wav"));
+    FillRow(*inst, 2, SpecFor(folder / "a.wav"));
+    FillRecords(*inst);
+    inst->DoSave();
+    ASSERT_TRUE(host.Alerts().empty()) << host.Alerts().front().message;
+
+    DRInst back(SpecFor(folder / "piano.drin"), nullptr);
+    ASSERT_EQ(back.GetNumRows(), 3);
+    for (int r = 0; r < 3; ++r) {
+        const InstRow a = inst->GetRow(r), b = back.GetRow(r);
+        EXPECT_EQ(b.resNum, a.resNum);
+        EXPECT_EQ(b.loKey, a.loKey);
+        EXPECT_EQ(b.hiKey, a.hiKey);
+        EXPECT_EQ(b.pitch, a.pitch);
+        EXPECT_EQ(b.pan, a.pan);
+        EXPECT_EQ(b.level, a.level);
+        EXPECT_EQ(b.minVel, a.minVel);
+        EXPECT_EQ(b.maxVel, a.maxVel);
+        EXPECT_EQ(b.group, a.group);
+        EXPECT_EQ(b.loopOn, a.loopOn);
+        EXPECT_EQ(b.loopStart, a.loopStart);
+        EXPECT_EQ(b.loopEnd, a.loopEnd);
+        EXPECT_EQ(b.tuning, a.tuning);
+        EXPECT_EQ(0, std::memcmp(&b.envelope, &a.envelope, sizeof a.envelope)) << r;
+        EXPECT_EQ(FSSpecToPath(b.file), FSSpecToPath(a.file));
+    }
+    EnvelopeWindowPacket ea, eb;
+    inst->GetEnvelope(&ea);
+    back.GetEnvelope(&eb);
+    EXPECT_EQ(0, std::memcmp(&ea, &eb, sizeof ea));
+    FilterPacket fa, fb;
+    inst->GetFilter(&fa);
+    back.GetFilter(&fb);
+    EXPECT_EQ(0, std::memcmp(&fa, &fb, sizeof fa));
+    LFOPacket la, lb;
+    inst->GetLFO(&la);
+    back.GetLFO(&lb);
+    EXPECT_EQ(0, std::memcmp(&la, &lb, sizeof la));
+    TuningPacket ta, tb;
+    inst->GetTuning(&ta);
+    back.GetTuning(&tb);
+    EXPECT_EQ(0, std::memcmp(&ta, &tb, sizeof ta));
+    EXPECT_EQ(back.GetTrack(), 0);
+    EXPECT_TRUE(back.IsReadOnly());
+}
+
+// Every named resource, with its name and its bytes.
+TEST_F(InstFileTest, ResourceForkHoldsEveryResourceByteForByte) {
+    ASSERT_TRUE(WriteSample(folder / "a.wav", SampleSpec{}));
+    auto inst = NewInstrumentFile(folder / "one.drin");
+    inst->SetNumRows(2);
+    FillRow(*inst, 0, SpecFor(folder / "a.wav"));
+    FillRecords(*inst);
+    inst->DoSave();
+
+    const FSSpec spec = SpecFor(folder / "one.drin");
+    const SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+    ASSERT_NE(ref, -1);
+    struct Expected {
+        ResType type;
+        ResID id;
+        const char* name;
+        std::vector<UInt8> bytes;  // empty: only the size is checked
+        std::size_t size;
+    };
+    std::vector<UInt8> tuning(recio::kTuningSize), envelope(recio::kEnvelopePacketSize),
+        filter(recio::kFilterSize), lfo(recio::kLFOSize);
+    TuningPacket t;
+    inst->GetTuning(&t);
+    t.rowCount = 1;  // the stored record keeps its own word 7
+    EnvelopeWindowPacket e;
+    inst->GetEnvelope(&e);
+    FilterPacket f;
+    inst->GetFilter(&f);
+    LFOPacket l;
+    inst->GetLFO(&l);
+    recio::Encode(t, tuning.data());
+    recio::Encode(e.envelopes, envelope.data());
+    recio::Encode(f, filter.data());
+    recio::Encode(l, lfo.data());
+    const Expected expected[] = {
+        {kSampType, 128, "Num Samples", {0, 0, 0, 2}, 4},
+        {kTrackType, 128, "Track", {0}, 1},
+        {kPitchType, 128, "Pitch", {50, 0xFF}, 2},
+        {kPanType, 128, "Pan", {20, 0xFF}, 2},
+        {kLevelType, 128, "Level", {90, 0xFF}, 2},
+        {kMinVelType, 128, "MinVel", {2, 0xFF}, 2},
+        {kMaxVelType, 128, "MaxVel", {120, 0xFF}, 2},
+        {kGroupType, 128, "Group", {0, 0}, 2},
+        {kLoopType, 128, "Loop", {0, 1}, 2},
+        {kLoopOffsetType, 128, "Loop Offset", {0, 0, 0, 0, 0, 1, 0x11, 0x70, 0, 0, 0, 0, 0, 0, 0, 0}, 16},
+        {kTuningType, 129, "Tuning", tuning, 6064},
+        {kEnvelopeType, 130, "Envelope", envelope, 42256},
+        {kEnvelopeType, 131, "Envelope", {1}, 1},
+        {kFilterType, 128, "Filter", filter, 52},
+        {kLFOType, 128, "LFO", lfo, 44},
+        {kVelocityModType, 128, "Velocity Mod", {0xFF, 0xFF, 0xFF, 0xD8}, 4},
+        {kBalanceModType, 128, "Balance Mod", {0, 0, 0, 25}, 4},
+    };
+    UseResFile(ref);
+    for (const auto& x : expected) {
+        Handle h = Get1Resource(x.type, x.id);
+        ASSERT_NE(h, nullptr) << x.name;
+        Str255 name{};
+        ResID id;
+        ResType type;
+        GetResInfo(h, &id, &type, name);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), x.name);
+        ASSERT_EQ(static_cast<std::size_t>(GetHandleSize(h)), x.size) << x.name;
+        EXPECT_EQ(std::vector<UInt8>(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + x.size),
+                  x.bytes)
+            << x.name;
+    }
+    Handle fals = Get1Resource(kAliasType, 128);
+    ASSERT_NE(fals, nullptr);
+    const UInt8* p = reinterpret_cast<const UInt8*>(*fals);
+    EXPECT_EQ(p[0], 5);  // "a.wav", then its alias, then the empty row's 0
+    const std::size_t aliasSize = GetAliasSizeFromPtr(p + 1);
+    ASSERT_EQ(static_cast<std::size_t>(GetHandleSize(fals)), 1 + aliasSize + 1);
+    EXPECT_EQ(p[1 + aliasSize], 0);
+    CloseResFile(ref);
+}
+
+TEST_F(InstFileTest, DataForkIsGoldenBytes) {
+    auto inst = NewInstrumentFile(folder / "g.drin");
+    inst->SetNumRows(2);
+    FSSpec file = SpecFor(folder / "s.aif");
+    inst->SetSndFile(0, file);
+    inst->SetResNum(0, kResNumAIFF);
+    inst->SetLoNote(0, 36);
+    inst->SetHiNote(0, 127);
+    inst->DoSave();
+    const std::vector<UInt8> expected = {
+        2,                                         // rows
+        5, 's', '.', 'a', 'i', 'f',                // name
+        2, '-', '1', 2, '3', '6', 3, '1', '2', '7',  // res num, low key, high key
+        0, 1, '0', 1, '0', 1, '0',                 // an empty row
+    };
+    EXPECT_EQ(ReadBytes(folder / "g.drin"), expected);
+}
+
+TEST_F(InstFileTest, RowCountAbove255IsKeptInSamp) {
+    auto inst = NewInstrumentFile(folder / "big.drin");
+    inst->SetNumRows(300);
+    inst->DoSave();
+    EXPECT_EQ(ReadBytes(folder / "big.drin")[0], 44);
+    DRInst back(SpecFor(folder / "big.drin"), nullptr);
+    EXPECT_EQ(back.GetNumRows(), 300);
+}
+
+// Writes raw resources into an instrument file's fork.
+void PutRaw(const std::string& path, ResType type, ResID id, const std::vector<UInt8>& bytes) {
+    const FSSpec spec = SpecFor(path);
+    FSpCreateResFile(&spec, FourCC("Drvu"), FourCC("DRIN"), 0);
+    const SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
+    ASSERT_NE(ref, -1);
+    ASSERT_EQ(PutResourceBytes(ref, type, id, "x"_p, bytes.data(), bytes.size()), 0);
+    CloseResFile(ref);
+}
+
+// A data fork of n rows named "s0".."s(n-1)", AIFF, keys 1..127.
+void WriteRows(const std::string& path, int n, const std::string& longName = "") {
+    std::vector<UInt8> bytes{static_cast<UInt8>(n)};
+    for (int r = 0; r < n; ++r) {
+        std::string name = r == 0 && !longName.empty() ? longName : "s" + std::to_string(r);
+        Str255 text{};
+        text[0] = static_cast<unsigned char>(name.size());
+        std::memcpy(text + 1, name.data(), name.size());
+        AppendText(bytes, text);
+        AppendNumber(bytes, -1);
+        AppendNumber(bytes, 1);
+        AppendNumber(bytes, 127);
+    }
+    WriteBytes(path, bytes);
+}
+
+TEST_F(InstFileTest, ReaderRepairsAndLimitsWhatTheFileHolds) {
+    const std::string path = folder / "r.drin";
+    WriteRows(path, 3);
+    PutRaw(path, kSampType, 128, {0, 0, 0, 3});
+    PutRaw(path, kPitchType, 128, {70});                        // shorter than the rows
+    PutRaw(path, kMinVelType, 128, {0, 0xFF, 0x90});            // 0, -1, -112
+    PutRaw(path, kMaxVelType, 128, std::vector<UInt8>(5000, 0));  // longer than the table
+    PutRaw(path, kGroupType, 128, {0xFE, 3, 0});
+    PutRaw(path, kEnvelopeType, 128, {0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 0x30, 0, 0, 0, 0, 50});
+    PutRaw(path, kFilterType, 128, {1, 0, 0, 0, 0, 0, 0xBB, 0x81, 0, 0, 0, 10, 0xFF, 0xFF, 0xFF, 0x05});
+    PutRaw(path, kLFOType, 128, {1, 0, 0, 0, 0, 0, 0, 0});
+    PutRaw(path, kVelocityModType, 128, {0, 0, 1, 0});
+
+    DRInst inst(SpecFor(path), nullptr);
+    EXPECT_EQ(inst.GetPitch(0), 70);
+    EXPECT_EQ(inst.GetPitch(1), 60);  // named rows beyond the resource keep their default
+    EXPECT_EQ(inst.GetMinVel(0), 1);
+    EXPECT_EQ(inst.GetMinVel(1), -1);
+    EXPECT_EQ(inst.GetMinVel(2), 1);
+    EXPECT_EQ(inst.GetMaxVel(0), 127);
+    EXPECT_EQ(inst.GetGroup(0), 0);
+    EXPECT_EQ(inst.GetGroup(1), 3);
+
+    EnvelopeWindowPacket env;
+    inst.GetEnvelope(&env);
+    EXPECT_EQ(env.envelopes.oneForAll, 1);
+    EXPECT_EQ(env.envelopes.global.attack, 10);
+    EXPECT_EQ(env.envelopes.global.release, 9900);  // 0x3000 is above the range
+    EXPECT_EQ(env.envelopes.rows[1500].decay, 30);
+    EXPECT_EQ(env.newCurves, 0);  // an old file uses the old curves
+    EXPECT_TRUE(SawAlert(host, "Some of the envelope values were invalid and have been fixed."));
+
+    FilterPacket filter;
+    inst.GetFilter(&filter);
+    EXPECT_EQ(filter.cutoff, 1000);      // 48001 is out of range
+    EXPECT_EQ(filter.resonance, 10);
+    EXPECT_EQ(filter.keyTracking, 50);   // -251 is out of range
+    LFOPacket lfo;
+    inst.GetLFO(&lfo);
+    EXPECT_EQ(lfo.rate, 50);             // 0 is out of range
+    EXPECT_TRUE(SawAlert(host, "Invalid velocity mod - setting to maximum"));
+}
+
+TEST_F(InstFileTest, TooManyRowsAreCutToTheMaximum) {
+    const std::string path = folder / "many.drin";
+    WriteRows(path, 0);
+    PutRaw(path, kSampType, 128, {0, 0, 0x07, 0xD0});  // 2000
+    DRInst* inst = nullptr;
+    EXPECT_THROW(inst = new DRInst(SpecFor(path), nullptr), LException);  // the rows are not there
+    delete inst;
+    EXPECT_TRUE(SawAlert(host, "Too many samples in this file - reducing to maximum allowed"));
+}
+
+TEST_F(InstFileTest, WithoutResourceForkNoRowIsValid) {
+    const std::string path = folder / "bare.drin";
+    WriteRows(path, 2);
+    DRInst inst(SpecFor(path), nullptr);
+    EXPECT_EQ(inst.GetNumRows(), 2);
+    EXPECT_EQ(inst.GetPitch(0), -1);
+    EXPECT_EQ(inst.GetLevel(1), -1);
+    EXPECT_FALSE(inst.ValidLine(0));
+}
+
+TEST_F(InstFileTest, NameLongerThanAFileNameLeavesTheRowWithoutFile) {
+    const std::string path = folder / "long.drin";
+    WriteRows(path, 2, std::string(200, 'n'));
+    DRInst inst(SpecFor(path), nullptr);
+    Str255 name;
+    inst.GetSampName(0, name);
+    EXPECT_EQ(name[0], 0);
+    inst.GetSampName(1, name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "s1");
+    EXPECT_TRUE(SawAlert(host, "too long"));
+}
+
+struct BadAliasCase {
+    const char* what;
+    std::vector<UInt8> fals;
+};
+
+TEST_F(InstFileTest, DamagedAliasEntriesAreNoFileWithAMessage) {
+    const BadAliasCase cases[] = {
+        {"size past the end", {2, 0, 0, 0, 0, 0x40, 0}},
+        {"size below a header", {2, 0, 0, 0, 0, 0, 2, 1, 2}},
+        {"cut header", {2, 0, 0}},
+        {"garbage record", {2, 0, 0, 0, 0, 0, 12, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        const std::string path = folder / "bad.drin";
+        std::filesystem::remove(path);
+        std::filesystem::remove(folder / "._bad.drin");
+        WriteRows(path, 2);
+        PutRaw(path, kAliasType, 128, c.fals);
+        host.ClearRecords();
+        DRInst inst(SpecFor(path), nullptr);
+        Str255 name;
+        inst.GetSampName(0, name);
+        EXPECT_EQ(name[0], 0) << c.what;
+        EXPECT_TRUE(SawAlert(host, "damaged")) << c.what;
+    }
+}
+
+TEST_F(InstFileTest, UnmakeableAliasIsWrittenAsAnEmptyEntry) {
+    auto inst = NewInstrumentFile(folder / "al.drin");
+    inst->SetNumRows(1);
+    FSSpec nowhere = SpecFor(folder / "x.wav");
+    nowhere.parID = 0x7FFFFF00;  // a folder nobody knows
+    inst->SetSndFile(0, nowhere);
+    inst->DoSave();
+    EXPECT_TRUE(SawAlert(host, "Error creating alias"));
+    std::vector<UInt8> fals;
+    const FSSpec spec = SpecFor(folder / "al.drin");
+    const SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+    ASSERT_TRUE(GetResourceBytes(ref, kAliasType, 128, 1000, fals));
+    CloseResFile(ref);
+    EXPECT_EQ(fals, std::vector<UInt8>{0});
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Documents on locked volumes or in files refused for writing open read-only;
+// a save that cannot be written leaves the old file whole and the document
+// modified.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "../ModelTestSupport.h"
+#include "model/DRInst.h"
+#include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
+
+using namespace modeltest;
+
+namespace {
+
+std::vector<char> Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Refuses writing to a file or folder for a scope: the immutable attribute
+// (which binds root too) where the file system has it, else the mode bits.
+class WriteRefusal {
+public:
+    explicit WriteRefusal(const std::string& path) : mPath(path) {
+        mImmutable = std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) == 0;
+        if (!mImmutable) {
+            struct stat st{};
+            ::stat(path.c_str(), &st);
+            mMode = st.st_mode;
+            ::chmod(path.c_str(), st.st_mode & ~0222);
+        }
+    }
+    ~WriteRefusal() {
+        if (mImmutable) std::system(("chattr -i '" + mPath + "' 2>/dev/null").c_str());
+        else ::chmod(mPath.c_str(), mMode);
+    }
+    // Whether this process is really refused (root ignores mode bits).
+    bool Works() const { return ::access(mPath.c_str(), W_OK) != 0; }
+
+private:
+    std::string mPath;
+    bool mImmutable = false;
+    mode_t mMode = 0;
+};
+
+class ReadOnlyTest : public ::testing::Test {
+protected:
+    // A saved one-row instrument.
+    void SetUp() override {
+        ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
+        std::ofstream(folder / "i.drin", std::ios::binary).put('\0');
+        DRInst inst(nullptr);
+        FSSpec spec = SpecFor(folder / "i.drin");
+        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+        inst.SetNumRows(1);
+        inst.SetSndFile(0, SpecFor(folder / "s.wav"));
+        inst.SetLevel(0, 100);
+        inst.DoSave();
+    }
+    TempFolder folder;
+    PP::HeadlessHost host;
+};
+
+TEST_F(ReadOnlyTest, FileRefusedForWritingOpensReadOnly) {
+    WriteRefusal refusal(folder / "i.drin");
+    if (!refusal.Works()) GTEST_SKIP() << "cannot refuse writing here";
+    DRInst inst(nullptr);
+    FSSpec spec = SpecFor(folder / "i.drin");
+    ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+    EXPECT_TRUE(inst.IsReadOnly());
+    EXPECT_FALSE(inst.IsSpecified());
+    EXPECT_EQ(inst.GetLevel(0), 100);
+}
+
+TEST_F(ReadOnlyTest, LockedVolumeOpensReadOnly) {
+    WriteRefusal refusal(folder.Path());
+    if (!refusal.Works()) GTEST_SKIP() << "cannot lock the folder here";
+    DRInst inst(nullptr);
+    FSSpec spec = SpecFor(folder / "i.drin");
+    ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+    EXPECT_TRUE(inst.IsReadOnly());
+    EXPECT_FALSE(inst.IsSpecified());
+}
+
+TEST_F(ReadOnlyTest, FailedSaveLeavesTheOldFileWholeAndSaysSo) {
+    DRInst inst(nullptr);
+    FSSpec spec = SpecFor(folder / "i.drin");
+    ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+    const auto dataBefore = Contents(folder / "i.drin");
+    const auto forkBefore = Contents(folder / "._i.drin");
+    inst.SetNumRows(5);
+    inst.SetLevel(0, 12);
+    {
+        WriteRefusal refusal(folder.Path());
+        if (!refusal.Works()) GTEST_SKIP() << "cannot lock the folder here";
+        host.ClearRecords();
+        inst.DoSave();
+    }
+    EXPECT_TRUE(SawAlert(host, "could not be saved"));
+    EXPECT_EQ(Contents(folder / "i.drin"), dataBefore);
+    EXPECT_EQ(Contents(folder / "._i.drin"), forkBefore);
+#if DORVU_APP
+    EXPECT_TRUE(inst.IsModified());
+#endif
+    {
+        DRInst back(SpecFor(folder / "i.drin"), nullptr);
+        EXPECT_EQ(back.GetNumRows(), 1);
+        EXPECT_EQ(back.GetLevel(0), 100);
+    }
+    // Once the folder takes writes again, the same document saves.
+    host.ClearRecords();
+    inst.DoSave();
+    for (auto& a : host.Alerts()) ADD_FAILURE() << a.message;
+    DRInst saved(SpecFor(folder / "i.drin"), nullptr);
+    EXPECT_EQ(saved.GetNumRows(), 5);
+}
+
+}  // namespace
