@@ -67,19 +67,12 @@ private:
     SInt16 refNum = -1;
 };
 
-CSDII::CSDII(const FSSpec& spec) : fileSpec(spec) {}
+CSDII::CSDII(const FSSpec& spec) : LFileStream(spec) {}
 
 CSDII::~CSDII() = default;
 
-OSErr CSDII::CreateNewFile(OSType creator, OSType fileType, ScriptCode scriptCode) {
-    OSErr err = FSpCreate(&fileSpec, creator, fileType, scriptCode);
-    if (err != noErr) return err;
-    FSpCreateResFile(&fileSpec, creator, fileType, scriptCode);
-    return ResError();
-}
-
 bool CSDII::ReadText(ResID id, Str255 text, bool* hasFork) {
-    ResourceForkScope fork(fileSpec, fsRdPerm);
+    ResourceForkScope fork(GetSpecifier(), fsRdPerm);
     *hasFork = fork.IsOpen();
     if (!fork.IsOpen()) return false;
     SInt32 got = 0;
@@ -142,7 +135,7 @@ OSErr CSDII::GetSampleRate(double* rate) {
 OSErr CSDII::GetFrames(UInt32* frames) {
     SInt16 channels = 0, bits = 0;
     if (GetChannels(&channels) != noErr || GetSampleBits(&bits) != noErr) return 1;
-    DataFork data(fileSpec, fsRdPerm);
+    DataFork data(GetSpecifier(), fsRdPerm);
     UInt64 length = 0;
     if (data.error != noErr || GetEOF64(data.refNum, &length) != noErr) {
         ShowError("CSDII: Error opening sound file"_p);
@@ -156,7 +149,7 @@ OSErr CSDII::GetLoop(UInt32* start, UInt32* end) {
     UInt8 record[kLoopRecordBytes] = {};  // a short record leaves the rest zero
     SInt32 got = 0;
     {
-        ResourceForkScope fork(fileSpec, fsRdPerm);
+        ResourceForkScope fork(GetSpecifier(), fsRdPerm);
         if (!fork.IsOpen()) return 1;
         *start = 0;
         *end = 0;
@@ -188,7 +181,7 @@ OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
     const SampleLayout layout{UInt32(channels), bits, frames};
     if (!SampleBoundsAccepted(layout, firstChannel, lastChannel, firstFrame, &lastFrame)) return 1;
 
-    DataFork data(fileSpec, fsRdPerm);
+    DataFork data(GetSpecifier(), fsRdPerm);
     if (data.error != noErr) {
         ShowError("CSDII: Error opening sound file"_p);
         return 1;
@@ -211,7 +204,7 @@ OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
 }
 
 OSErr CSDII::WriteResource(ResType type, ResID id, ConstStr255Param name, const void* data, SInt32 size) {
-    ResourceForkScope fork(fileSpec, fsRdWrPerm);
+    ResourceForkScope fork(GetSpecifier(), fsRdWrPerm);
     if (!fork.IsOpen()) return 1;
     return AddResourceToFile(type, id, name, data, size, fork.RefNum()) == 0 ? OSErr(noErr) : OSErr(1);
 }
@@ -256,7 +249,7 @@ OSErr CSDII::SetLoop(UInt32 start, UInt32 end) {
 
 OSErr CSDII::SetSampleData(Handle* data) {
     const Size size = GetHandleSize(*data);
-    DataFork fork(fileSpec, fsRdWrPerm);
+    DataFork fork(GetSpecifier(), fsRdWrPerm);
     SInt32 count = size;
     OSErr err = fork.error;
     if (err == noErr) err = SetFPos64(fork.refNum, 0);

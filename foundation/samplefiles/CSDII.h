@@ -3,24 +3,21 @@
 // count and loop are resources of the resource fork ('STR ' 1000, 1001, 1002
 // and 'sdLL' 1000).
 //
-// Each query and setter opens the resource fork for its own use and closes it
-// again, leaving the current resource file as it was; every failure returns 1.
+// A writer creates the file with both forks through the framework file's
+// CreateNewFile first. Each query and setter then opens the fork it needs for
+// its own use and closes it again, leaving the current resource file as it
+// was; every failure returns 1, nothing throws.
 #pragma once
 
 #include "foundation/samplefiles/SampleFrames.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
+#include "platform/powerplant/LFileStream.h"
 
-class CSDII {
+class CSDII : public LFileStream {
 public:
     explicit CSDII(const FSSpec& spec);
-    virtual ~CSDII();
-    CSDII(const CSDII&) = delete;
-    CSDII& operator=(const CSDII&) = delete;
-
-    // Creates the file with both forks; the File or Resource Manager's error.
-    OSErr CreateNewFile(OSType creator, OSType fileType, ScriptCode scriptCode = 0);
-    const FSSpec& GetSpecifier() const { return fileSpec; }
+    ~CSDII() override;
 
     OSErr GetSampleBits(SInt16* bits);
     OSErr GetChannels(SInt16* channels);
@@ -50,6 +47,4 @@ private:
     bool ReadNumber(ResID id, SInt32* number, bool* hasFork);
     OSErr WriteResource(ResType type, ResID id, ConstStr255Param name, const void* data, SInt32 size);
     OSErr WriteNumber(ResID id, ConstStr255Param name, SInt32 number);
-
-    FSSpec fileSpec;
 };

@@ -146,7 +146,7 @@ TEST_P(CsdiiWritten, AreReadByLibsndfile) {
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = UInt8(i * 37 + 11);
     {
         CSDII sdii(folder.Spec("out.sd2"));
-        ASSERT_EQ(sdii.CreateNewFile(kUnknownType, FourCC("Sd2f")), noErr);
+        ASSERT_NO_THROW(sdii.CreateNewFile(kUnknownType, FourCC("Sd2f")));
         ASSERT_EQ(sdii.SetSampleRate(c.rate), noErr);
         ASSERT_EQ(sdii.SetSampleBits(c.bits), noErr);
         HandleHolder data{NewHandleWith(samples)};
