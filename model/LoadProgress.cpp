@@ -1,8 +1,9 @@
 #include "model/LoadProgress.h"
 
-LoadProgress::LoadProgress(Boolean show, int rows) {
+LoadProgress::LoadProgress(Boolean show, int rows, ConstStr255Param message) {
     (void)show;
     (void)rows;
+    (void)message;
 }
 
 LoadProgress::~LoadProgress() = default;

@@ -8,7 +8,8 @@ class CProgressWindow;
 
 class LoadProgress {
 public:
-    LoadProgress(Boolean show, int rows);
+    // message: what the window says (an instrument's load unless told otherwise).
+    LoadProgress(Boolean show, int rows, ConstStr255Param message = nullptr);
     ~LoadProgress();
     LoadProgress(const LoadProgress&) = delete;
     LoadProgress& operator=(const LoadProgress&) = delete;
