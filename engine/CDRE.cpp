@@ -1,6 +1,7 @@
 // Construction, destruction, resets, sample rate and unload of the engine.
 #include "engine/CDRE.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,6 +44,7 @@ CDRE::CDRE(FILE* log) : closeList() {
     ringWrite = -1;
     // zoneData, zoneCount and channelBank start zeroed with the object.
     init_sintable();
+    for (int g = -100; g <= 100; ++g) filterGainTable[g + 100] = static_cast<float>(std::pow(10.0, g / 100.0));
     int built = 0;
     try {
         for (; built < kVoices * 2; ++built) voiceFilter[built / 2][built % 2] = new CNewLowPass;

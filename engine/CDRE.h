@@ -230,14 +230,22 @@ public:
     TSlotLayerMap* slotLayerMap[kSlots];
     TRenderWork* renderWork;
     std::atomic<bool> cleaningStreams;  // CleanStreams or DeleteStreams is walking the close list
+    float filterGainTable[201];         // 10^(g / 100) for the filter gain words -100..100
+    // Within one drain, a voice's gains, step and filter settings are computed
+    // once, after the last message that changes them: by voice (note-ons) and
+    // by channel (controllers, bend). Nothing in the drain reads them.
+    UInt64 pendingGains, pendingSteps, pendingFilters;
+    UInt16 channelPendingGains, channelPendingSteps, channelPendingFilters;
 
 private:
     bool CatchVoice(int voice) const;
     void StartVoice(int channel, int key, int velocity, int layer);
     int ChooseVoice() const;
     void NoteOff(int channel, int key);
+    void ReleaseVoice(int voice);
     void HandleController(int channel, int controller, int value);
     void ApplyMessage(const DorvuMIDIPacket& packet);
+    void ComputePendingVoiceSettings(int limit);
     void ResetChannel(int channel);
     void RetireStream(int voice);
     void ClearZoneData();

@@ -92,6 +92,8 @@ void CDRE::ProcessPacket(DorvuMIDIPacket* packet) {
 
 void CDRE::TakeMidi() {
     ++blockCounter;
+    pendingGains = pendingSteps = pendingFilters = 0;
+    channelPendingGains = channelPendingSteps = channelPendingFilters = 0;
     // At most one lap: writers that keep pace cannot hold the render here.
     for (int taken = 0; taken < kRingSlots; ++taken) {
         const UInt32 index = ringRead & (kRingSlots - 1);
@@ -101,6 +103,22 @@ void CDRE::TakeMidi() {
         ApplyMessage(packet);
         slot.store(kFreeSlot, std::memory_order_release);
         ringRead = (index + 1) & (kRingSlots - 1);
+    }
+    ComputePendingVoiceSettings(EffectiveVoiceLimit());
+}
+
+void CDRE::ComputePendingVoiceSettings(int limit) {
+    if (!(pendingGains | pendingSteps | pendingFilters | channelPendingGains | channelPendingSteps |
+          channelPendingFilters))
+        return;
+    for (int v = 0; v < limit; ++v) {
+        if (voiceChannel[v] == kFreeVoice) continue;
+        const UInt64 voice = UInt64(1) << v;
+        const UInt16 channel = static_cast<UInt16>(1u << (voiceChannel[v] & 0x0F));
+        if ((pendingGains & voice) || (channelPendingGains & channel)) SetVoiceGains(v);
+        if ((pendingSteps & voice) || (channelPendingSteps & channel)) SetVoiceStep(v);
+        if ((pendingFilters & voice) || (channelPendingFilters & channel))
+            SetFilterParams(static_cast<short>(v), 1.0f);
     }
 }
 
@@ -123,9 +141,7 @@ void CDRE::ApplyMessage(const DorvuMIDIPacket& p) {
             return;
         case 0xE0: {
             channelBend[channel] = static_cast<UInt16>(p.data2 * 128 + p.data1);
-            const int limit = EffectiveVoiceLimit();
-            for (int v = 0; v < limit; ++v)
-                if (voiceChannel[v] == channel) SetVoiceStep(v);
+            channelPendingSteps |= static_cast<UInt16>(1u << channel);
             return;
         }
         default:
@@ -141,18 +157,21 @@ void CDRE::ApplyMessage(const DorvuMIDIPacket& p) {
     }
 }
 
-// A note off of a voice's own key: the release, or the pedal's hold.
 void CDRE::NoteOff(int channel, int key) {
     const int limit = EffectiveVoiceLimit();
-    for (int v = 0; v < limit; ++v) {
-        if (voiceChannel[v] != channel || voiceKey[v] != key) continue;
-        if (voiceStartBlock[v] == blockCounter)
-            envLevel[v] = zoneEnvelope[voiceSlot[v]][voiceZone[v]].level[3] * 65536;
-        if (channelSustain[channel])
-            voiceHeld[v] = 1;
-        else
-            voiceReleased[v] = 1;
-    }
+    for (int v = 0; v < limit; ++v)
+        if (voiceChannel[v] == channel && voiceKey[v] == key) ReleaseVoice(v);
+}
+
+// A note off of a voice's own key: the release, or the pedal's hold. A note
+// released in the block it started releases from its sustain level.
+void CDRE::ReleaseVoice(int v) {
+    if (voiceStartBlock[v] == blockCounter)
+        envLevel[v] = zoneEnvelope[voiceSlot[v]][voiceZone[v]].level[3] * 65536;
+    if (channelSustain[voiceChannel[v] & 0x0F])
+        voiceHeld[v] = 1;
+    else
+        voiceReleased[v] = 1;
 }
 
 // A voice in its release that the pedal may catch; a one-shot voice whose
@@ -163,6 +182,7 @@ bool CDRE::CatchVoice(int v) const {
 
 void CDRE::HandleController(int channel, int controller, int value) {
     const int limit = EffectiveVoiceLimit();
+    const UInt16 bit = static_cast<UInt16>(1u << channel);
     auto forChannel = [&](auto&& action) {
         for (int v = 0; v < limit; ++v)
             if (voiceChannel[v] == channel) action(v);
@@ -176,21 +196,21 @@ void CDRE::HandleController(int channel, int controller, int value) {
             break;
         case 2:
             channelBreath[channel] = static_cast<UInt8>(value);
-            forChannel([&](int v) { SetFilterParams(static_cast<short>(v), 1.0f); });
+            channelPendingFilters |= bit;
             break;
         case 7:
             channelVolumeSet[channel] = 1;
             channelVolume[channel] = static_cast<UInt8>(value);
-            forChannel([&](int v) { SetVoiceGains(v); });
+            channelPendingGains |= bit;
             break;
         case 10:
             channelPanSet[channel] = 1;
             channelPan[channel] = static_cast<UInt8>(value);
-            forChannel([&](int v) { SetVoiceGains(v); });
+            channelPendingGains |= bit;
             break;
         case 11:
             channelExpression[channel] = static_cast<UInt8>(value);
-            forChannel([&](int v) { SetVoiceGains(v); });
+            channelPendingGains |= bit;
             break;
         case 64:
             if (value == 0) {
@@ -214,14 +234,12 @@ void CDRE::HandleController(int channel, int controller, int value) {
             break;
         case 121:
             ResetChannel(channel);
-            forChannel([&](int v) {
-                SetVoiceGains(v);
-                SetVoiceStep(v);
-                SetFilterParams(static_cast<short>(v), 1.0f);
-            });
+            channelPendingGains |= bit;
+            channelPendingSteps |= bit;
+            channelPendingFilters |= bit;
             break;
         case 123:
-            forChannel([&](int v) { NoteOff(channel, voiceKey[v]); });
+            forChannel([&](int v) { ReleaseVoice(v); });
             break;
         default:
             break;
@@ -287,16 +305,11 @@ void CDRE::ChangePatch(int channel, int program) {
         }
         return;
     }
-    for (int k = 1; k < kKeys; ++k) {
-        for (int vel = 0; vel < kVelocities; ++vel) {
-            const int count = map->layers[k][vel];
-            noteLayers[channel][k][vel] = static_cast<SInt8>(count);
-            for (int l = 0; l < count; ++l) {
-                noteSlot[channel][k][vel][l] = static_cast<UInt8>(slot);
-                noteZone[channel][k][vel][l] = map->zone[k][vel][l];
-            }
-        }
-    }
+    // The prepared map as it stands: the zones and counts of every key and
+    // velocity; layers beyond a count are never read.
+    std::memcpy(noteLayers[channel], map->layers, sizeof map->layers);
+    std::memcpy(noteZone[channel], map->zone, sizeof map->zone);
+    std::memset(noteSlot[channel], slot, sizeof noteSlot[channel]);
 }
 
 void CDRE::PlayScale(short channel, int velocity) {

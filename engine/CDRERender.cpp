@@ -150,11 +150,20 @@ constexpr auto FetchTable(std::integer_sequence<int, I...>) {
 
 constexpr auto kFetch = FetchTable(std::make_integer_sequence<int, 16>());
 
-// Frame gains of a ramp from C to T over n frames, 16-bit after the shift.
-inline UInt32 RampGain(UInt32 from, UInt32 to, int n, int i) {
-    if (n == 1) return to >> 20;  // no ramp in a one-frame slice: the target itself
-    if (to >= from) return (from + UInt32(i) * ((to - from) / UInt32(n - 1))) >> 20;
-    return (from - UInt32(i) * ((from - to) / UInt32(n - 1))) >> 20;
+// The ramp from C to T over n frames: frame i has (C + i * ((T - C) / (n - 1))) >> 20
+// rising, (C - i * ((C - T) / (n - 1))) >> 20 falling; both are C + i * delta
+// with a delta that wraps for a fall. A one-frame slice takes the target itself.
+inline void SetRamp(TVoicePlan& plan, int side, UInt32 from, UInt32 to, int n) {
+    if (n == 1) {
+        plan.rampStart[side] = to;
+        plan.rampDelta[side] = 0;
+    } else if (to >= from) {
+        plan.rampStart[side] = from;
+        plan.rampDelta[side] = (to - from) / UInt32(n - 1);
+    } else {
+        plan.rampStart[side] = from;
+        plan.rampDelta[side] = UInt32(0) - (from - to) / UInt32(n - 1);
+    }
 }
 
 }  // namespace
@@ -201,9 +210,9 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
         plan.stereo = voiceStereo[v] != 0;
         plan.filtered = slotFilter[s].on != 0;
         for (int side = 0; side < 2; ++side) {
-            plan.rampFrom[side] = voiceRampGain[v][side];
-            plan.rampTo[side] = UInt32(voiceGain[v][side]) * UInt32(envGain) * UInt32(lfo.ampGain);
-            voiceRampGain[v][side] = plan.rampTo[side];
+            const UInt32 target = UInt32(voiceGain[v][side]) * UInt32(envGain) * UInt32(lfo.ampGain);
+            SetRamp(plan, side, voiceRampGain[v][side], target, n);
+            voiceRampGain[v][side] = target;
         }
 
         const UInt64 wide = (UInt64(lfo.pitchFactor) * voiceStep[v]) >> 8;
@@ -231,7 +240,7 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
         ++work.planCount;
     }
 
-    FilterPlannedVoices(*this, work);
+    FilterPlannedVoices(*this, work, n);
 
     std::memset(work.mix, 0, sizeof work.mix);
     const int shift = MixShift();
@@ -240,15 +249,10 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
         const int v = plan.voice;
         const SInt32* left = work.samples[v][0];
         const SInt32* right = plan.stereo ? work.samples[v][1] : left;
-        SInt64* mixLeft = work.mix[plan.pair][0];
-        SInt64* mixRight = work.mix[plan.pair][1];
-        SInt64 lastLeft = 0, lastRight = 0;
-        for (int i = 0; i < plan.produced; ++i) {
-            lastLeft = SInt64(left[i] >> shift) * RampGain(plan.rampFrom[0], plan.rampTo[0], n, i);
-            lastRight = SInt64(right[i] >> shift) * RampGain(plan.rampFrom[1], plan.rampTo[1], n, i);
-            mixLeft[i] += lastLeft;
-            mixRight[i] += lastRight;
-        }
+        const SInt64 lastLeft =
+            MixVoiceSide(work.mix[plan.pair][0], left, plan.produced, shift, plan.rampStart[0], plan.rampDelta[0]);
+        const SInt64 lastRight =
+            MixVoiceSide(work.mix[plan.pair][1], right, plan.produced, shift, plan.rampStart[1], plan.rampDelta[1]);
         const bool full = plan.produced == n;
         voiceLastOut[v][0] = full ? SaturateToInt32(lastLeft) : 0;
         voiceLastOut[v][1] = full ? SaturateToInt32(lastRight) : 0;

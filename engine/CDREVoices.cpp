@@ -78,7 +78,7 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
     voiceRampGain[v][0] = voiceRampGain[v][1] = 0;
     voiceLastOut[v][0] = voiceLastOut[v][1] = -2;
 
-    SetVoiceGains(v);
+    pendingGains |= UInt64(1) << v;
 
     voiceBytes[v] = info.bytesPerSample;
     voiceLastFrame[v] = frames - 1;
@@ -94,14 +94,15 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
     voiceData[v] = info.data;
     voiceResident[v] = info.frames;
 
-    SetVoiceStep(v);
+    pendingSteps |= UInt64(1) << v;
 
     const UInt64 last = voiceLastFrame64[v];
     voiceLooping[v] = (zoneEnvelope[s][z].on & 0xFF) && info.loopStart < info.loopEnd &&
                       info.loopStart < last && info.loopEnd <= last;
 
     if (slotFilter[s].on) {
-        SetFilterParams(static_cast<short>(v), 1.0f);
+        pendingFilters |= UInt64(1) << v;
+        filterCounter[v] = 0;
         voiceFilter[v][0]->ClearHist();
         voiceFilter[v][1]->ClearHist();
     }
@@ -173,7 +174,8 @@ void CDRE::SetFilterParams(short v, float lfoFactor) {
     const float highest = outputRate * 0.5f - 1.0f;
     if (cutoff >= highest) cutoff = highest;
     const float q = static_cast<float>(f.resonance) / 10.0f + 1.0f;
-    const float gain = static_cast<float>(std::pow(10.0, f.gain / 100.0));
+    const float gain = f.gain >= -100 && f.gain <= 100 ? filterGainTable[f.gain + 100]
+                                                       : static_cast<float>(std::pow(10.0, f.gain / 100.0));
     voiceFilter[v][0]->set_parameters(cutoff, q, gain);
     voiceFilter[v][1]->set_parameters(cutoff, q, gain);
     filterCounter[v] = 0;

@@ -6,7 +6,7 @@
 
 CNewLowPass::CNewLowPass()
     : a0(0), a1(0), a2(0), b0(0), b1(0), b2(0), nb0(0), nb1(0), nb2(0), na1(0), na2(0),
-      x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), cutoff(1000.0f), Q(1.0f), gain(1.0f) {
+      x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), cutoff(1000.0f), Q(1.0f), gain(1.0f), stale(true) {
     refresh_values();
 }
 
@@ -14,12 +14,14 @@ void CNewLowPass::set_parameters(float newCutoff, float newQ, float newGain) {
     cutoff = newCutoff;
     Q = newQ;
     gain = newGain;
-    refresh_values();
+    LimitCutoff();
+    stale = true;
 }
 
 void CNewLowPass::SetSampleRate(float rate) {
     sampleRate = rate;
-    refresh_values();
+    LimitCutoff();
+    stale = true;
 }
 
 void CNewLowPass::ClearHist() {
@@ -27,9 +29,17 @@ void CNewLowPass::ClearHist() {
 }
 
 void CNewLowPass::refresh_values() {
+    LimitCutoff();
+    ComputeCoefficients();
+}
+
+void CNewLowPass::LimitCutoff() {
     if (cutoff == 0.0f) cutoff = 0.1f;
     const float highest = sampleRate * 0.499f;
     if (cutoff > highest) cutoff = highest;
+}
+
+void CNewLowPass::ComputeCoefficients() {
     const float w = 6.2831855f * cutoff / sampleRate;
     const float c = std::cos(w);
     const float s = std::sin(w);
@@ -45,9 +55,11 @@ void CNewLowPass::refresh_values() {
     nb2 = b2 / a0;
     na1 = a1 / a0;
     na2 = a2 / a0;
+    stale = false;
 }
 
 void CNewLowPass::getSamplesFP(SInt32* samples, int n) {
+    PrepareCoefficients();
     for (int i = 0; i < n; ++i) {
         const float x = static_cast<float>(samples[i]) * gain;
         const float y = nb0 * x + nb1 * x1 + nb2 * x2 - na1 * y1 - na2 * y2;

@@ -9,14 +9,21 @@ public:
     CNewLowPass();
     virtual ~CNewLowPass() = default;
 
-    // Stores the values and recomputes the coefficients; the history is kept
-    // so that cutoff changes while a voice plays do not click.
+    // Stores the values; the coefficients follow before the next samples are
+    // filtered. The history is kept so that cutoff changes do not click.
     void set_parameters(float cutoff, float Q, float gain);
     void SetSampleRate(float rate);
     void ClearHist();
+    // Limits the cutoff and recomputes the coefficients now.
     void refresh_values();
     // Filters n samples in place; results beyond the 32-bit range saturate.
     void getSamplesFP(SInt32* samples, int n);
+    // Brings the coefficients up to date after parameter changes. Controllers
+    // and the LFO may change a voice's parameters many times between two
+    // blocks; only the last setting is ever used, so it is computed once.
+    void PrepareCoefficients() {
+        if (stale) ComputeCoefficients();
+    }
 
     float a0, a1, a2;
     float b0, b1, b2;
@@ -26,4 +33,9 @@ public:
     float cutoff;
     float Q;
     float gain;
+    bool stale;  // the coefficients lag behind cutoff, Q, gain or rate
+
+private:
+    void LimitCutoff();
+    void ComputeCoefficients();
 };

@@ -13,8 +13,10 @@ struct TVoicePlan {
     int produced;       // frames the fetch delivered (fewer when a sample ended)
     bool stereo;
     bool filtered;
-    UInt32 rampFrom[2];  // gain ramps, left and right
-    UInt32 rampTo[2];
+    // Frame i's gain, left and right, is (rampStart + i * rampDelta) >> 20
+    // in 32-bit unsigned arithmetic; a falling ramp has a wrapped delta.
+    UInt32 rampStart[2];
+    UInt32 rampDelta[2];
 };
 
 struct alignas(64) TRenderWork {

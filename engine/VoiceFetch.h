@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/CDRE.h"
+#include "engine/FetchVector.h"
 
 namespace fetch {
 
@@ -57,6 +58,39 @@ struct Result {
     bool ended;
 };
 
+// One sample of a frame as Read gives it, for a sample width known at compile time.
+template <int Bytes>
+inline SInt32 SampleAt(const char* frame, int channel) {
+    // `frame` points at the frame's first sample (past the four-byte lead).
+    const char* p = frame + channel * Bytes;
+    if constexpr (Bytes == 1) return SInt32(SInt8(*p)) * 65536;
+    if constexpr (Bytes == 2) {
+        SInt16 v;
+        std::memcpy(&v, p, 2);
+        return SInt32(v) * 256;
+    }
+    if constexpr (Bytes == 3) return WordToSample(LoadWord(p - 1), 0xFFFFFF00u);
+    if constexpr (Bytes == 4) return SInt32(LoadWord(p)) >> 8;
+}
+
+// The block's frames when nothing in it reaches an end, a loop end or the
+// edge of what is in memory: every partner frame is the next frame and the
+// position only moves on. `frames` points at frame 0's first sample.
+template <int Bytes, int Channels>
+void RunPlain(const char* frames, UInt64 pos, UInt64 inc, int n, SInt32* left, SInt32* right) {
+    constexpr UInt64 stride = UInt64(Bytes) * Channels;
+    for (int i = 0; i < n; ++i) {
+        const char* f0 = frames + (pos >> 12) * stride;
+        const UInt32 frac = UInt32(pos) & 4095;
+        left[i] = Interpolate(SampleAt<Bytes>(f0, 0), SampleAt<Bytes>(f0 + stride, 0), frac);
+        if constexpr (Channels == 2) right[i] = Interpolate(SampleAt<Bytes>(f0, 1), SampleAt<Bytes>(f0 + stride, 1), frac);
+        pos += inc;
+    }
+}
+
+constexpr PlainFn kPlain[4][2] = {{RunPlain<1, 1>, RunPlain<1, 2>}, {RunPlain<2, 1>, RunPlain<2, 2>},
+                                  {RunPlain<3, 1>, RunPlain<3, 2>}, {RunPlain<4, 1>, RunPlain<4, 2>}};
+
 template <bool Pos64, bool Stereo, bool Loop, bool Stream>
 Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* left, SInt32* right) {
     using Pos = std::conditional_t<Pos64, UInt64, UInt32>;
@@ -68,6 +102,48 @@ Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* l
     const UInt64 endPos = last << 12;
     const Pos inc = static_cast<Pos>(increment);
     Result r{0, 0, false};
+
+    // Plain blocks: the last frame read (the partner of the last frame
+    // produced) lies before the sample's or loop's end and inside the memory
+    // that holds the first one.
+    const UInt64 lastFrame = (UInt64(pos) + UInt64(n - 1) * increment) >> 12;
+    const UInt64 firstFrame = UInt64(pos) >> 12;
+    const char* frames = nullptr;
+    UInt64 firstIndex = 0;  // frame number of frames[0]
+    if (lastFrame < (Loop ? loopEnd : last)) {
+        if (!Stream || lastFrame + 1 < src.resident) {
+            if (lastFrame + 1 < (Stream ? (src.resident < kResidentStreamFrames ? src.resident : kResidentStreamFrames)
+                                        : UInt64(~0ull)))
+                frames = src.data + 4;
+        } else if (firstFrame >= kResidentStreamFrames && src.buffer &&
+                   lastFrame + 1 < kResidentStreamFrames + src.ready) {
+            frames = src.buffer + 4;
+            firstIndex = kResidentStreamFrames;
+        }
+    }
+    if (frames && src.bytes >= 1 && src.bytes <= 4 && src.stride == src.bytes * (Stereo ? 2 : 1) ) {
+        PlainFn plain = increment < kVectorIncrementLimit ? VectorPlainFetch(src.bytes, Stereo ? 2 : 1) : nullptr;
+        if (!plain) plain = kPlain[src.bytes - 1][Stereo ? 1 : 0];
+        plain(frames, UInt64(pos) - (firstIndex << 12), increment, n, left, right);
+        const UInt64 after = UInt64(pos) + UInt64(n) * increment;
+        r.produced = n;
+        r.partner = lastFrame + 1;
+        pos = static_cast<Pos>(after);
+        if (Loop) {
+            if ((UInt64(pos) >> 12) > loopEnd) {
+                const UInt64 over = (UInt64(pos) >> 12) - loopEnd - 1;
+                pos = static_cast<Pos>(UInt64(pos) - (over / (loopLength >> 12) + 1) * loopLength);
+            }
+        } else if (after > endPos || (!Pos64 && after > 0xFFFFFFFFull)) {
+            r.ended = true;
+        }
+        if (Pos64)
+            e.voicePos64[v] = pos;
+        else
+            e.voicePos[v] = static_cast<UInt32>(pos);
+        return r;
+    }
+
     for (int i = 0; i < n; ++i) {
         const UInt64 f = UInt64(pos) >> 12;
         const UInt32 frac = static_cast<UInt32>(pos) & 4095;

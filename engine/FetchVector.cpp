@@ -1,0 +1,66 @@
+#include "engine/FetchVector.h"
+
+#include <immintrin.h>
+
+namespace fetch {
+namespace {
+
+// frames: frame 0's first sample (past the four-byte lead). Frame i of the
+// block lies at ((pos & 4095) + i * inc) >> 12 frames after frame pos >> 12.
+// Each sample is the little-endian word that ends with its last byte, its own
+// bytes kept, shifted right by 8; the interpolation
+// ((s0 << 8) + d * frac) >> 8 with d = (s1 - s0) >> 4 is computed as
+// s0 + d * (frac >> 8) + ((d * (frac & 255)) >> 8), which is the same value
+// without a product wider than 32 bits.
+template <int Bytes, int Channels>
+__attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos, UInt64 inc, int n,
+                                                   SInt32* left, SInt32* right) {
+    constexpr int stride = Bytes * Channels;
+    constexpr UInt32 mask = Bytes == 4 ? 0xFFFFFFFFu : ~((1u << (8 * (4 - Bytes))) - 1);
+    const char* base = frames + (pos >> 12) * UInt64(stride) + (Bytes - 4);
+    const UInt32 rel0 = UInt32(pos & 4095);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(inc)));
+    const __m256i keep = _mm256_set1_epi32(int(mask));
+    for (int i = 0; i < n; i += 8) {
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int(rel0 + UInt32(i) * UInt32(inc))), steps);
+        const __m256i frame = _mm256_srli_epi32(rel, 12);
+        const __m256i frac = _mm256_and_si256(rel, _mm256_set1_epi32(4095));
+        const __m256i fracHigh = _mm256_srli_epi32(frac, 8);
+        const __m256i fracLow = _mm256_and_si256(frac, _mm256_set1_epi32(255));
+        const __m256i offset = _mm256_mullo_epi32(frame, _mm256_set1_epi32(stride));
+        for (int c = 0; c < Channels; ++c) {
+            const int* at = reinterpret_cast<const int*>(base + c * Bytes);
+            const int* next = reinterpret_cast<const int*>(base + c * Bytes + stride);
+            const __m256i w0 = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), at, offset, valid, 1);
+            const __m256i w1 = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), next, offset, valid, 1);
+            const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(w0, keep), 8);
+            const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(w1, keep), 8);
+            const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
+            const __m256i value = _mm256_add_epi32(
+                s0, _mm256_add_epi32(_mm256_mullo_epi32(d, fracHigh),
+                                     _mm256_srai_epi32(_mm256_mullo_epi32(d, fracLow), 8)));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
+        }
+    }
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+
+PlainFn VectorPlainFetch(int bytes, int channels) {
+    static const bool avx2 = HasAvx2();
+    if (!avx2 || bytes < 1 || bytes > 4 || channels < 1 || channels > 2) return nullptr;
+    static constexpr PlainFn table[4][2] = {{RunPlainAvx2<1, 1>, RunPlainAvx2<1, 2>},
+                                            {RunPlainAvx2<2, 1>, RunPlainAvx2<2, 2>},
+                                            {RunPlainAvx2<3, 1>, RunPlainAvx2<3, 2>},
+                                            {RunPlainAvx2<4, 1>, RunPlainAvx2<4, 2>}};
+    return table[bytes - 1][channels - 1];
+}
+
+}  // namespace fetch
