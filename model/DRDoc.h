@@ -19,13 +19,10 @@
 #include "plugins/common/DRDocBase.h"
 using DRDocParent = DRDocBase;
 #define DORVU_DOCUMENTS 1
-#elif __has_include("platform/powerplant/LSingleDoc.h")
-#include "platform/powerplant/LSingleDoc.h"
+#else
+#include "platform/powerplant/LDocument.h"
 using DRDocParent = LSingleDoc;
 #define DORVU_DOCUMENTS 1
-#else
-// The framework's single-file document is not there yet: no documents.
-#define DORVU_DOCUMENTS 0
 #endif
 
 
@@ -102,10 +99,10 @@ public:
     static Boolean FindInLastFolder(ConstStr255Param name, FSSpec& found);
 
 #if DORVU_APP
-    void AttemptClose(Boolean recordIt) override;
+    void AttemptClose(bool recordIt) override;
     bool AttemptQuitSelf(SInt32 saveOption) override;
     void DoAESave(FSSpec& spec, OSType fileType) override;
-    Boolean AskSaveAs(FSSpec& out, Boolean recordIt) override;
+    bool AskSaveAs(FSSpec& out, bool recordIt) override;
 #endif
 
 protected:

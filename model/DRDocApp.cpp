@@ -61,7 +61,7 @@ Boolean DRDoc::SwitchToWindow() {
     return LCommander::SwitchTarget(mWindow);
 }
 
-void DRDoc::AttemptClose(Boolean recordIt) {
+void DRDoc::AttemptClose(bool recordIt) {
     if (!SwitchToWindow()) return;
     LSingleDoc::AttemptClose(recordIt);
 }
@@ -87,7 +87,7 @@ void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
     mIsSpecified = true;
 }
 
-Boolean DRDoc::AskSaveAs(FSSpec& out, Boolean /*recordIt*/) {
+bool DRDoc::AskSaveAs(FSSpec& out, bool /*recordIt*/) {
     PP::SaveFileRequest request;
     Str255 name{};
     GetDescriptor(name);

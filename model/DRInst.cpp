@@ -4,6 +4,9 @@
 
 #include "foundation/CError.h"
 #include "platform/carbon/LException.h"
+#if DORVU_APP
+#include "platform/powerplant/LWindow.h"
+#endif
 
 #if DORVU_DOCUMENTS
 

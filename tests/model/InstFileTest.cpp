@@ -9,7 +9,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../ModelTestSupport.h"
+#include "ModelTestSupport.h"
 #include "model/DRInst.h"
 #include "model/InstFileFormat.h"
 #include "model/InstRecordsIO.h"

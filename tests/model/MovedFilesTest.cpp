@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../ModelTestSupport.h"
+#include "ModelTestSupport.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <thread>
 
-#include "../ModelTestSupport.h"
+#include "ModelTestSupport.h"
 #include "engine/CDRE.h"
 #include "foundation/samplefiles/CWave.h"
 #include "model/DRInst.h"

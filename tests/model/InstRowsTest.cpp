@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../ModelTestSupport.h"
+#include "ModelTestSupport.h"
 #include "model/DRInst.h"
 #include "model/InstSort.h"
 #include "platform/carbon/MacMemory.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../ModelTestSupport.h"
+#include "ModelTestSupport.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
