@@ -157,7 +157,7 @@ public:
     SInt8 zoneLoVel[kSlots][kZonesPerSlot];
     SInt8 zoneHiVel[kSlots][kZonesPerSlot];
     std::atomic<UInt8> bankMode;
-    UInt8 slotCount;
+    UInt16 slotCount;  // 0..256: a bank may fill every slot
     std::atomic<UInt8> streamFromDisk;
     union { FSSpec zoneFile[kSlots][kZonesPerSlot]; };
     UInt32 zoneDataOffset[kSlots][kZonesPerSlot];
