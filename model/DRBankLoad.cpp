@@ -1,0 +1,68 @@
+// Loading a whole bank into the engine: every valid row's instrument into the
+// next free slot, in row order, with the row's output pair, level, pan and
+// MIDI patch and bank numbers; then the engine plays in bank mode, where
+// program and bank changes pick slots. All of it under the render gate.
+#include <memory>
+
+#include "engine/CDRE.h"
+#include "foundation/CError.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "model/LoadProgress.h"
+
+#if DORVU_DOCUMENTS
+
+Boolean DRBank::LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean stream) {
+    const BankRow& r = mBank->rows[row];
+    try {
+        DRInst* inst = nullptr;
+        std::unique_ptr<DRInst> temporary;  // lives for this row only, whatever happens
+#if DORVU_APP
+        // An open document of that file plays with its unsaved changes, but only
+        // an instrument: a bank or another document of the same file is not one.
+        if (useOpenDocuments) inst = dynamic_cast<DRInst*>(LDocument::FindByFileSpec(r.file));
+#else
+        (void)useOpenDocuments;  // the plug-ins have no open documents
+#endif
+        if (inst == nullptr) {
+            temporary = std::make_unique<DRInst>(r.file, mEngine);
+            inst = temporary.get();
+        }
+        return inst->LoadInst(slot, r.channel, true, r.transpose, false, stream);
+    } catch (...) {
+        // The instrument's reader has said what went wrong; say which row it was.
+        CError::DoError("Error loading the instrument of bank row "_p, row + 1);
+        return false;
+    }
+}
+
+Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutputs, unsigned char showProgress,
+                         unsigned char streamFromDisk) {
+    CDRE* engine = mEngine;
+    if (engine == nullptr) return false;
+    StRenderGate gate(engine);
+    const int rows = GetNumRows();
+    LoadProgress progress(showProgress, rows, "Loading Dorvu Bank..."_p);
+    int loaded = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (ValidLine(row)) {
+            if (!LoadRowInst(row, loaded, useOpenDocuments, streamFromDisk)) return false;
+            const BankRow& r = mBank->rows[row];
+            // A later row on the same channel overwrites an earlier one.
+            if (r.channel != 0) engine->channelBank[r.channel - 1] = r.bank;
+            // Output 0 (none) plays into the first pair rather than wrapping to 255.
+            engine->slotOutput[loaded] = setOutputs && r.output > 0 ? static_cast<UInt8>(r.output - 1) : 0;
+            engine->slotPan[loaded] = static_cast<UInt8>(r.pan);
+            engine->slotLevel[loaded] = static_cast<UInt8>(r.level);
+            engine->slotPatch[loaded] = r.patch;
+            engine->slotBank[loaded] = r.bank;
+            ++loaded;
+        }
+        engine->slotCount = static_cast<UInt16>(loaded);
+        progress.SetValue(row + 1);
+    }
+    engine->bankMode = 1;
+    return true;
+}
+
+#endif  // DORVU_DOCUMENTS
