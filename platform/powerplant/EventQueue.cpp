@@ -78,3 +78,6 @@ UInt16 GetCurrentKeyModifiers() {
 }
 
 Point GetGlobalMouse() { return PP::GetHost().MouseLocation(); }
+
+UInt32 GetCaretTime() { return 30; }
+UInt32 GetDblTime() { return 30; }

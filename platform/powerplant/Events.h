@@ -109,4 +109,6 @@ void FlushEvents(UInt16 mask, UInt16 stopMask);
 bool Button();      // the mouse button is down now
 bool StillDown();   // down, and no mouse-up waits in the queue
 UInt16 GetCurrentKeyModifiers();
+UInt32 GetCaretTime();  // ticks between caret blinks
+UInt32 GetDblTime();    // ticks within which a second click is a double click
 Point GetGlobalMouse();

@@ -138,6 +138,7 @@ struct MenuItemSpec {
 struct MenuSpec {
     SInt16 menuID = 0;
     std::string title;
+    bool enabled = true;  // the whole menu (its title's status)
     std::vector<MenuItemSpec> items;  // item n is items[n - 1]
 };
 

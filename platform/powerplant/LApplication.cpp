@@ -39,6 +39,11 @@ void LApplication::ProcessNextEvent() {
     DispatchEvent(event);  // a null event gives the idlers their time
     LPeriodical::DevoteTimeToRepeaters(event);
     PP::RunDeferredWork();
+    if (GetUpdateCommandStatus() && mMenuBar) {
+        SetUpdateCommandStatus(false);
+        mMenuBar->UpdateMenus();
+        mMenuBar->Changed();
+    }
 }
 
 void LApplication::DoQuit(SInt32 saveOption) {

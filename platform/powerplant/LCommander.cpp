@@ -5,6 +5,7 @@
 LCommander* LCommander::sTarget = nullptr;
 LCommander* LCommander::sTopCommander = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
+bool LCommander::sUpdateCommandStatus = false;
 
 LCommander::LCommander() = default;
 

@@ -50,6 +50,10 @@ public:
     virtual void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                    Str255 outName);
 
+    // Asks for the menus to be brought up to date after the current event.
+    static void SetUpdateCommandStatus(bool update) { sUpdateCommandStatus = update; }
+    static bool GetUpdateCommandStatus() { return sUpdateCommandStatus; }
+
     // --- Keys ---
     virtual bool ProcessKeyPress(const EventRecord& event);
     virtual bool HandleKeyPress(const EventRecord& event);  // default: on to the super
@@ -87,6 +91,7 @@ private:
     static LCommander* sTarget;
     static LCommander* sTopCommander;
     static LCommander* sDefaultCommander;
+    static bool sUpdateCommandStatus;
 };
 
 // Mark characters of menu items.

@@ -9,6 +9,7 @@
 
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LCommander.h"
+#include "platform/powerplant/LPrintSpec.h"
 
 class LFile;
 class LWindow;
@@ -45,6 +46,8 @@ public:
     virtual void DoRevert() {}
     virtual void DoPrint() {}
 
+    LPrintSpec& GetPrintSpec() { return mPrintSpec; }
+
     void SendSelfAE(AEEventClass eventClass, AEEventID eventID, bool execute);
     void SendAESaveAs(FSSpec& spec, OSType fileType, bool execute);
 
@@ -59,6 +62,7 @@ protected:
     bool mIsModified = false;
     bool mIsSpecified = false;
     bool mClosing = false;
+    LPrintSpec mPrintSpec;
 };
 
 // A document with one window and one file (both owned).

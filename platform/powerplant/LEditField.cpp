@@ -202,9 +202,8 @@ void LEditField::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolea
     }
 }
 
-// The caret blinks every half second.
 void LEditField::SpendTime(const EventRecord& event) {
-    if (event.when - mLastBlink < 30) return;
+    if (event.when - mLastBlink < GetCaretTime()) return;
     mLastBlink = event.when;
     TEIdle(mTextEditH);
     Refresh();

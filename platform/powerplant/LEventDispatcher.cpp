@@ -62,7 +62,7 @@ LWindow* LEventDispatcher::WindowOfEvent(const EventRecord& event) {
 
 void LEventDispatcher::CountClicks(const EventRecord& event) {
     const bool near = std::abs(event.where.h - mLastClickWhere.h) <= 4 && std::abs(event.where.v - mLastClickWhere.v) <= 4;
-    if (near && event.when - mLastClickTime <= kDoubleClickTicks && LPane::GetClickCount() > 0)
+    if (near && event.when - mLastClickTime <= GetDblTime() && LPane::GetClickCount() > 0)
         LPane::SetClickCount(static_cast<SInt16>(LPane::GetClickCount() + 1));
     else
         LPane::SetClickCount(1);

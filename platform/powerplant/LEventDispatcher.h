@@ -44,6 +44,3 @@ private:
     UInt32 mLastClickTime = 0;
     Point mLastClickWhere;
 };
-
-// Double clicks: a second click within this many ticks and 4 pixels.
-constexpr UInt32 kDoubleClickTicks = 30;

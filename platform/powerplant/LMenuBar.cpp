@@ -150,6 +150,8 @@ void LMenuBar::Changed() { PP::GetHost().MenusChanged(); }
 void LMenuBar::UpdateMenus() {
     PP::StDispatchScope scope;
     for (const auto& menu : mMenus) {
+        // The title first: its status may rebuild the items (a window list).
+        menu->Spec().enabled = StatusOf(SyntheticCommandFor(menu->GetMenuID(), 0)).enabled;
         for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
             auto& item = menu->Spec().items[i - 1];
             if (item.text == "-") {

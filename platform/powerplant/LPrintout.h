@@ -6,28 +6,9 @@
 
 #include <string>
 
+#include "platform/powerplant/LPrintSpec.h"
 #include "platform/powerplant/LView.h"
 #include "platform/powerplant/Quickdraw.h"
-
-class LPrintSpec {
-public:
-    void SetPageRange(SInt16 first, SInt16 last) {
-        mFirstPage = first;
-        mLastPage = last;
-    }
-    SInt16 GetFirstPage() const { return mFirstPage; }
-    SInt16 GetLastPage() const { return mLastPage; }
-    void SetJobName(std::string name) { mJobName = std::move(name); }
-    const std::string& GetJobName() const { return mJobName; }
-    void SetShowDialog(bool show) { mShowDialog = show; }
-    bool ShowsDialog() const { return mShowDialog; }
-
-private:
-    SInt16 mFirstPage = 1;
-    SInt16 mLastPage = 9999;
-    std::string mJobName;
-    bool mShowDialog = true;
-};
 
 enum : SInt16 { kAlignNone = -1, kAlignTopLeft = 0 };
 

@@ -75,7 +75,8 @@ enum : CommandT {
 };
 
 // A menu item without a command number travels as a synthetic command: the
-// negative of (menuID << 16 | item).
+// negative of (menuID << 16 | item). Item 0 stands for the menu's title, whose
+// status decides whether the menu is enabled.
 constexpr CommandT SyntheticCommandFor(SInt16 menuID, SInt16 item) {
     return -((static_cast<SInt32>(menuID) << 16) | static_cast<UInt16>(item));
 }

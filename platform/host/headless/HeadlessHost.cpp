@@ -5,6 +5,7 @@
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LDragAndDrop.h"
 #include "platform/powerplant/LEventDispatcher.h"
+#include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDeferred.h"
 
@@ -204,6 +205,16 @@ void HeadlessHost::Key(char charCode, UInt16 modifiers, UInt16 kind) { Post(KeyE
 
 void HeadlessHost::TypeText(const std::string& text) {
     for (char c : text) Key(c);
+}
+
+void HeadlessHost::RunIdle() {
+    EventRecord idle;
+    idle.what = nullEvent;
+    idle.when = TickCount();
+    idle.where = mMouse;
+    LEventDispatcher::GetCurrentEventDispatcher()->DispatchEvent(idle);
+    LPeriodical::DevoteTimeToRepeaters(idle);
+    PP::RunDeferredWork();
 }
 
 void HeadlessHost::ScriptKey(char charCode, UInt16 modifiers, UInt16 kind) {

@@ -92,6 +92,9 @@ public:
     void ScriptKey(char charCode, UInt16 modifiers = 0, UInt16 kind = keyDown);
     void ScriptClick(LWindow* window, Point portWhere);  // a down and an up
     std::size_t PendingScriptedEvents() const { return mScriptedEvents.size(); }
+    // An idle pass of the event loop: a null event (idlers), then repeaters
+    // and what handlers left to delete.
+    void RunIdle();
 
     // --- Menus ---
     std::vector<MenuSpec> OpenMenus();  // as the bar shows them (asks the status first)

@@ -256,8 +256,8 @@ TEST_F(ServicesTest, PeriodicalsMayStopThemselvesDuringAPassAndSysBeepReachesThe
     } once;
     once.StartIdling();
     once.StartIdling();
-    LPeriodical::DevoteTimeToIdlers(EventRecord{});
-    LPeriodical::DevoteTimeToIdlers(EventRecord{});
+    host.RunIdle();
+    host.RunIdle();
     EXPECT_EQ(once.runs, 1);
     SysBeep(60);
     ASSERT_EQ(host.Beeps().size(), 1u);
