@@ -36,6 +36,7 @@ DRInst::DRInst(FSSpec spec, CDRE* engine) : DRDoc(), mEngine(engine) {
     Init();
     if (!OpenFile(spec, fsRdPerm)) LException::Throw(1);
     mReadOnly = true;
+    mIsSpecified = false;  // saving it would ask for a new file
 }
 
 DRInst::~DRInst() {
@@ -52,7 +53,9 @@ void DRInst::Init() {
     mLFO = std::make_unique<LFOPacket>();
     mLoaded = std::make_unique<LoadedZone[]>(kMaxRows);
     SetNumRows(16);
-    for (int r = 0; r < kMaxRows; ++r) ClearRow(r);
+    // Every row empty (as ClearRow leaves it); a new instrument plays nowhere,
+    // so there is nothing to stop.
+    for (int r = 0; r < kMaxRows; ++r) mRows[r] = RowFields{};
     mTrack = 1;
     mChannel = 1;
 }

@@ -1,0 +1,107 @@
+// The instrument document in the application: the change chain (1203, 1290,
+// 1334) through the audio output's hooks, play channels, saving to a new file
+// and the commands' status.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "ModelTestSupport.h"
+#include "model/DRInst.h"
+
+using namespace modeltest;
+
+namespace {
+
+// Stands for the application's audio output: records what it was asked.
+class RecordingPlayer : public DRInstPlayer {
+public:
+    RecordingPlayer() { DRInst::SetPlayer(this); }
+    ~RecordingPlayer() override { DRInst::SetPlayer(nullptr); }
+    void ReloadPlayingInst(DRInst*, int channel) override { calls.push_back("reload " + std::to_string(channel)); }
+    void StopIfPlaying(DRInst*) override { calls.push_back("stop"); }
+    void PlayInst(DRInst*, int channel) override { calls.push_back("play " + std::to_string(channel)); }
+    std::vector<std::string> calls;
+};
+
+class InstDocumentTest : public ::testing::Test {
+protected:
+    PP::HeadlessHost host;
+    RecordingPlayer player;
+    DRInst inst{nullptr};
+};
+
+TEST_F(InstDocumentTest, SettersSendTheChangeChainOnlyWhenSomethingChanged) {
+    inst.SetPitch(0, -1);  // the value it has
+    EXPECT_TRUE(player.calls.empty());
+    EXPECT_FALSE(inst.IsModified());
+    inst.SetPitch(0, 60);
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"reload 1"}));
+    EXPECT_TRUE(inst.IsModified());
+
+    player.calls.clear();
+    const FSSpec same = inst.GetSndFile(0);
+    inst.SetSndFile(0, same);  // always: the sample on disk may have changed
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"stop", "reload 1"}));
+
+    player.calls.clear();
+    inst.ClearRow(3);
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"stop"}));
+}
+
+TEST_F(InstDocumentTest, PlayChannelStartsAtOneAndFollowsThePlayCommands) {
+    inst.ObeyCommand(cmd_PlayInst, nullptr);
+    inst.ObeyCommand(1270, nullptr);
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"play 1", "play 8"}));
+    EXPECT_EQ(inst.GetPlayChannel(), 8);
+}
+
+TEST_F(InstDocumentTest, SortingByAnyColumnRewritesAndMarksModified) {
+    inst.ObeyCommand(cmd_SortColumn10 + 1, nullptr);  // not a sort command: passed on
+    EXPECT_FALSE(inst.IsModified());
+    inst.DoSort(12);
+    EXPECT_TRUE(inst.IsModified());
+    EXPECT_EQ(player.calls, (std::vector<std::string>{"stop", "reload 1"}));
+}
+
+TEST_F(InstDocumentTest, SaveAsMakesAFileOfTheInstrumentsOwnType) {
+    TempFolder folder;
+    FSSpec spec = SpecFor(folder / "new.drin");
+    inst.SetLevel(0, 99);
+    inst.DoAESave(spec, 0x2A2A2A2A);  // '****'
+    FInfo info;
+    ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+    EXPECT_EQ(info.fdType, FourCC("DRIN"));
+    EXPECT_EQ(info.fdCreator, FourCC("Drvu"));
+    EXPECT_TRUE(inst.IsSpecified());
+    EXPECT_FALSE(inst.IsModified());
+    DRInst back(spec, nullptr);
+    EXPECT_EQ(back.GetLevel(0), 99);
+}
+
+TEST_F(InstDocumentTest, SaveIsEnabledForChangesOrNoFileAndRevertOnlyWithAFile) {
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name{};
+    inst.FindCommandStatus(cmd_Save, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+    inst.FindCommandStatus(cmd_Revert, enabled, usesMark, mark, name);
+    EXPECT_FALSE(enabled);
+    inst.FindCommandStatus(1265, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+}
+
+TEST_F(InstDocumentTest, ReadOnlyRevertReopensTheForkReadOnly) {
+    TempFolder folder;
+    FSSpec spec = SpecFor(folder / "r.drin");
+    inst.SetLevel(0, 50);
+    inst.DoAESave(spec, 0x2A2A2A2A);
+    DRInst readOnly(spec, nullptr);
+    readOnly.SetLevel(0, 10);
+    readOnly.DoRevert();
+    EXPECT_EQ(readOnly.GetLevel(0), 50);
+    EXPECT_FALSE(readOnly.IsModified());
+    EXPECT_FALSE(readOnly.IsSpecified());
+}
+
+}  // namespace
