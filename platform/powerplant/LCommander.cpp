@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/powerplant/UDeferred.h"
+
 LCommander* LCommander::sTarget = nullptr;
 LCommander* LCommander::sTopCommander = nullptr;
 LCommander* LCommander::sDefaultCommander = nullptr;
@@ -128,6 +130,7 @@ void LCommander::ResignDuty() {
 }
 
 bool LCommander::AttemptQuit(SInt32 saveOption) {
+    PP::StDispatchScope scope;  // documents that close are deleted after the whole walk
     const auto subs = mSubCommanders;
     for (LCommander* sub : subs) {
         const bool stillOurs = std::find(mSubCommanders.begin(), mSubCommanders.end(), sub) != mSubCommanders.end();

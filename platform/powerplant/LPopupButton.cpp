@@ -23,11 +23,12 @@ LPopupButton::LPopupButton(LStream* stream) : LControl(stream) {
     mValue = std::clamp(item.value, mMinValue, mMaxValue);
 }
 
+// Changing the items keeps the value in range without broadcasting: only a
+// choice (or SetValue) is a change of value for the listeners.
 void LPopupButton::ItemsChanged() {
     mMinValue = mItems.empty() ? 0 : 1;
     mMaxValue = static_cast<SInt32>(mItems.size());
-    // Clamping the value may broadcast; a shrinking menu moves the value in range.
-    SetValue(std::clamp(mValue, mMinValue, mMaxValue));
+    mValue = std::clamp(mValue, mMinValue, mMaxValue);
     Refresh();
 }
 

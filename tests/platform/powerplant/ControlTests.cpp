@@ -6,6 +6,7 @@
 #include "platform/powerplant/LEditField.h"
 #include "platform/powerplant/LPopupButton.h"
 #include "platform/powerplant/LRadioButton.h"
+#include "platform/powerplant/LScrollerView.h"
 #include "platform/powerplant/LSlider.h"
 #include "platform/powerplant/LStdButton.h"
 #include "platform/powerplant/LTabGroup.h"
@@ -193,6 +194,49 @@ TEST_F(ControlTest, TabMovesThroughTheFieldsOfATabGroup) {
     EXPECT_TRUE(a->IsTarget());
     host.Key(char_Tab, shiftKey);
     EXPECT_TRUE(b->IsTarget());
+}
+
+TEST_F(ControlTest, PopupItemsChangeWithoutBroadcastingAndKeepTheValueInRange) {
+    LWindow* window = BuildTestWindow();
+    auto* popup = dynamic_cast<LPopupButton*>(window->FindPaneByID(2));
+    popup->SetValue(3);
+    log.heard.clear();
+    popup->DeleteMenuItem(3);
+    EXPECT_EQ(popup->GetValue(), 2);
+    popup->InsertMenuItem("first", 0);
+    popup->SetMenuItemText(1, "zero");
+    Str255 text;
+    popup->GetMenuItemText(1, text);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "zero");
+    EXPECT_EQ(popup->CountMenuItems(), 3);
+    EXPECT_TRUE(log.heard.empty());
+    popup->DeleteAllMenuItems();
+    EXPECT_EQ(popup->GetValue(), 0);
+    host.Click(window, Point{45, 20});  // an empty popup opens nothing
+    EXPECT_TRUE(host.PopupRequests().empty());
+}
+
+TEST_F(ControlTest, ScrollersPageTheirViewAndStopAtTheEnds) {
+    static const SLayout layout(
+        4400, LayoutWindow(0, "Scroll", Rect{100, 100, 300, 400}),
+        {LayoutPane(LScrollerView::class_ID, 1, 0, 0, 300, 200).Values(1, 0, 24).Extra(4).Sub(
+            {LayoutPane(LView::class_ID, 4, 0, 0, 285, 200).Image(285, 24 * 100)})});
+    ULayouts::Register(layout);
+    LWindow* window = LWindow::CreateWindow(4400, &top);
+    auto* scroller = dynamic_cast<LScrollerView*>(window->FindPaneByID(1));
+    auto* table = dynamic_cast<LView*>(window->FindPaneByID(4));
+    ASSERT_EQ(scroller->GetScrollingView(), table);
+    SPoint32 at;
+    scroller->VertScroll(kControlPageDownPart);
+    table->GetScrollPosition(at);
+    EXPECT_EQ(at.v, 200 - 24);
+    scroller->VertScroll(kControlPageUpPart);
+    scroller->VertScroll(kControlUpButtonPart);
+    table->GetScrollPosition(at);
+    EXPECT_EQ(at.v, 0);
+    for (int i = 0; i < 50; ++i) scroller->VertScroll(kControlPageDownPart);
+    table->GetScrollPosition(at);
+    EXPECT_EQ(at.v, 24 * 100 - 200);
 }
 
 }  // namespace

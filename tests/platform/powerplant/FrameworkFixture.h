@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         while (!UDesktop::Windows().empty()) delete UDesktop::Windows().front();
+        FlushEvents(everyEvent, 0);
         LCommander::SwitchTarget(nullptr);
         LCommander::SetTopCommander(nullptr);
     }
