@@ -16,27 +16,24 @@ UInt32 Loudness(const SInt32 lastOut[2]) {
 }  // namespace
 
 int CDRE::ChooseVoice() const {
+    // The first free voice; else the quietest released voice, else the
+    // quietest voice held by the pedal, else the quietest voice; the lowest
+    // index among equals. One pass keeps the best of each kind.
     const int limit = EffectiveVoiceLimit();
-    for (int v = 0; v < limit; ++v)
+    int best[3] = {-1, -1, -1};  // released, held, any
+    UInt32 quietest[3] = {0, 0, 0};
+    for (int v = 0; v < limit; ++v) {
         if (voiceChannel[v] == kFreeVoice) return v;
-    // The quietest voice among those a test accepts; the lowest index on a tie.
-    auto quietest = [&](auto&& accept) {
-        int best = -1;
-        UInt32 bestLoudness = 0;
-        for (int v = 0; v < limit; ++v) {
-            if (!accept(v)) continue;
-            const UInt32 loudness = Loudness(voiceLastOut[v]);
-            if (best < 0 || loudness < bestLoudness) {
-                best = v;
-                bestLoudness = loudness;
+        const UInt32 loudness = Loudness(voiceLastOut[v]);
+        const bool kinds[3] = {voiceReleased[v] != 0, voiceHeld[v] != 0, true};
+        for (int k = 0; k < 3; ++k) {
+            if (kinds[k] && (best[k] < 0 || loudness < quietest[k])) {
+                best[k] = v;
+                quietest[k] = loudness;
             }
         }
-        return best;
-    };
-    int v = quietest([&](int u) { return voiceReleased[u] != 0; });
-    if (v < 0) v = quietest([&](int u) { return voiceHeld[u] != 0; });
-    if (v < 0) v = quietest([](int) { return true; });
-    return v;
+    }
+    return best[0] >= 0 ? best[0] : best[1] >= 0 ? best[1] : best[2];
 }
 
 void CDRE::StartVoice(int channel, int key, int velocity, int layer) {

@@ -1,5 +1,7 @@
 #include "engine/CNewLowPass.h"
 
+#include <math.h>
+
 #include <cmath>
 
 #include "engine/SaturatingMath.h"
@@ -41,8 +43,8 @@ void CNewLowPass::LimitCutoff() {
 
 void CNewLowPass::ComputeCoefficients() {
     const float w = 6.2831855f * cutoff / sampleRate;
-    const float c = std::cos(w);
-    const float s = std::sin(w);
+    float s, c;
+    sincosf(w, &s, &c);  // the same values as sinf and cosf, in one call
     const float alpha = s / (2.0f * Q);
     b0 = (1.0f - c) / 2.0f;
     b1 = 1.0f - c;

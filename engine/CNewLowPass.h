@@ -24,6 +24,17 @@ public:
     void PrepareCoefficients() {
         if (stale) ComputeCoefficients();
     }
+    // Takes a prepared filter's coefficients when both have the same settings
+    // (the two sides of a stereo voice): the computation would give the same bits.
+    void ShareCoefficients(const CNewLowPass& other) {
+        if (!stale || other.stale || other.cutoff != cutoff || other.Q != Q || other.gain != gain ||
+            other.sampleRate != sampleRate)
+            return;
+        a0 = other.a0, a1 = other.a1, a2 = other.a2;
+        b0 = other.b0, b1 = other.b1, b2 = other.b2;
+        nb0 = other.nb0, nb1 = other.nb1, nb2 = other.nb2, na1 = other.na1, na2 = other.na2;
+        stale = false;
+    }
 
     float a0, a1, a2;
     float b0, b1, b2;

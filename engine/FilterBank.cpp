@@ -4,6 +4,9 @@
 // eight independent feedback chains fill the time one chain waits on itself.
 #include "engine/FilterBank.h"
 
+#include <immintrin.h>
+
+#include <cstddef>
 #include <cstring>
 
 #include "engine/CDRE.h"
@@ -57,9 +60,70 @@ __attribute__((target_clones("avx2", "default"))) void FilterGroup(LaneGroup& g,
     g.x1[1] = x1b, g.x2[1] = x2b, g.y1[1] = y1b, g.y2[1] = y2b;
 }
 
+// Moves lanes' samples into the group's interleaved rows, or back. A lane
+// row holds n frames; rows past `count` read zeros and write nowhere.
+void TransposeScalar(LaneGroup& g, const Lane* lanes, int count, int n, bool in, int firstVector) {
+    for (int l = 0; l < count; ++l) {
+        const int v = firstVector + l / kLanes, k = l % kLanes;
+        for (int i = 0; i < n; ++i) {
+            if (in)
+                g.in[v][i][k] = lanes[l].samples[i];
+            else
+                lanes[l].samples[i] = g.in[v][i][k];
+        }
+    }
+}
+
+// The same with 8 x 8 transposes; the lanes of each vector are all present
+// (count is a multiple of 8 for the vectors it touches) and n is 32.
+__attribute__((target("avx2"))) void Transpose8x8(__m256i r[8]) {
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+__attribute__((target("avx2"))) void TransposeAvx2(LaneGroup& g, const Lane* lanes, int vectors, bool in) {
+    for (int v = 0; v < vectors; ++v) {
+        for (int block = 0; block < kBlockFrames; block += 8) {
+            __m256i r[8];
+            if (in) {
+                for (int k = 0; k < 8; ++k)
+                    r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[v * 8 + k].samples + block));
+                Transpose8x8(r);
+                for (int i = 0; i < 8; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(&g.in[v][block + i]), r[i]);
+            } else {
+                for (int i = 0; i < 8; ++i) r[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&g.in[v][block + i]));
+                Transpose8x8(r);
+                for (int k = 0; k < 8; ++k)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[v * 8 + k].samples + block), r[k]);
+            }
+        }
+    }
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 // Runs up to 16 lanes; absent lanes filter zeros with zero coefficients.
 void FilterLanes(const Lane* lanes, int count, int n) {
-    LaneGroup g{};
+    static const bool avx2 = HasAvx2();
+    LaneGroup g;
+    std::memset(static_cast<void*>(&g.nb0), 0, sizeof g - offsetof(LaneGroup, nb0));
     for (int l = 0; l < count; ++l) {
         const int v = l / kLanes, k = l % kLanes;
         CNewLowPass& f = *lanes[l].filter;
@@ -74,9 +138,14 @@ void FilterLanes(const Lane* lanes, int count, int n) {
         g.x2[v][k] = f.x2;
         g.y1[v][k] = f.y1;
         g.y2[v][k] = f.y2;
-        for (int i = 0; i < n; ++i) g.in[v][i][k] = lanes[l].samples[i];
     }
+    const int full = avx2 && n == kBlockFrames ? count / kLanes : 0;  // vectors with all eight lanes
+    if (full < 2) std::memset(static_cast<void*>(&g.in[full]), 0, sizeof g.in[0] * (2 - full));
+    if (full) TransposeAvx2(g, lanes, full, true);
+    TransposeScalar(g, lanes + full * kLanes, count - full * kLanes, n, true, full);
     FilterGroup(g, n);
+    if (full) TransposeAvx2(g, lanes, full, false);
+    TransposeScalar(g, lanes + full * kLanes, count - full * kLanes, n, false, full);
     for (int l = 0; l < count; ++l) {
         const int v = l / kLanes, k = l % kLanes;
         CNewLowPass& f = *lanes[l].filter;
@@ -84,19 +153,52 @@ void FilterLanes(const Lane* lanes, int count, int n) {
         f.x2 = g.x2[v][k];
         f.y1 = g.y1[v][k];
         f.y2 = g.y2[v][k];
-        for (int i = 0; i < n; ++i) lanes[l].samples[i] = g.in[v][i][k];
     }
 }
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) SInt64 MixVoiceSide(SInt64* mix, const SInt32* samples,
-                                                                       int produced, int shift, UInt32 start,
-                                                                       UInt32 delta) {
-    for (int i = 0; i < produced; ++i)
-        mix[i] += SInt64(samples[i] >> shift) * SInt64((start + UInt32(i) * delta) >> 20);
-    return produced > 0 ? SInt64(samples[produced - 1] >> shift) * SInt64((start + UInt32(produced - 1) * delta) >> 20)
-                        : 0;
+namespace {
+
+SInt64 MixScalar(SInt64* mix, const SInt32* samples, int from, int produced, int shift, UInt32 start, UInt32 delta) {
+    SInt64 last = 0;
+    for (int i = from; i < produced; ++i) {
+        last = SInt64(samples[i] >> shift) * SInt64((start + UInt32(i) * delta) >> 20);
+        mix[i] += last;
+    }
+    return last;
+}
+
+// Four frames at a time: samples and gains widened to 64 bits, one signed
+// 32 x 32 -> 64 multiply each. The gains are below 2^12, so signed is exact.
+__attribute__((target("avx2"))) SInt64 MixAvx2(SInt64* mix, const SInt32* samples, int produced, int shift,
+                                                UInt32 start, UInt32 delta) {
+    const int whole = produced & ~3;
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m128i steps = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int(delta)));
+    for (int i = 0; i < whole; i += 4) {
+        const __m128i s = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), count);
+        const __m128i g = _mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(int(start + UInt32(i) * delta)), steps), 20);
+        const __m256i product = _mm256_mul_epi32(_mm256_cvtepi32_epi64(s), _mm256_cvtepu32_epi64(g));
+        __m256i* m = reinterpret_cast<__m256i*>(mix + i);
+        _mm256_storeu_si256(m, _mm256_add_epi64(_mm256_loadu_si256(m), product));
+    }
+    const SInt64 tail = MixScalar(mix, samples, whole, produced, shift, start, delta);
+    if (whole < produced || produced == 0) return tail;
+    return SInt64(samples[produced - 1] >> shift) * SInt64((start + UInt32(produced - 1) * delta) >> 20);
+}
+
+bool CpuHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+}  // namespace
+
+SInt64 MixVoiceSide(SInt64* mix, const SInt32* samples, int produced, int shift, UInt32 start, UInt32 delta) {
+    static const bool avx2 = CpuHasAvx2();
+    if (avx2) return MixAvx2(mix, samples, produced, shift, start, delta);
+    return MixScalar(mix, samples, 0, produced, shift, start, delta);
 }
 
 void FilterPlannedVoices(CDRE& e, TRenderWork& work, int n) {
@@ -112,7 +214,11 @@ void FilterPlannedVoices(CDRE& e, TRenderWork& work, int n) {
             continue;
         }
         lanes[count++] = Lane{work.samples[v][0], e.voiceFilter[v][0]};
-        if (plan.stereo) lanes[count++] = Lane{work.samples[v][1], e.voiceFilter[v][1]};
+        if (plan.stereo) {
+            e.voiceFilter[v][0]->PrepareCoefficients();
+            e.voiceFilter[v][1]->ShareCoefficients(*e.voiceFilter[v][0]);
+            lanes[count++] = Lane{work.samples[v][1], e.voiceFilter[v][1]};
+        }
     }
     for (int first = 0; first < count; first += 2 * kLanes) {
         const int group = count - first < 2 * kLanes ? count - first : 2 * kLanes;

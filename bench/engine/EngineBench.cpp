@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/engine/EngineTestKit.h"
 
@@ -62,14 +64,19 @@ void RunThroughput(benchmark::State& state, CDRE& e) {
     Block b;
     for (int i = 0; i < 50; ++i) e.CalcAudioBuffer(b.out, 32);
     if (ActiveVoices(e) != 64) state.SkipWithError("not all 64 voices sound");
+    // Sixteen blocks per reading of the clock, which costs a system call.
+    constexpr int kBlocksPerIteration = 16;
     double seconds = 0;
     for (auto _ : state) {
         const double t0 = ThreadSeconds();
-        e.CalcAudioBuffer(b.out, 32);
+        for (int i = 0; i < kBlocksPerIteration; ++i) {
+            e.CalcAudioBuffer(b.out, 32);
+            benchmark::DoNotOptimize(b.out[0][0][0]);
+        }
         seconds += ThreadSeconds() - t0;
-        benchmark::DoNotOptimize(b.out[0][0][0]);
     }
-    state.counters["ns_per_voice_frame"] = seconds * 1e9 / (double(state.iterations()) * 64 * 32);
+    state.counters["ns_per_voice_frame"] =
+        seconds * 1e9 / (double(state.iterations()) * kBlocksPerIteration * 64 * 32);
     state.counters["voices"] = ActiveVoices(e);
 }
 
@@ -125,16 +132,22 @@ template <typename Prepare, typename Burst>
 void WorstBlock(benchmark::State& state, Prepare prepare, Burst burst) {
     std::unique_ptr<CDRE> e(new CDRE(nullptr));
     prepare(*e);
-    double worst = 0;
+    std::vector<double> micros;
     Block b;
     for (auto _ : state) {
         for (int i = 0; i < 4; ++i) e->CalcAudioBuffer(b.out, 32);
         burst(*e);
         const double t0 = ThreadSeconds();
         e->CalcAudioBuffer(b.out, 32);
-        worst = std::max(worst, (ThreadSeconds() - t0) * 1e6);
+        micros.push_back((ThreadSeconds() - t0) * 1e6);
         e->InitSound();
     }
+    // The worst block includes whatever the system did on this thread's time
+    // (page faults, interrupts); the median is the block's own cost.
+    std::sort(micros.begin(), micros.end());
+    const double worst = micros.back();
+    state.counters["median_block_us"] = micros[micros.size() / 2];
+    state.counters["p99_block_us"] = micros[micros.size() * 99 / 100];
     state.counters["worst_block_us"] = worst;
     state.counters["worst_block_pct"] = worst / kPeriodMicros * 100;
 }
@@ -198,8 +211,8 @@ BENCHMARK_CAPTURE(ResidentVoices, mono16_unfiltered, VoiceSetup{2, 1, false, fal
 BENCHMARK_CAPTURE(ResidentVoices, stereo24_filtered, VoiceSetup{3, 2, true, false});
 BENCHMARK_CAPTURE(ResidentVoices, stereo24_filtered_lfo, VoiceSetup{3, 2, true, true});
 BENCHMARK(StreamedVoices);
-BENCHMARK(SixtyFourNoteOns)->Iterations(300);
-BENCHMARK(MessageBurst)->Iterations(300);
-BENCHMARK(DenseProgramChange)->Iterations(100);
+BENCHMARK(SixtyFourNoteOns)->Iterations(1000);
+BENCHMARK(MessageBurst)->Iterations(1000);
+BENCHMARK(DenseProgramChange)->Iterations(1000);
 
 BENCHMARK_MAIN();
