@@ -46,7 +46,8 @@ DRBank::DRBank(CDRE* engine) : DRDoc(), mEngine(engine) { Init(); }
 DRBank::DRBank(FSSpec file, CDRE* engine) : DRDoc(), mEngine(engine) {
     Init();
     if (!OpenFile(file, fsRdPerm)) LException::Throw(1);
-    mReadOnly = true;
+    mReadOnly = true;  // and so never specified: it is only read and loaded
+    mIsSpecified = false;
 }
 
 DRBank::~DRBank() = default;

@@ -93,6 +93,7 @@ protected:
         Handle h = Get1Resource(type, id);
         ASSERT_NE(h, nullptr);
         RemoveResource(h);
+        DisposeHandle(h);  // no longer a resource: ours to free
         UseResFile(previous);
         CloseResFile(res);
     }
@@ -115,7 +116,9 @@ void ExpectSameRow(const BankRow& a, const BankRow& b, int r) {
     EXPECT_EQ(a.patch, b.patch) << r;
     EXPECT_EQ(a.bank, b.bank) << r;
     EXPECT_EQ(Text(a.file.name), Text(b.file.name)) << r;
-    if (b.file.name[0] != 0) EXPECT_EQ(SInt32{a.file.parID}, SInt32{b.file.parID}) << r;
+    if (b.file.name[0] != 0) {
+        EXPECT_EQ(SInt32{a.file.parID}, SInt32{b.file.parID}) << r;
+    }
 }
 
 TEST_F(BankFileTest, RoundTripKeepsEveryRowAndTheBendRange) {
