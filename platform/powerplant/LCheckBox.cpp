@@ -6,12 +6,12 @@
 #include "platform/powerplant/Quickdraw.h"
 #include "platform/powerplant/UTextTraits.h"
 
-LCheckBox::LCheckBox(const SPaneInfo& info, MessageT message, SInt32 value, ConstStr255Param title)
+LOnOffControl::LOnOffControl(const SPaneInfo& info, MessageT message, SInt32 value, ConstStr255Param title)
     : LControl(info, message, value, 0, 1) {
     SetDescriptor(title);
 }
 
-LCheckBox::LCheckBox(LStream* stream) : LControl(stream) {
+LOnOffControl::LOnOffControl(LStream* stream) : LControl(stream) {
     mMinValue = 0;
     mMaxValue = 1;
     mValue = std::clamp(mValue, 0, 1);

@@ -3,12 +3,18 @@
 
 #include "platform/powerplant/LControl.h"
 
-class LCheckBox : public LControl {
+// A control whose value is 0 or 1, with a title (check boxes, radio buttons).
+class LOnOffControl : public LControl {
+public:
+    LOnOffControl(const SPaneInfo& info, MessageT message, SInt32 value, ConstStr255Param title);
+    explicit LOnOffControl(LStream* stream);
+    LOnOffControl(const LOnOffControl& original) = default;
+};
+
+class LCheckBox : public LOnOffControl {
 public:
     static constexpr ClassIDT class_ID = FourCC("chbx");
-
-    LCheckBox(const SPaneInfo& info, MessageT message, SInt32 value, ConstStr255Param title);
-    explicit LCheckBox(LStream* stream);
+    using LOnOffControl::LOnOffControl;
     LCheckBox(const LCheckBox& original) = default;
 
 protected:

@@ -5,17 +5,6 @@
 #include "platform/powerplant/LCheckBox.h"
 #include "platform/powerplant/Layout.h"
 
-LRadioButton::LRadioButton(const SPaneInfo& info, MessageT message, SInt32 value, ConstStr255Param title)
-    : LControl(info, message, value, 0, 1) {
-    SetDescriptor(title);
-}
-
-LRadioButton::LRadioButton(LStream* stream) : LControl(stream) {
-    mMinValue = 0;
-    mMaxValue = 1;
-    mValue = std::clamp(mValue, 0, 1);
-}
-
 void LRadioButton::SetValue(SInt32 value) {
     const SInt32 old = mValue;
     LControl::SetValue(value);

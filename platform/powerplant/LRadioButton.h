@@ -5,15 +5,13 @@
 
 #include <vector>
 
-#include "platform/powerplant/LControl.h"
+#include "platform/powerplant/LCheckBox.h"
 #include "platform/powerplant/LView.h"
 
-class LRadioButton : public LControl {
+class LRadioButton : public LOnOffControl {
 public:
     static constexpr ClassIDT class_ID = FourCC("rbut");
-
-    LRadioButton(const SPaneInfo& info, MessageT message, SInt32 value, ConstStr255Param title);
-    explicit LRadioButton(LStream* stream);
+    using LOnOffControl::LOnOffControl;
     LRadioButton(const LRadioButton& original) = default;
 
     // Turning on also tells the group (msg_ControlClicked with this control).
