@@ -12,7 +12,10 @@
 
 #include "ModelTestSupport.h"
 #include "engine/CDRE.h"
+#include "foundation/CProgressWindow.h"
 #include "foundation/samplefiles/CWave.h"
+#include "platform/powerplant/UDesktop.h"
+#include "platform/powerplant/URegistrar.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -85,6 +88,11 @@ protected:
     PP::HeadlessHost host;
     std::unique_ptr<CDRE> engine;
 };
+
+void RegisterProgressWindow() {
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+}
 
 double Rms(const std::vector<SInt32>& v, std::size_t from, std::size_t to) {
     double sum = 0;
@@ -355,13 +363,28 @@ TEST_F(LoadTest, StreamingRefusesWhatCannotBeStreamed) {
     EXPECT_TRUE(SawAlert(host, "Stream from disk function can only be used with 16, 24 or 32-bit samples"));
 }
 
-// A failing query throws; the engine's render gate opens again on the way out.
+TEST_F(LoadTest, ProgressWindowShowsWhileLoadingAndGoesAfter) {
+    ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
+    DRInst inst(engine.get());
+    inst.SetNumRows(1);
+    SetRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 127, 60);
+    RegisterProgressWindow();
+    ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, true, false));
+    EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Instrument..."));
+    EXPECT_TRUE(UDesktop::Windows().empty());
+}
+
+// A failing query throws; the progress window and the render gate are
+// cleaned up on the way out.
 TEST_F(LoadTest, ExceptionFromASampleQueryLeavesNothingBehind) {
     std::ofstream(folder / "broken.aif") << "FORM";
     DRInst inst(engine.get());
     inst.SetNumRows(1);
     SetRow(inst, 0, folder / "broken.aif", kResNumAIFF, 1, 127, 60);
+    RegisterProgressWindow();
     EXPECT_THROW(inst.LoadInst(0, 1, true, 0, true, false), LException);
+    EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Instrument..."));
+    EXPECT_TRUE(UDesktop::Windows().empty());
     EXPECT_FALSE(engine->renderGate.IsClosed());
 }
 
