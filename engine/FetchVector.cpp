@@ -1,5 +1,7 @@
 #include "engine/FetchVector.h"
 
+#include "engine/CpuFeatures.h"
+
 #include <immintrin.h>
 
 namespace fetch {
@@ -46,16 +48,10 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
     }
 }
 
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace
 
 PlainFn VectorPlainFetch(int bytes, int channels) {
-    static const bool avx2 = HasAvx2();
-    if (!avx2 || bytes < 1 || bytes > 4 || channels < 1 || channels > 2) return nullptr;
+    if (!CpuHasAvx2() || bytes < 1 || bytes > 4 || channels < 1 || channels > 2) return nullptr;
     static constexpr PlainFn table[4][2] = {{RunPlainAvx2<1, 1>, RunPlainAvx2<1, 2>},
                                             {RunPlainAvx2<2, 1>, RunPlainAvx2<2, 2>},
                                             {RunPlainAvx2<3, 1>, RunPlainAvx2<3, 2>},

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "engine/CDRE.h"
+#include "engine/CpuFeatures.h"
 #include "engine/RenderWork.h"
 
 namespace {
@@ -30,7 +31,8 @@ struct alignas(32) LaneGroup {
     Floats x1[2], x2[2], y1[2], y2[2];
 };
 
-__attribute__((target_clones("avx2", "default"))) void FilterGroup(LaneGroup& g, int n) {
+// The kernel's body, compiled twice below: for the baseline and for AVX2.
+__attribute__((always_inline)) inline void FilterGroupBody(LaneGroup& g, int n) {
     const Floats top = Floats{} + 2147483648.0f;
     const Ints highest = Ints{} + 0x7FFFFFFF;
     Floats x1a = g.x1[0], x2a = g.x2[0], y1a = g.y1[0], y2a = g.y2[0];
@@ -58,6 +60,14 @@ __attribute__((target_clones("avx2", "default"))) void FilterGroup(LaneGroup& g,
     }
     g.x1[0] = x1a, g.x2[0] = x2a, g.y1[0] = y1a, g.y2[0] = y2a;
     g.x1[1] = x1b, g.x2[1] = x2b, g.y1[1] = y1b, g.y2[1] = y2b;
+}
+
+void FilterGroupBaseline(LaneGroup& g, int n) {
+    FilterGroupBody(g, n);
+}
+
+__attribute__((target("avx2"))) void FilterGroupAvx2(LaneGroup& g, int n) {
+    FilterGroupBody(g, n);
 }
 
 // Moves lanes' samples into the group's interleaved rows, or back. A lane
@@ -114,14 +124,9 @@ __attribute__((target("avx2"))) void TransposeAvx2(LaneGroup& g, const Lane* lan
     }
 }
 
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 // Runs up to 16 lanes; absent lanes filter zeros with zero coefficients.
 void FilterLanes(const Lane* lanes, int count, int n) {
-    static const bool avx2 = HasAvx2();
+    const bool avx2 = CpuHasAvx2();
     LaneGroup g;
     std::memset(static_cast<void*>(&g.nb0), 0, sizeof g - offsetof(LaneGroup, nb0));
     for (int l = 0; l < count; ++l) {
@@ -143,7 +148,10 @@ void FilterLanes(const Lane* lanes, int count, int n) {
     if (full < 2) std::memset(static_cast<void*>(&g.in[full]), 0, sizeof g.in[0] * (2 - full));
     if (full) TransposeAvx2(g, lanes, full, true);
     TransposeScalar(g, lanes + full * kLanes, count - full * kLanes, n, true, full);
-    FilterGroup(g, n);
+    if (avx2)
+        FilterGroupAvx2(g, n);
+    else
+        FilterGroupBaseline(g, n);
     if (full) TransposeAvx2(g, lanes, full, false);
     TransposeScalar(g, lanes + full * kLanes, count - full * kLanes, n, false, full);
     for (int l = 0; l < count; ++l) {
@@ -188,16 +196,10 @@ __attribute__((target("avx2"))) SInt64 MixAvx2(SInt64* mix, const SInt32* sample
     return SInt64(samples[produced - 1] >> shift) * SInt64((start + UInt32(produced - 1) * delta) >> 20);
 }
 
-bool CpuHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
 }  // namespace
 
 SInt64 MixVoiceSide(SInt64* mix, const SInt32* samples, int produced, int shift, UInt32 start, UInt32 delta) {
-    static const bool avx2 = CpuHasAvx2();
-    if (avx2) return MixAvx2(mix, samples, produced, shift, start, delta);
+    if (CpuHasAvx2()) return MixAvx2(mix, samples, produced, shift, start, delta);
     return MixScalar(mix, samples, 0, produced, shift, start, delta);
 }
 
