@@ -418,6 +418,11 @@ void DRInst::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& uses
 
 DRInst::WindowMaker DRInst::sWindowMaker = nullptr;
 
+void DRInst::Close() {
+    ObeyCommand(cmd_InstDeleted, this);
+    DRDoc::Close();
+}
+
 void DRInst::MakeWindow() {
     if (sWindowMaker != nullptr) mWindow = sWindowMaker(this);
 }

@@ -51,6 +51,9 @@ public:
     // LException(1) when the file cannot be read (the reader has said why).
     DRInst(FSSpec spec, CDRE* engine);
     ~DRInst() override;
+#if DORVU_APP
+    void Close() override;  // tells the application first (1260)
+#endif
 
     void Init();
 

@@ -105,3 +105,41 @@ TEST_F(InstDocumentTest, ReadOnlyRevertReopensTheForkReadOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stands for the application: records the commands that reach it.
+class RecordingCommander : public LCommander {
+public:
+    RecordingCommander() : LCommander(nullptr) {}
+    bool ObeyCommand(CommandT command, void* param) override {
+        commands.push_back(command);
+        params.push_back(param);
+        return true;
+    }
+    std::vector<CommandT> commands;
+    std::vector<void*> params;
+};
+
+TEST(InstDocumentApp, OpensItsFileUnderTheApplicationAndTellsItWhenItGoes) {
+    PP::HeadlessHost host;
+    TempFolder folder;
+    FSSpec spec = SpecFor(folder / "a.drin");
+    {
+        DRInst made(nullptr);
+        made.SetLevel(2, 77);
+        made.DoAESave(spec, FourCC("DRIN"));
+    }
+    RecordingCommander app;
+    auto* inst = new DRInst(&app, &spec, nullptr, false);
+    EXPECT_EQ(inst->GetLevel(2), 77);
+    EXPECT_TRUE(inst->IsSpecified());
+    EXPECT_FALSE(inst->IsReadOnly());
+    ASSERT_FALSE(app.commands.empty());
+    EXPECT_EQ(app.commands.front(), cmd_CloseAbout);
+    delete inst;
+    EXPECT_EQ(app.commands.back(), cmd_InstDeleted);
+    EXPECT_EQ(app.params.back(), inst);
+}
+
+}  // namespace
