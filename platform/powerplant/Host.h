@@ -120,7 +120,8 @@ public:
     virtual void TakeFocus() = 0;     // keyboard focus to this window
     // Marks an area for drawing at the next pass (window coordinates).
     virtual void Invalidate(const Rect& area) = 0;
-    // Draws the invalid area now, calling DrawContent before returning.
+    // Draws the invalid area now and shows it, calling DrawContent before
+    // returning (windows that must show progress without an event loop).
     virtual void UpdateNow() = 0;
 };
 

@@ -108,10 +108,11 @@ void LCommander::ProcessCommandStatus(CommandT command, Boolean& outEnabled, Boo
 
 void LCommander::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
                                    Str255 outName) {
+    SInt16 menuID = 0, item = 0;
     if (mSuperCommander)
         mSuperCommander->ProcessCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
-    else
-        outEnabled = false;
+    else  // nobody knows the command: off, except a menu's title, which is on unless someone says otherwise
+        outEnabled = IsSyntheticCommand(command, menuID, item) && item == 0;
 }
 
 bool LCommander::ProcessKeyPress(const EventRecord& event) { return HandleKeyPress(event); }
