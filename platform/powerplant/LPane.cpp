@@ -103,6 +103,19 @@ StringPtr LPane::GetDescriptor(Str255 outText) const {
 
 void LPane::SetDescriptor(ConstStr255Param) {}
 
+void LPane::GetPaneInfo(SPaneInfo& info) const {
+    info.paneID = mPaneID;
+    info.width = mFrameSize.width;
+    info.height = mFrameSize.height;
+    info.visible = mVisible != triState_Off;
+    info.enabled = mEnabled != triState_Off;
+    info.bindings = mBindings;
+    info.left = mLocationInSuper.h;
+    info.top = mLocationInSuper.v;
+    info.userCon = mUserCon;
+    info.superView = mSuperView;
+}
+
 void LPane::PutInside(LView* view, bool) {
     if (mSuperView == view) return;
     if (mSuperView) mSuperView->RemoveSubPane(this);

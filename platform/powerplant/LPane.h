@@ -72,6 +72,9 @@ public:
     virtual StringPtr GetDescriptor(Str255 outText) const;
     virtual void SetDescriptor(ConstStr255Param text);
 
+    // The pane's information as a constructor takes it (to make a pane like this one).
+    void GetPaneInfo(SPaneInfo& info) const;
+
     // --- Containment ---
     LView* GetSuperView() const { return mSuperView; }
     virtual void PutInside(LView* view, bool orient = true);
