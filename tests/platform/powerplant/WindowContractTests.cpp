@@ -4,6 +4,9 @@
 
 #include "FrameworkFixture.h"
 #include "platform/carbon/LException.h"
+#include "platform/powerplant/LCaption.h"
+#include "platform/powerplant/LEditField.h"
+#include "platform/powerplant/LPicture.h"
 #include "platform/powerplant/LStdButton.h"
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/UReanimator.h"
@@ -170,6 +173,47 @@ TEST_F(WindowContractTest, FindPaneByIDIsIndexedOverATallImage) {
     EXPECT_EQ(window->FindPaneByID(7), nullptr);
     EXPECT_EQ(table->FindPaneByID(4), table);
     EXPECT_EQ(table->FindPaneByID(100001), window->FindPaneByID(100001));
+}
+
+TEST_F(WindowContractTest, TemplateRowsCloneIntoATableAndCanBeDeletedAgain) {
+    LWindow* window = NewWindow("table");
+    window->Show();
+    auto* table = new LView(PaneAt(4, window, 0, 0, 300, 200), ViewOf(300, 24));
+    auto* panel = new LPicture(PaneAt(13000, table, 0, 0, 300, 24), ViewOf(300, 24), 0);
+    auto* caption = new LCaption(PaneAt(1000, table, 0, 2, 40, 16), "1"_p, 0);
+    auto* cell = new LEditField(PaneAt(2000, table, 50, 2, 60, 16), "C3"_p, 0, 8, true, false, keyFilter_None, window);
+    constexpr SInt32 kRows = 200;
+    for (SInt32 r = 1; r < kRows; ++r) {
+        auto* rowPanel = new LPicture(*panel);
+        rowPanel->PutInside(table);
+        rowPanel->FinishCreate();
+        rowPanel->MoveBy(0, 24 * r, false);
+        rowPanel->SetPaneID(13000 + r);
+        SPaneInfo info;
+        caption->GetPaneInfo(info);
+        info.paneID = 1000 + r;
+        info.top += 24 * r;
+        new LCaption(info, "x"_p, caption->GetTextTraitsID());
+        auto* rowCell = new LEditField(*cell);
+        rowCell->PutInside(table);
+        rowCell->MoveBy(0, 24 * r, false);
+        rowCell->SetPaneID(2000 + r);
+    }
+    table->ResizeImageTo(300, 24 * kRows, false);
+    auto* last = dynamic_cast<LEditField*>(window->FindPaneByID(2000 + kRows - 1));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetText(), "C3");
+    EXPECT_EQ(last->GetSuperCommander(), window);
+    EXPECT_EQ(last->GetLocationInSuperImage().v, 2 + 24 * (kRows - 1));
+    ASSERT_TRUE(LCommander::SwitchTarget(last));
+
+    // Shrinking the table deletes the last rows, the target among them.
+    for (SInt32 r = kRows - 1; r >= 10; --r)
+        for (PaneIDT id : {13000 + r, 1000 + r, 2000 + r}) delete window->FindPaneByID(id);
+    EXPECT_EQ(window->FindPaneByID(2000 + kRows - 1), nullptr);
+    EXPECT_EQ(LCommander::GetTarget(), window);
+    EXPECT_EQ(table->GetSubPanes().size(), 30u);
+    host.DrawPending();  // draws what is left without touching deleted panes
 }
 
 }  // namespace
