@@ -246,106 +246,108 @@ Point LPane::PortToGlobalPoint(Point port) const {
 }
 
 // --- Tri-states ---
+// Each state turns On by itself only when the superview's is On (else it
+// waits, Latent); turning Off is always its own; the superview's changes move
+// only On and Latent into each other.
+
+bool LPane::TurnOn(ETriState& state, bool superIsOn) {
+    if (state != triState_Off) return false;
+    state = superIsOn ? triState_On : triState_Latent;
+    return state == triState_On;
+}
+
+bool LPane::TurnOff(ETriState& state) {
+    const bool wasOn = state == triState_On;
+    state = triState_Off;
+    return wasOn;
+}
+
+bool LPane::SuperTurnOn(ETriState& state) {
+    if (state != triState_Latent) return false;
+    state = triState_On;
+    return true;
+}
+
+bool LPane::SuperTurnOff(ETriState& state) {
+    if (state != triState_On) return false;
+    state = triState_Latent;
+    return true;
+}
 
 void LPane::Show() {
-    if (mVisible != triState_Off) return;
-    if (mSuperView == nullptr || mSuperView->IsVisible()) {
-        mVisible = triState_On;
+    if (TurnOn(mVisible, mSuperView == nullptr || mSuperView->IsVisible())) {
         ShowSelf();
         Refresh();
-    } else {
-        mVisible = triState_Latent;
     }
 }
 
 void LPane::Hide() {
-    if (mVisible == triState_Off) return;
-    if (mVisible == triState_On) {
-        Refresh();
-        mVisible = triState_Off;
-        HideSelf();
-    }
-    mVisible = triState_Off;
+    if (mVisible == triState_On) Refresh();  // while it still shows
+    if (TurnOff(mVisible)) HideSelf();
 }
 
 void LPane::SuperShow() {
-    if (mVisible != triState_Latent) return;
-    mVisible = triState_On;
-    ShowSelf();
+    if (SuperTurnOn(mVisible)) ShowSelf();
 }
 
 void LPane::SuperHide() {
-    if (mVisible != triState_On) return;
-    mVisible = triState_Latent;
-    HideSelf();
+    if (SuperTurnOff(mVisible)) HideSelf();
 }
 
 void LPane::Enable() {
-    if (mEnabled != triState_Off) return;
-    if (mSuperView == nullptr || mSuperView->IsEnabled()) {
-        mEnabled = triState_On;
+    if (TurnOn(mEnabled, mSuperView == nullptr || mSuperView->IsEnabled())) {
         EnableSelf();
         Refresh();
-    } else {
-        mEnabled = triState_Latent;
     }
 }
 
 void LPane::Disable() {
-    if (mEnabled == triState_On) {
-        mEnabled = triState_Off;
+    if (TurnOff(mEnabled)) {
         DisableSelf();
         Refresh();
     }
-    mEnabled = triState_Off;
 }
 
 void LPane::SuperEnable() {
-    if (mEnabled != triState_Latent) return;
-    mEnabled = triState_On;
-    EnableSelf();
-    Refresh();
+    if (SuperTurnOn(mEnabled)) {
+        EnableSelf();
+        Refresh();
+    }
 }
 
 void LPane::SuperDisable() {
-    if (mEnabled != triState_On) return;
-    mEnabled = triState_Latent;
-    DisableSelf();
-    Refresh();
+    if (SuperTurnOff(mEnabled)) {
+        DisableSelf();
+        Refresh();
+    }
 }
 
 void LPane::Activate() {
-    if (mActive != triState_Off) return;
-    if (mSuperView == nullptr || mSuperView->IsActive()) {
-        mActive = triState_On;
+    if (TurnOn(mActive, mSuperView == nullptr || mSuperView->IsActive())) {
         ActivateSelf();
         Refresh();
-    } else {
-        mActive = triState_Latent;
     }
 }
 
 void LPane::Deactivate() {
-    if (mActive == triState_On) {
-        mActive = triState_Off;
+    if (TurnOff(mActive)) {
         DeactivateSelf();
         Refresh();
     }
-    mActive = triState_Off;
 }
 
 void LPane::SuperActivate() {
-    if (mActive != triState_Latent) return;
-    mActive = triState_On;
-    ActivateSelf();
-    Refresh();
+    if (SuperTurnOn(mActive)) {
+        ActivateSelf();
+        Refresh();
+    }
 }
 
 void LPane::SuperDeactivate() {
-    if (mActive != triState_On) return;
-    mActive = triState_Latent;
-    DeactivateSelf();
-    Refresh();
+    if (SuperTurnOff(mActive)) {
+        DeactivateSelf();
+        Refresh();
+    }
 }
 
 // --- Drawing ---

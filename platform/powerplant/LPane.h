@@ -170,6 +170,12 @@ protected:
     ETriState mEnabled = triState_On;
     ETriState mActive = triState_Latent;
 
+    // Tri-state steps; each answers whether the state became (or stopped being) On.
+    static bool TurnOn(ETriState& state, bool superIsOn);
+    static bool TurnOff(ETriState& state);
+    static bool SuperTurnOn(ETriState& state);
+    static bool SuperTurnOff(ETriState& state);
+
 private:
     void InitFrom(const SPaneInfo& info);
 

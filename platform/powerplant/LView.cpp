@@ -204,80 +204,40 @@ void LView::ResizeFrameTo(SInt16 width, SInt16 height, bool refresh) {
     for (LPane* sub : subs) sub->AdaptToSuperFrameSize(dw, dh, refresh);
 }
 
-void LView::Show() {
-    const bool wasOff = mVisible == triState_Off;
-    LPane::Show();
-    if (wasOff && IsVisible()) ShowSubPanes();
-}
-void LView::Hide() {
-    const bool wasOn = IsVisible();
-    LPane::Hide();
-    if (wasOn) HideSubPanes();
-}
-void LView::SuperShow() {
-    const bool wasLatent = mVisible == triState_Latent;
-    LPane::SuperShow();
-    if (wasLatent) ShowSubPanes();
-}
-void LView::SuperHide() {
-    const bool wasOn = IsVisible();
-    LPane::SuperHide();
-    if (wasOn) HideSubPanes();
-}
-void LView::ShowSubPanes() {
-    for (LPane* sub : mSubPanes) sub->SuperShow();
-}
-void LView::HideSubPanes() {
-    for (LPane* sub : mSubPanes) sub->SuperHide();
+// A change of this view's own state reaches the subpanes as a super change.
+template <class Change>
+void LView::PassOn(const ETriState& state, Change change, void (LPane::*superOn)(), void (LPane::*superOff)()) {
+    const bool wasOn = state == triState_On;
+    change();
+    const bool isOn = state == triState_On;
+    if (wasOn == isOn) return;
+    const auto subs = mSubPanes;
+    for (LPane* sub : subs) (sub->*(isOn ? superOn : superOff))();
 }
 
-void LView::Enable() {
-    const bool wasOn = IsEnabled();
-    LPane::Enable();
-    if (!wasOn && IsEnabled())
-        for (LPane* sub : mSubPanes) sub->SuperEnable();
-}
-void LView::Disable() {
-    const bool wasOn = IsEnabled();
-    LPane::Disable();
-    if (wasOn)
-        for (LPane* sub : mSubPanes) sub->SuperDisable();
-}
+void LView::Show() { PassOn(mVisible, [this] { LPane::Show(); }, &LPane::SuperShow, &LPane::SuperHide); }
+void LView::Hide() { PassOn(mVisible, [this] { LPane::Hide(); }, &LPane::SuperShow, &LPane::SuperHide); }
+void LView::SuperShow() { PassOn(mVisible, [this] { LPane::SuperShow(); }, &LPane::SuperShow, &LPane::SuperHide); }
+void LView::SuperHide() { PassOn(mVisible, [this] { LPane::SuperHide(); }, &LPane::SuperShow, &LPane::SuperHide); }
+void LView::Enable() { PassOn(mEnabled, [this] { LPane::Enable(); }, &LPane::SuperEnable, &LPane::SuperDisable); }
+void LView::Disable() { PassOn(mEnabled, [this] { LPane::Disable(); }, &LPane::SuperEnable, &LPane::SuperDisable); }
 void LView::SuperEnable() {
-    const bool wasOn = IsEnabled();
-    LPane::SuperEnable();
-    if (!wasOn && IsEnabled())
-        for (LPane* sub : mSubPanes) sub->SuperEnable();
+    PassOn(mEnabled, [this] { LPane::SuperEnable(); }, &LPane::SuperEnable, &LPane::SuperDisable);
 }
 void LView::SuperDisable() {
-    const bool wasOn = IsEnabled();
-    LPane::SuperDisable();
-    if (wasOn)
-        for (LPane* sub : mSubPanes) sub->SuperDisable();
+    PassOn(mEnabled, [this] { LPane::SuperDisable(); }, &LPane::SuperEnable, &LPane::SuperDisable);
 }
 void LView::Activate() {
-    const bool wasOn = IsActive();
-    LPane::Activate();
-    if (!wasOn && IsActive())
-        for (LPane* sub : mSubPanes) sub->SuperActivate();
+    PassOn(mActive, [this] { LPane::Activate(); }, &LPane::SuperActivate, &LPane::SuperDeactivate);
 }
 void LView::Deactivate() {
-    const bool wasOn = IsActive();
-    LPane::Deactivate();
-    if (wasOn)
-        for (LPane* sub : mSubPanes) sub->SuperDeactivate();
+    PassOn(mActive, [this] { LPane::Deactivate(); }, &LPane::SuperActivate, &LPane::SuperDeactivate);
 }
 void LView::SuperActivate() {
-    const bool wasOn = IsActive();
-    LPane::SuperActivate();
-    if (!wasOn && IsActive())
-        for (LPane* sub : mSubPanes) sub->SuperActivate();
+    PassOn(mActive, [this] { LPane::SuperActivate(); }, &LPane::SuperActivate, &LPane::SuperDeactivate);
 }
 void LView::SuperDeactivate() {
-    const bool wasOn = IsActive();
-    LPane::SuperDeactivate();
-    if (wasOn)
-        for (LPane* sub : mSubPanes) sub->SuperDeactivate();
+    PassOn(mActive, [this] { LPane::SuperDeactivate(); }, &LPane::SuperActivate, &LPane::SuperDeactivate);
 }
 
 void LView::FinishCreate() {

@@ -81,8 +81,8 @@ public:
     void UnindexPane(LPane* pane);
 
 protected:
-    void ShowSubPanes();
-    void HideSubPanes();
+    template <class Change>
+    void PassOn(const ETriState& state, Change change, void (LPane::*superOn)(), void (LPane::*superOff)());
 
     SDimension32 mImageSize;
     SPoint32 mScrollPosition;
