@@ -140,7 +140,10 @@ bool LEditField::KeyPassesFilter(char key) const {
 bool LEditField::HandleKeyPress(const EventRecord& event) {
     const char key = static_cast<char>(event.message & charCodeMask);
     const auto c = static_cast<unsigned char>(key);
-    const bool passesOn = (event.modifiers & cmdKey) != 0 || c == char_Return || c == char_Enter || c == char_Tab ||
+    // Return breaks the line only in a word-wrapping field; elsewhere it, Enter
+    // and the like belong to the window (default buttons, table moves).
+    const bool passesOn = (event.modifiers & cmdKey) != 0 || (c == char_Return && !mHasWordWrap) ||
+                          c == char_Enter || c == char_Tab ||
                           c == char_Escape || c == char_PageUp || c == char_PageDown ||
                           ((c == char_UpArrow || c == char_DownArrow) && !mHasWordWrap);
     if (passesOn || event.what == keyUp) return LCommander::HandleKeyPress(event);

@@ -70,7 +70,6 @@ LWindow::LWindow(const SWindowInfo& info, LCommander* super) : LView(), LCommand
 LWindow::LWindow(LStream* stream) : LView(), LCommander(GetDefaultCommander()) {
     const SLayout& layout = LLayoutStream::WindowOf(stream);
     InitWindow(InfoFromLayout(layout));
-    mBackColor = kWhiteColor;
 }
 
 void LWindow::InitWindow(const SWindowInfo& info) {
