@@ -1,0 +1,324 @@
+// Banks loaded into the engine and played from MIDI: slots in row order with
+// their output pairs, levels, pans, patches and banks; program and bank
+// changes that pick slots; open documents; missing and failing instruments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ModelTestSupport.h"
+#include "engine/CDRE.h"
+#include "foundation/CProgressWindow.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "platform/powerplant/UDesktop.h"
+#include "platform/powerplant/URegistrar.h"
+
+using namespace modeltest;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFrames = 8192;
+
+struct Rendered {
+    std::vector<SInt32> left[kOutputPairs], right[kOutputPairs];
+};
+
+double Rms(const std::vector<SInt32>& v) {
+    double sum = 0;
+    for (std::size_t i = 2048; i < v.size(); ++i) sum += double(v[i]) * double(v[i]);
+    return std::sqrt(sum / double(v.size() - 2048));
+}
+
+// Frames per period from the rising zero crossings after the attack.
+double Period(const std::vector<SInt32>& v) {
+    std::size_t first = 0, last = 0, crossings = 0;
+    for (std::size_t i = 2049; i < v.size(); ++i) {
+        if (v[i - 1] < 0 && v[i] >= 0) {
+            if (crossings == 0) first = i;
+            last = i;
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? double(last - first) / double(crossings - 1) : 0;
+}
+
+// A bank row: instrument, channel, output, patch, bank.
+struct RowSpec {
+    std::string instrument;
+    int channel, output, patch, bank;
+    int level = 127;
+};
+
+class BankLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DRDoc::fLastFile = FSSpec{};
+        engine.reset(new CDRE(nullptr));
+        engine->SetSampleRate(kRate);
+        engine->Unload();
+        engine->voiceLimit = 64;
+        engine->headroom = 0;
+        MakeInstrument("A", 441.0);   // a period of 100 frames at key 60
+        MakeInstrument("B", 882.0);   // 50 frames
+        MakeInstrument("C", 220.5);   // 200 frames
+        host.ClearRecords();
+    }
+
+    // An instrument of one row: a sine over every key and velocity, root key 60.
+    void MakeInstrument(const std::string& name, double hertz, int frames = kRate) {
+        SampleSpec sample;
+        sample.frames = frames;
+        sample.hertz = hertz;
+        ASSERT_TRUE(WriteSample(folder / (name + ".wav"), sample));
+        std::ofstream(folder / name, std::ios::binary).put('\0');
+        DRInst inst(nullptr);
+        FSSpec spec = SpecFor(folder / name);
+        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+        inst.SetNumRows(1);
+        inst.SetSndFile(0, SpecFor(folder / (name + ".wav")));
+        inst.SetResNum(0, kResNumWAVE);
+        inst.SetLoNote(0, 1);
+        inst.SetHiNote(0, 127);
+        inst.SetPitch(0, 60);
+        inst.SetPan(0, 64);
+        inst.SetLevel(0, 127);
+        inst.SetMinVel(0, 1);
+        inst.SetMaxVel(0, 127);
+        inst.SetGroup(0, 0);
+        inst.DoSave();
+    }
+
+    void SetRow(DRBank& bank, int row, const RowSpec& spec) {
+        bank.SetInstFile(row, SpecFor(folder / spec.instrument));
+        bank.SetMidiChnl(row, spec.channel);
+        bank.SetOutput(row, spec.output);
+        bank.SetLevel(row, spec.level);
+        bank.SetPan(row, 64);
+        bank.SetTranspose(row, 0);
+        bank.SetPatch(row, static_cast<unsigned char>(spec.patch));
+        bank.SetBank(row, static_cast<unsigned char>(spec.bank));
+    }
+
+    // Saves a bank of these rows and gives its file.
+    FSSpec SaveBank(const std::vector<RowSpec>& rows) {
+        std::ofstream(folder / "bank", std::ios::binary).write("\0\1" "2", 3);  // an empty bank
+        FSSpec spec = SpecFor(folder / "bank");
+        DRBank bank(nullptr);
+        EXPECT_TRUE(bank.OpenFile(spec, fsRdWrPerm));
+        bank.SetNumRows(static_cast<int>(rows.size()));
+        for (std::size_t r = 0; r < rows.size(); ++r) SetRow(bank, static_cast<int>(r), rows[r]);
+        bank.DoSave();
+        return spec;
+    }
+
+    void Send(int status, int data1, int data2 = 0) {
+        DorvuMIDIPacket p{};
+        p.status = static_cast<UInt8>(status);
+        p.data1 = static_cast<UInt8>(data1);
+        p.data2 = static_cast<UInt8>(data2);
+        engine->ProcessPacket(&p);
+    }
+
+    Rendered Render(int frames = kFrames) {
+        Rendered r;
+        SInt32 out[kOutputPairs][2][32];
+        for (int f = 0; f < frames; f += 32) {
+            engine->CalcAudioBuffer(out, 32);
+            for (int p = 0; p < kOutputPairs; ++p) {
+                r.left[p].insert(r.left[p].end(), out[p][0], out[p][0] + 32);
+                r.right[p].insert(r.right[p].end(), out[p][1], out[p][1] + 32);
+            }
+        }
+        return r;
+    }
+
+    // Plays key 60 on a channel (1..16) and says which pair sounded and its period.
+    std::pair<int, double> Play(int channel) {
+        Send(0x90 + channel - 1, 60, 127);
+        const Rendered r = Render();
+        Send(0x80 + channel - 1, 60, 0);
+        Send(0xB0 + channel - 1, 120, 0);  // all sound off: the next play starts from silence
+        Render(256);
+        int sounding = -1;
+        for (int p = 0; p < kOutputPairs; ++p) {
+            if (Rms(r.left[p]) + Rms(r.right[p]) == 0) continue;
+            EXPECT_EQ(sounding, -1) << "more than one pair sounds";
+            sounding = p;
+        }
+        return {sounding, sounding >= 0 ? Period(r.left[sounding]) : 0.0};
+    }
+
+    TempFolder folder;
+    PP::HeadlessHost host;
+    std::unique_ptr<CDRE> engine;
+};
+
+TEST_F(BankLoadTest, ThreeInstrumentsPlayOnTheirChannelsAndPairsAndPatchesPickSlots) {
+    const FSSpec spec = SaveBank({{"A", 1, 1, 1, 1},
+                                  {"B", 2, 2, 9, 1, -1},  // no level: not valid, takes no slot
+                                  {"B", 2, 2, 2, 1},
+                                  {"C", 3, 3, 3, 2}});
+    DRBank bank(spec, engine.get());
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    EXPECT_TRUE(host.Alerts().empty());
+    EXPECT_EQ(engine->slotCount, 3);
+    EXPECT_TRUE(engine->bankMode);
+    EXPECT_EQ(engine->renderGate.Depth(), 0);
+    const UInt8 outputs[] = {0, 1, 2}, patches[] = {1, 2, 3}, banks[] = {1, 1, 2};
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(engine->slotOutput[s], outputs[s]) << s;
+        EXPECT_EQ(engine->slotPatch[s], patches[s]) << s;
+        EXPECT_EQ(engine->slotBank[s], banks[s]) << s;
+        EXPECT_EQ(engine->slotLevel[s], 127) << s;
+        EXPECT_EQ(engine->slotPan[s], 64) << s;
+    }
+    EXPECT_EQ(engine->channelBank[2], 2);
+    engine->ready = 1;
+
+    struct Expect {
+        int channel, pair;
+        double period;
+    };
+    for (const Expect& e : {Expect{1, 0, 100.0}, Expect{2, 1, 50.0}, Expect{3, 2, 200.0}}) {
+        const auto [pair, period] = Play(e.channel);
+        EXPECT_EQ(pair, e.pair) << e.channel;
+        EXPECT_NEAR(period, e.period, 0.5) << e.channel;
+    }
+    EXPECT_EQ(Play(4).first, -1);  // no row on channel 4
+
+    Send(0xC0, 1);  // channel 1, program 2 of bank 1: the slot of row 2 (B, pair 1)
+    auto [pair, period] = Play(1);
+    EXPECT_EQ(pair, 1);
+    EXPECT_NEAR(period, 50.0, 0.5);
+
+    Send(0xB0, 0, 1);  // bank 2, then program 3: the slot of row 3 (C, pair 2)
+    Send(0xC0, 2);
+    std::tie(pair, period) = Play(1);
+    EXPECT_EQ(pair, 2);
+    EXPECT_NEAR(period, 200.0, 0.5);
+
+    Send(0xC0, 0);  // program 1 of bank 2: no slot answers, the channel falls silent
+    EXPECT_EQ(Play(1).first, -1);
+}
+
+TEST_F(BankLoadTest, OutputNoneAndUnsetOutputsPlayIntoTheFirstPair) {
+    DRBank bank(engine.get());
+    bank.SetNumRows(2);
+    SetRow(bank, 0, {"A", 1, 0, 1, 1});  // output none
+    SetRow(bank, 1, {"B", 2, 4, 2, 1});
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    EXPECT_EQ(engine->slotOutput[0], 0);
+    EXPECT_EQ(engine->slotOutput[1], 3);
+    engine->ready = 1;
+    EXPECT_EQ(Play(1).first, 0);
+    EXPECT_EQ(Play(2).first, 3);
+
+    engine->Unload();
+    ASSERT_TRUE(bank.LoadBank(false, false, false, false));
+    EXPECT_EQ(engine->slotOutput[1], 0);
+}
+
+TEST_F(BankLoadTest, LaterRowOnAChannelSetsItsBankAndChannelZeroRowsOnlyAnswerPrograms) {
+    DRBank bank(engine.get());
+    bank.SetNumRows(3);
+    SetRow(bank, 0, {"A", 5, 1, 1, 3});
+    SetRow(bank, 1, {"B", 5, 2, 1, 7});
+    SetRow(bank, 2, {"C", 0, 3, 4, 7});  // no channel: a slot, but no note map
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    EXPECT_EQ(engine->channelBank[4], 7);
+    EXPECT_EQ(engine->slotCount, 3);
+    engine->ready = 1;
+
+    Send(0xC4, 3);  // channel 5, program 4 of its bank 7: the channel-0 row's slot
+    const auto [pair, period] = Play(5);
+    EXPECT_EQ(pair, 2);
+    EXPECT_NEAR(period, 200.0, 0.5);
+}
+
+TEST_F(BankLoadTest, BankWithoutValidRowsLoadsNothingButStillSetsBankMode) {
+    DRBank bank(engine.get());
+    bank.SetNumRows(2);
+    SetRow(bank, 0, {"A", 1, 1, 1, 1, -1});
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    EXPECT_EQ(engine->slotCount, 0);
+    EXPECT_TRUE(engine->bankMode);
+}
+
+TEST_F(BankLoadTest, MissingInstrumentIsReportedAndTheRestOfTheBankPlays) {
+    const FSSpec spec = SaveBank({{"A", 1, 1, 1, 1}, {"B", 2, 2, 2, 1}, {"C", 3, 3, 3, 1}});
+    std::filesystem::remove(folder / "B");
+    DRBank bank(spec, engine.get());
+    EXPECT_TRUE(SawAlert(host, "Please find the file:"));
+    EXPECT_TRUE(SawAlert(host, "B"));
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));  // the user found nothing: row 2 is empty
+    EXPECT_EQ(engine->slotCount, 2);
+    engine->ready = 1;
+    EXPECT_EQ(Play(1).first, 0);
+    EXPECT_EQ(Play(2).first, -1);
+    EXPECT_EQ(Play(3).first, 2);
+}
+
+TEST_F(BankLoadTest, InstrumentThatFailsWhileLoadingIsReportedWithItsRowAndStopsTheLoad) {
+    const FSSpec spec = SaveBank({{"A", 1, 1, 1, 1}, {"B", 2, 2, 2, 1}, {"C", 3, 3, 3, 1}});
+    DRBank bank(spec, engine.get());
+    std::filesystem::remove(folder / "C");  // gone after the bank was read
+    host.ClearRecords();
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+    EXPECT_FALSE(bank.LoadBank(false, true, true, false));
+    EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Bank..."));
+    EXPECT_TRUE(UDesktop::Windows().empty());
+    EXPECT_TRUE(SawAlert(host, "Error opening Dorvu file:"));
+    EXPECT_TRUE(SawAlert(host, "Error loading the instrument of bank row 3"));
+    EXPECT_EQ(engine->slotCount, 2);  // what loaded before stays, counted
+    EXPECT_FALSE(engine->bankMode);
+    EXPECT_EQ(engine->renderGate.Depth(), 0);
+}
+
+TEST_F(BankLoadTest, OpenInstrumentDocumentsPlayWithTheirEditsAndOnlyInstrumentsCount) {
+    DRBank bank(engine.get());
+    bank.SetNumRows(2);
+    SetRow(bank, 0, {"A", 1, 1, 1, 1});
+    SetRow(bank, 1, {"B", 2, 2, 2, 1});
+
+    DRInst openA(engine.get());  // an open instrument with an unsaved edit: an octave up
+    FSSpec a = SpecFor(folder / "A");
+    ASSERT_TRUE(openA.OpenFile(a, fsRdWrPerm));
+    openA.SetPitch(0, 48);
+    DRBank openB(nullptr);  // a document of B's file that is not an instrument
+    FSSpec b = SpecFor(folder / "B");
+    openB.OpenFile(b, fsRdPerm);
+    host.ClearRecords();
+
+    ASSERT_TRUE(bank.LoadBank(true, true, false, false));
+    engine->ready = 1;
+    EXPECT_NEAR(Play(1).second, 50.0, 0.5);  // the edit plays
+    EXPECT_NEAR(Play(2).second, 50.0, 0.5);  // B read from its file
+
+    engine->Unload();
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    engine->ready = 1;
+    EXPECT_NEAR(Play(1).second, 100.0, 0.5);  // without open documents: the saved file
+}
+
+TEST_F(BankLoadTest, BankOf256RowsFillsEverySlotAndTheLastIsReachable) {
+    MakeInstrument("Short", 441.0, 4096);
+    std::vector<RowSpec> rows;
+    for (int r = 0; r < 256; ++r) rows.push_back({"Short", 1, 1, r % 128 + 1, r / 128 + 1});
+    rows[255].output = 4;
+    const FSSpec spec = SaveBank(rows);
+    DRBank bank(spec, engine.get());
+    ASSERT_EQ(bank.GetNumRows(), 256);
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    EXPECT_EQ(engine->slotCount, 256);
+    engine->ready = 1;
+    Send(0xB0, 0, 1);  // bank 2, program 128: row 255
+    Send(0xC0, 127);
+    EXPECT_EQ(Play(1).first, 3);
+}
+
+}  // namespace
