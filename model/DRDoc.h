@@ -84,6 +84,8 @@ public:
 
     // True when the file's resource fork is not empty; throws on File Manager errors.
     static Boolean HasResourceFork(const FSSpec& spec);
+    // The same, false when the catalog cannot be read.
+    static Boolean HasResourceForkQuietly(const FSSpec& spec);
 
     // --- Moved files ---
     // The last file a search found; only its folder is used, as the first place to look.
@@ -106,6 +108,14 @@ public:
 #endif
 
 protected:
+    // Makes the document's file object on spec and opens its data fork with
+    // permission, or read-only (setting the read-only flag) on a locked volume
+    // or a file refused for writing; then its resource fork, when it has one,
+    // with the same permission. False after "Error opening Dorvu file:".
+    Boolean OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& hasResources);
+    // Closes and opens the resource fork again (read-only for a read-only
+    // document); false when the file has none or it cannot be opened.
+    Boolean ReopenResourceFork(const FSSpec& spec);
     // Makes the table window the target; false when the current target refuses.
     Boolean SwitchToWindow();
     // Replaces both forks of the document's file with what writeForks writes

@@ -18,66 +18,10 @@
 
 using namespace instfile;
 
-namespace {
-
-// Opens one fork of the document's file through its file object; the File
-// Manager's code, or noErr.
-template <class Open>
-OSErr TryOpen(Open open) {
-    try {
-        open();
-        return noErr;
-    } catch (const LException& e) {
-        return static_cast<OSErr>(e.GetErrorCode());
-    }
-}
-
-bool VolumeLocked(const FSSpec& spec) {
-    HVolumeInfo info;
-    if (PBHGetVInfo(spec.vRefNum, spec.parID, &info) != noErr) return false;
-    return (info.attributes & (kVolumeHardwareLockBit | kVolumeSoftwareLockBit)) != 0;
-}
-
-}  // namespace
 
 Boolean DRInst::OpenFile(FSSpec& spec, int permission) {
-    delete mFile;
-    mFile = new LFile(spec);
-    mReadOnly = false;
-
-    SInt8 granted = static_cast<SInt8>(permission);
-    OSErr err;
-    if (VolumeLocked(spec)) {
-        mReadOnly = true;
-        granted = fsRdPerm;
-        err = TryOpen([&] { mFile->OpenDataFork(fsRdPerm); });
-    } else {
-        err = TryOpen([&] { mFile->OpenDataFork(granted); });
-        if (err == permErr && granted != fsRdPerm) {  // the file is locked
-            mReadOnly = true;
-            granted = fsRdPerm;
-            err = TryOpen([&] { mFile->OpenDataFork(fsRdPerm); });
-        }
-    }
-    if (err != noErr) {
-        CError::DoError("Error opening Dorvu file:"_p, spec.name);
-        return false;
-    }
-
     Boolean hasResources = false;
-    try {
-        hasResources = HasResourceFork(spec);
-    } catch (const LException&) {
-        hasResources = false;
-    }
-    if (hasResources) {
-        mFile->CloseResourceFork();
-        if (TryOpen([&] { mFile->OpenResourceFork(granted); }) != noErr) {
-            CError::DoError("Error opening Dorvu file:"_p, spec.name);
-            return false;
-        }
-    }
-
+    if (!OpenDocumentFile(spec, static_cast<SInt8>(permission), hasResources)) return false;
     if (!ReadDocFile(spec)) {
         CError::DoError("Error reading Dorvu file:"_p, spec.name);
         return false;
@@ -374,18 +318,7 @@ void DRInst::ReadAmpMods(SInt16 refNum) {
 void DRInst::DoRevert() {
     FSSpec spec;
     mFile->GetSpecifier(spec);
-    Boolean hasResources = false;
-    try {
-        hasResources = HasResourceFork(spec);
-    } catch (const LException&) {
-        hasResources = false;
-    }
-    if (hasResources) {
-        mFile->CloseResourceFork();
-        if (TryOpen([&] { mFile->OpenResourceFork(mReadOnly ? fsRdPerm : fsRdWrPerm); }) != noErr) {
-            hasResources = false;
-        }
-    }
+    const Boolean hasResources = ReopenResourceFork(spec);
     ReadDocFile(spec);  // failures have been reported; the revert goes on
     if (hasResources) {
         ReadResources(mFile->GetResourceForkRefNum(), false);

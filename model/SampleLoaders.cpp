@@ -61,6 +61,24 @@ void Install(CDRE* engine, int slot, int row, Handle block, const SampleFacts& f
     info.data = *block;
 }
 
+// Reads every channel of the zone's frames from a sample file, makes them
+// native and signed, and puts them into the zone.
+template <class SampleFile>
+bool ReadIntoZone(SampleFile& file, CDRE* engine, int slot, int row, const SampleFacts& facts,
+                  bool bigEndian, bool offsetBinary) {
+    Handle data = nullptr;
+    if (file.GetSampleData(&data, 1, facts.channels, 1, facts.frames) != noErr || data == nullptr) {
+        return false;  // the sample-file class has said why
+    }
+    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, bigEndian, offsetBinary);
+    if (block == nullptr) {
+        CError::DoError(kOutOfMemory);
+        return false;
+    }
+    Install(engine, slot, row, block, facts);
+    return true;
+}
+
 // Keeps the resource fork of a sample file open for a scope, its file current.
 class SoundFileScope {
 public:
@@ -123,14 +141,7 @@ Boolean DRInst::LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     facts.frames = Min(total, maxFrames);
     facts.rate = static_cast<float>(Float80ToDouble(rate));
     facts.rootKey = RootOr60(static_cast<UInt8>(note));
-    Handle data = nullptr;
-    if (aiff.GetSampleData(&data, 1, channels, 1, facts.frames) != noErr || data == nullptr) return false;
-    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, true, offsetBinary);
-    if (block == nullptr) {
-        CError::DoError(kOutOfMemory);
-        return false;
-    }
-    Install(mEngine, slot, row, block, facts);
+    if (!ReadIntoZone(aiff, mEngine, slot, row, facts, true, offsetBinary)) return false;
     *totalFrames = total;
     return true;
 }
@@ -155,14 +166,7 @@ Boolean DRInst::LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     facts.frames = Min(total, maxFrames);
     facts.rate = static_cast<float>(rate);
     facts.rootKey = 60;
-    Handle data = nullptr;
-    if (sdii.GetSampleData(&data, 1, channels, 1, facts.frames) != noErr || data == nullptr) return false;
-    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, sdii.bigEndianData, false);
-    if (block == nullptr) {
-        CError::DoError(kOutOfMemory);
-        return false;
-    }
-    Install(mEngine, slot, row, block, facts);
+    if (!ReadIntoZone(sdii, mEngine, slot, row, facts, sdii.bigEndianData, false)) return false;
     *totalFrames = total;
     return true;
 }
@@ -192,15 +196,8 @@ Boolean DRInst::LoadWAVE(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     facts.frames = Min(total, maxFrames);
     facts.rate = static_cast<float>(wave.GetSampleRate());
     facts.rootKey = RootOr60(wave.GetPitch());
-    Handle data = nullptr;
-    if (wave.GetSampleData(&data, 1, channels, 1, facts.frames) != noErr || data == nullptr) return false;
     // 8-bit WAVE data are unsigned; RIFX data are big-endian.
-    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, wave.bigEndianData, bits == 8);
-    if (block == nullptr) {
-        CError::DoError(kOutOfMemory);
-        return false;
-    }
-    Install(mEngine, slot, row, block, facts);
+    if (!ReadIntoZone(wave, mEngine, slot, row, facts, wave.bigEndianData, bits == 8)) return false;
     *totalFrames = total;
     return true;
 }

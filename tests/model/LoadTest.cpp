@@ -89,6 +89,20 @@ protected:
     std::unique_ptr<CDRE> engine;
 };
 
+// A file whose resource fork holds one format 1 'snd ' resource: a buffer
+// command pointing at the sound header that follows (rate 44100 Hz).
+void WriteSoundResource(const std::string& path, ResID id, std::vector<UInt8> header) {
+    std::vector<UInt8> snd = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
+    endian::StoreBE32(&header[8], 0xAC440000);
+    snd.insert(snd.end(), header.begin(), header.end());
+    std::ofstream(path).put('x');
+    const FSSpec spec = SpecFor(path);
+    FSpCreateResFile(&spec, FourCC("Drvu"), FourCC("sfil"), 0);
+    const SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
+    ASSERT_EQ(PutResourceBytes(ref, FourCC("snd "), id, "tone"_p, snd.data(), snd.size()), 0);
+    CloseResFile(ref);
+}
+
 void RegisterProgressWindow() {
     PP::RegisterFrameworkClasses();
     RegisterClass_(CProgressWindow);
@@ -285,25 +299,17 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
 
     // A 'snd ' resource with an extended header of 16-bit big-endian samples.
     const std::vector<SInt16> values = {0, 1000, -1000, 32767, -32768, 258};
-    std::vector<UInt8> snd = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
     std::vector<UInt8> header(64, 0);
-    endian::StoreBE32(&header[4], 1);            // channels
-    endian::StoreBE32(&header[8], 0xAC440000);   // 44100 Hz
+    endian::StoreBE32(&header[4], 1);  // channels
     header[20] = 0xFF;
     header[21] = 64;
     endian::StoreBE32(&header[22], static_cast<UInt32>(values.size()));
     endian::StoreBE16(&header[48], 16);
-    snd.insert(snd.end(), header.begin(), header.end());
     for (SInt16 v : values) {
-        snd.push_back(static_cast<UInt8>(static_cast<UInt16>(v) >> 8));
-        snd.push_back(static_cast<UInt8>(v));
+        header.push_back(static_cast<UInt8>(static_cast<UInt16>(v) >> 8));
+        header.push_back(static_cast<UInt8>(v));
     }
-    std::ofstream(folder / "snd.rsrc").put('x');
-    const FSSpec sndSpec = SpecFor(folder / "snd.rsrc");
-    FSpCreateResFile(&sndSpec, FourCC("Drvu"), FourCC("sfil"), 0);
-    const SInt16 ref = FSpOpenResFile(&sndSpec, fsRdWrPerm);
-    ASSERT_EQ(PutResourceBytes(ref, FourCC("snd "), 9000, "tone"_p, snd.data(), snd.size()), 0);
-    CloseResFile(ref);
+    WriteSoundResource(folder / "snd.rsrc", 9000, header);
 
     DRInst inst(engine.get());
     inst.SetNumRows(6);
@@ -330,18 +336,10 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
 }
 
 TEST_F(LoadTest, SoundResourceLongerThanItsResourceIsRefused) {
-    std::vector<UInt8> snd = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
     std::vector<UInt8> header(22, 0);
     endian::StoreBE32(&header[4], 100000);  // frames the resource does not hold
-    endian::StoreBE32(&header[8], 0xAC440000);
-    snd.insert(snd.end(), header.begin(), header.end());
-    snd.resize(snd.size() + 100, 0x80);
-    std::ofstream(folder / "short.rsrc").put('x');
-    const FSSpec spec = SpecFor(folder / "short.rsrc");
-    FSpCreateResFile(&spec, FourCC("Drvu"), FourCC("sfil"), 0);
-    const SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
-    ASSERT_EQ(PutResourceBytes(ref, FourCC("snd "), 128, "x"_p, snd.data(), snd.size()), 0);
-    CloseResFile(ref);
+    header.resize(header.size() + 100, 0x80);
+    WriteSoundResource(folder / "short.rsrc", 128, header);
 
     DRInst inst(engine.get());
     inst.SetNumRows(1);

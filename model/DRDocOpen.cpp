@@ -1,0 +1,77 @@
+// Opening a document's file: read-only on a locked volume or when the file is
+// refused for writing, the resource fork with the permission the data fork got.
+#include "foundation/CError.h"
+#include "model/DRDoc.h"
+#include "platform/carbon/LException.h"
+#include "platform/powerplant/LFile.h"
+
+#if DORVU_DOCUMENTS
+
+namespace {
+
+// Runs one open of the file object; the File Manager's code, or noErr.
+template <class Open>
+OSErr TryOpen(Open open) {
+    try {
+        open();
+        return noErr;
+    } catch (const LException& e) {
+        return static_cast<OSErr>(e.GetErrorCode());
+    }
+}
+
+bool VolumeLocked(const FSSpec& spec) {
+    HVolumeInfo info;
+    if (PBHGetVInfo(spec.vRefNum, spec.parID, &info) != noErr) return false;
+    return (info.attributes & (kVolumeHardwareLockBit | kVolumeSoftwareLockBit)) != 0;
+}
+
+}  // namespace
+
+Boolean DRDoc::HasResourceForkQuietly(const FSSpec& spec) {
+    try {
+        return HasResourceFork(spec);
+    } catch (const LException&) {
+        return false;
+    }
+}
+
+Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& hasResources) {
+    delete mFile;
+    mFile = new LFile(spec);
+    mReadOnly = false;
+    hasResources = false;
+
+    SInt8 granted = permission;
+    OSErr err;
+    if (VolumeLocked(spec)) {
+        mReadOnly = true;
+        granted = fsRdPerm;
+        err = TryOpen([&] { mFile->OpenDataFork(fsRdPerm); });
+    } else {
+        err = TryOpen([&] { mFile->OpenDataFork(granted); });
+        if (err == permErr && granted != fsRdPerm) {  // locked, or open for writing elsewhere
+            mReadOnly = true;
+            granted = fsRdPerm;
+            err = TryOpen([&] { mFile->OpenDataFork(fsRdPerm); });
+        }
+    }
+    hasResources = err == noErr && HasResourceForkQuietly(spec);
+    if (hasResources) {
+        mFile->CloseResourceFork();
+        err = TryOpen([&] { mFile->OpenResourceFork(granted); });
+    }
+    if (err != noErr) {
+        CError::DoError("Error opening Dorvu file:"_p, spec.name);
+        return false;
+    }
+    return true;
+}
+
+Boolean DRDoc::ReopenResourceFork(const FSSpec& spec) {
+    if (!HasResourceForkQuietly(spec)) return false;
+    mFile->CloseResourceFork();
+    return TryOpen([&] { mFile->OpenResourceFork(mReadOnly ? fsRdPerm : fsRdWrPerm); }) == noErr;
+}
+
+#endif  // DORVU_DOCUMENTS
