@@ -250,22 +250,30 @@ void CDRE::ChangeBank(int channel, int value) {
     channelBank[channel & 0x0F] = static_cast<UInt8>(value + 1);
 }
 
+namespace {
+
+// Calls visit(key, velocity, zone) for every key and velocity that a slot's
+// zones cover, in zone order. Key 0 is never entered, nor velocities outside
+// the table.
+template <typename Visit>
+void ForEachZoneCell(const CDRE& e, int slot, Visit visit) {
+    const int zones = e.zoneCount[slot] < kZonesPerSlot ? e.zoneCount[slot] : kZonesPerSlot;
+    for (int z = 0; z < zones; ++z) {
+        const int loKey = e.zoneLoKey[slot][z] < 1 ? 1 : e.zoneLoKey[slot][z];
+        const int loVel = e.zoneLoVel[slot][z] < 0 ? 0 : e.zoneLoVel[slot][z];
+        for (int k = loKey; k <= e.zoneHiKey[slot][z]; ++k)
+            for (int vel = loVel; vel <= e.zoneHiVel[slot][z]; ++vel) visit(k, vel, z);
+    }
+}
+
+}  // namespace
+
 void CDRE::BuildLayerMap(int slot, TSlotLayerMap& map) const {
     std::memset(map.layers, 0, sizeof map.layers);
-    const int zones = zoneCount[slot] < kZonesPerSlot ? zoneCount[slot] : kZonesPerSlot;
-    for (int z = 0; z < zones; ++z) {
-        // Key 0 is never entered; velocities outside the table are not either.
-        const int loKey = zoneLoKey[slot][z] < 1 ? 1 : zoneLoKey[slot][z];
-        const int hiKey = zoneHiKey[slot][z];
-        const int loVel = zoneLoVel[slot][z] < 0 ? 0 : zoneLoVel[slot][z];
-        const int hiVel = zoneHiVel[slot][z];
-        for (int k = loKey; k <= hiKey; ++k) {
-            for (int vel = loVel; vel <= hiVel; ++vel) {
-                SInt8& count = map.layers[k][vel];
-                if (count < kMaxLayers) map.zone[k][vel][count++] = static_cast<UInt16>(z);
-            }
-        }
-    }
+    ForEachZoneCell(*this, slot, [&](int k, int vel, int z) {
+        SInt8& count = map.layers[k][vel];
+        if (count < kMaxLayers) map.zone[k][vel][count++] = static_cast<UInt16>(z);
+    });
 }
 
 void CDRE::PrepareLayerMaps() {
@@ -290,19 +298,13 @@ void CDRE::ChangePatch(int channel, int program) {
     if (slot < 0) return;
     const TSlotLayerMap* map = slotLayerMap[slot];
     if (!map) {
-        // Tables written without the gate scope: build the map in place (slow path).
-        for (int z = 0, zones = zoneCount[slot] < kZonesPerSlot ? zoneCount[slot] : kZonesPerSlot; z < zones; ++z) {
-            const int loKey = zoneLoKey[slot][z] < 1 ? 1 : zoneLoKey[slot][z];
-            const int loVel = zoneLoVel[slot][z] < 0 ? 0 : zoneLoVel[slot][z];
-            for (int k = loKey; k <= zoneHiKey[slot][z]; ++k) {
-                for (int vel = loVel; vel <= zoneHiVel[slot][z]; ++vel) {
-                    SInt8& count = noteLayers[channel][k][vel];
-                    if (count >= kMaxLayers) continue;
-                    noteSlot[channel][k][vel][count] = static_cast<UInt8>(slot);
-                    noteZone[channel][k][vel][count++] = static_cast<UInt16>(z);
-                }
-            }
-        }
+        // Tables written without the gate scope: the map is built in place (slow).
+        ForEachZoneCell(*this, slot, [&](int k, int vel, int z) {
+            SInt8& count = noteLayers[channel][k][vel];
+            if (count >= kMaxLayers) return;
+            noteSlot[channel][k][vel][count] = static_cast<UInt8>(slot);
+            noteZone[channel][k][vel][count++] = static_cast<UInt16>(z);
+        });
         return;
     }
     // The prepared map as it stands: the zones and counts of every key and

@@ -90,14 +90,7 @@ void ResidentVoices(benchmark::State& state, VoiceSetup setup) {
 void StreamedVoices(benchmark::State& state) {
     const std::string path = std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(getpid()));
     SampleSpec spec = Sine(0.0037, 400000, 0.8);
-    {
-        std::vector<char> bytes = SampleBytes(spec, 0, spec.frames());
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    FSSpec file;
-    FSSpecFromPath(path, &file);
+    const FSSpec file = WriteSampleFile(path, spec);
     std::unique_ptr<CDRE> e(new CDRE(nullptr));
     {
         StRenderGate gate(e.get());
@@ -106,11 +99,9 @@ void StreamedVoices(benchmark::State& state) {
             SampleSpec zone = spec;
             zone.loopStart = 70000;
             zone.loopEnd = 399000;
-            LoadZone(*e, 0, z, zone, 30 + z, 30 + z, 1, 127, kResidentStreamFrames);
-            e->zoneFile[0][z] = file;
+            LoadStreamedZone(*e, 0, z, zone, file, 0, false, 30 + z, 30 + z);
         }
         MapSlot(*e, 0, 0);
-        e->streamFromDisk = 1;
         e->slotCount = 1;
         e->ready = 1;
     }

@@ -2,12 +2,16 @@
 // loader fills them, MIDI and rendering in one call.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/CDRE.h"
+#include "platform/carbon/Files.h"
 #include "platform/carbon/MacMemory.h"
 
 namespace enginetest {
@@ -85,6 +89,35 @@ inline void LoadZone(CDRE& e, int s, int z, const SampleSpec& spec, int loKey = 
     e.zoneLoVel[s][z] = static_cast<SInt8>(loVel);
     e.zoneHiVel[s][z] = static_cast<SInt8>(hiVel);
     if (e.zoneCount[s] <= z) e.zoneCount[s] = static_cast<UInt16>(z + 1);
+}
+
+// Writes a sample file: `header` bytes, the frames (big-endian samples when
+// asked), then `trailer` bytes of other data. Returns its spec.
+inline FSSpec WriteSampleFile(const std::string& path, const SampleSpec& spec, bool bigEndian = false,
+                              size_t header = 0, size_t trailer = 0) {
+    std::vector<char> body = SampleBytes(spec, 0, spec.frames());
+    if (bigEndian)
+        for (size_t i = 0; i + spec.bytes <= body.size(); i += spec.bytes)
+            std::reverse(body.begin() + long(i), body.begin() + long(i + spec.bytes));
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(header, 'h');
+    out.write(body.data(), std::streamsize(body.size()));
+    out << std::string(trailer, 't');
+    out.close();
+    FSSpec fs{};
+    FSSpecFromPath(path, &fs);
+    return fs;
+}
+
+// Zone z of slot s in stream mode, as the loader leaves it: the first 65536
+// frames in memory, the file and the offset of its sample data.
+inline void LoadStreamedZone(CDRE& e, int s, int z, const SampleSpec& spec, const FSSpec& file,
+                             UInt32 dataOffset = 0, bool swap = false, int loKey = 1, int hiKey = 127) {
+    LoadZone(e, s, z, spec, loKey, hiKey, 1, 127, kResidentStreamFrames);
+    e.zoneFile[s][z] = file;
+    e.zoneDataOffset[s][z] = dataOffset;
+    e.zoneSwap[s][z] = swap;
+    e.streamFromDisk = 1;
 }
 
 // Enters every zone of a slot into a channel's note map, in zone order.

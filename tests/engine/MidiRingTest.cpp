@@ -226,27 +226,34 @@ void LoadRandomBank(CDRE& e, unsigned seed) {
 
 }  // namespace
 
-TEST(MidiRing, AProgramChangeCopiesThePreparedMapOfTheSlotThatAnswers) {
-    auto e = MakeEngine();
-    LoadRandomBank(*e, 11);
-    ASSERT_NE(e->slotLayerMap[1], nullptr);
-    Send(*e, 0xC5, 1, 0);  // program 1 in no bank: slot 1
-    Render(*e);
-    // The map a literal search of the zones gives.
-    TSlotLayerMap expected{};
-    for (int z = 0; z < e->zoneCount[1]; ++z)
-        for (int k = std::max<int>(1, e->zoneLoKey[1][z]); k <= e->zoneHiKey[1][z]; ++k)
-            for (int v = e->zoneLoVel[1][z]; v <= e->zoneHiVel[1][z]; ++v)
-                if (expected.layers[k][v] < 4) expected.zone[k][v][expected.layers[k][v]++] = UInt16(z);
-    for (int k = 0; k < 128; ++k)
-        for (int v = 0; v < 128; ++v) {
-            ASSERT_EQ(e->noteLayers[5][k][v], expected.layers[k][v]) << k << " " << v;
-            for (int l = 0; l < expected.layers[k][v]; ++l) {
-                ASSERT_EQ(e->noteSlot[5][k][v][l], 1);
-                ASSERT_EQ(e->noteZone[5][k][v][l], expected.zone[k][v][l]);
-            }
+TEST(MidiRing, AProgramChangeEntersTheZonesOfTheSlotThatAnswers) {
+    // With the map prepared when the load ended, and without (tables written
+    // outside a gate scope): the same note map as a literal search of the zones.
+    for (bool prepared : {true, false}) {
+        auto e = MakeEngine();
+        LoadRandomBank(*e, 11);
+        ASSERT_NE(e->slotLayerMap[1], nullptr);
+        if (!prepared) {
+            delete e->slotLayerMap[1];
+            e->slotLayerMap[1] = nullptr;
         }
-    EXPECT_EQ(e->noteLayers[5][0][100], 0);  // key 0 is never entered
+        Send(*e, 0xC5, 1, 0);  // program 1 in no bank: slot 1
+        Render(*e);
+        TSlotLayerMap expected{};
+        for (int z = 0; z < e->zoneCount[1]; ++z)
+            for (int k = std::max<int>(1, e->zoneLoKey[1][z]); k <= e->zoneHiKey[1][z]; ++k)
+                for (int v = e->zoneLoVel[1][z]; v <= e->zoneHiVel[1][z]; ++v)
+                    if (expected.layers[k][v] < 4) expected.zone[k][v][expected.layers[k][v]++] = UInt16(z);
+        for (int k = 0; k < 128; ++k)
+            for (int v = 0; v < 128; ++v) {
+                ASSERT_EQ(e->noteLayers[5][k][v], expected.layers[k][v]) << k << " " << v;
+                for (int l = 0; l < expected.layers[k][v]; ++l) {
+                    ASSERT_EQ(e->noteSlot[5][k][v][l], 1);
+                    ASSERT_EQ(e->noteZone[5][k][v][l], expected.zone[k][v][l]);
+                }
+            }
+        EXPECT_EQ(e->noteLayers[5][0][100], 0);  // key 0 is never entered
+    }
 }
 
 TEST(MidiRing, BankSelectThenProgramFindsTheBanksSlotAndAnUnknownProgramSilences) {

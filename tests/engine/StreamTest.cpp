@@ -27,33 +27,17 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(mDir); }
 
-    // A file with a header, then the sample's frames (big-endian when swapped).
-    FSSpec WriteSampleFile(const SampleSpec& spec, bool bigEndian, size_t trailerBytes = 0) {
-        const std::string path = mDir + "/sample" + std::to_string(mFiles++) + ".raw";
-        std::vector<char> body = SampleBytes(spec, 0, spec.frames());
-        if (bigEndian)
-            for (size_t i = 0; i + spec.bytes <= body.size(); i += spec.bytes)
-                std::reverse(body.begin() + i, body.begin() + i + spec.bytes);
-        std::ofstream out(path, std::ios::binary);
-        out << std::string(kHeaderBytes, 'h');
-        out.write(body.data(), std::streamsize(body.size()));
-        out << std::string(trailerBytes, 't');  // other chunks after the sample data
-        out.close();
-        FSSpec fs;
-        EXPECT_EQ(FSSpecFromPath(path, &fs), noErr);
-        return fs;
+    FSSpec WriteFile(const SampleSpec& spec, bool bigEndian, size_t trailerBytes = 0) {
+        return WriteSampleFile(mDir + "/sample" + std::to_string(mFiles++) + ".raw", spec, bigEndian, kHeaderBytes,
+                               trailerBytes);
     }
 
-    // Slot 0 zone 0 in stream mode, as the loader leaves it.
+    // Slot 0 zone 0 in stream mode, mapped on channel 0, ready.
     void LoadStreamed(CDRE& e, const SampleSpec& spec, const FSSpec& file, bool swap) {
         StRenderGate gate(&e);
         SetSlotDefaults(e, 0);
-        LoadZone(e, 0, 0, spec, 1, 127, 1, 127, kResidentStreamFrames);
-        e.zoneFile[0][0] = file;
-        e.zoneDataOffset[0][0] = kHeaderBytes;
-        e.zoneSwap[0][0] = swap;
+        LoadStreamedZone(e, 0, 0, spec, file, kHeaderBytes, swap);
         MapSlot(e, 0, 0);
-        e.streamFromDisk = 1;
         e.slotCount = 1;
         e.ready = 1;
     }
@@ -89,7 +73,7 @@ TEST_P(StreamedEqualsResident, BitForBit) {
     const SInt64 full = (SInt64(1) << (8 * c.bytes - 1)) - 1;
     for (UInt32 i = 0; i < c.frames * UInt32(c.channels); ++i)
         spec.values.push_back(SInt32(std::uniform_int_distribution<SInt64>(-full, full)(rng)));
-    const FSSpec file = WriteSampleFile(spec, c.bigEndian);
+    const FSSpec file = WriteFile(spec, c.bigEndian);
 
     auto resident = MakeEngine(), streamed = MakeEngine();
     LoadSingle(*resident, spec);
@@ -120,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, StreamedEqualsResident,
 
 TEST_F(StreamFiles, TheLastReadStopsAtTheEndOfTheData) {
     SampleSpec spec = Sine(0.001, 100000, 0.5);
-    const FSSpec file = WriteSampleFile(spec, false, 100000);
+    const FSSpec file = WriteFile(spec, false, 100000);
     auto e = MakeEngine();
     LoadStreamed(*e, spec, file, false);
     Send(*e, 0x90, 60, 127);
@@ -141,14 +125,14 @@ TEST_F(StreamFiles, TheLastReadStopsAtTheEndOfTheData) {
 TEST_F(StreamFiles, ShortNotesAndShortZonesNeverOpenTheFile) {
     auto e = MakeEngine();
     SampleSpec exact = Sine(0.001, 65536, 0.5);
-    LoadStreamed(*e, exact, WriteSampleFile(exact, false), false);
+    LoadStreamed(*e, exact, WriteFile(exact, false), false);
     Send(*e, 0x90, 60, 127);
     for (int b = 0; b < 1000; ++b) Render(*e);
     EXPECT_EQ(e->voiceStream[0], nullptr);
 
     e->Unload();
     SampleSpec longer = Sine(0.001, 100000, 0.5);
-    LoadStreamed(*e, longer, WriteSampleFile(longer, false), false);
+    LoadStreamed(*e, longer, WriteFile(longer, false), false);
     Send(*e, 0x90, 60, 127);
     for (int b = 0; b < 400; ++b) Render(*e);  // 12800 frames; the release takes four blocks more
     EXPECT_EQ(e->voiceStream[0], nullptr);
@@ -160,7 +144,7 @@ TEST_F(StreamFiles, ShortNotesAndShortZonesNeverOpenTheFile) {
 TEST_F(StreamFiles, TwoVoicesOfOneZoneReadIntoTwoBuffers) {
     SampleSpec spec = Sine(0.001, 100000, 0.5);
     auto e = MakeEngine();
-    LoadStreamed(*e, spec, WriteSampleFile(spec, false), false);
+    LoadStreamed(*e, spec, WriteFile(spec, false), false);
     Send(*e, 0x90, 60, 127);
     Send(*e, 0x90, 60, 127);
     for (int b = 0; b < 600; ++b) Render(*e);
@@ -174,7 +158,7 @@ TEST_F(StreamFiles, TwoVoicesOfOneZoneReadIntoTwoBuffers) {
 TEST_F(StreamFiles, ABufferThatCannotBeHadRaisesTheErrorAndPlaysSilenceAfterTheResidentPart) {
     SampleSpec spec = Sine(0.001, 70000, 0.5);
     auto e = MakeEngine();
-    LoadStreamed(*e, spec, WriteSampleFile(spec, false), false);
+    LoadStreamed(*e, spec, WriteFile(spec, false), false);
     e->zoneFrames[0][0] = 400000000;  // far beyond what a read buffer may hold
     Send(*e, 0x90, 60, 127);
     std::vector<SInt32> out = RenderSide(*e, 2200, 0, 0);
@@ -191,7 +175,7 @@ TEST_F(StreamFiles, ABufferThatCannotBeHadRaisesTheErrorAndPlaysSilenceAfterTheR
 TEST_F(StreamFiles, CleanStreamsClosesThenFrees) {
     SampleSpec spec = Sine(0.001, 100000, 0.5);
     auto e = MakeEngine();
-    LoadStreamed(*e, spec, WriteSampleFile(spec, false), false);
+    LoadStreamed(*e, spec, WriteFile(spec, false), false);
     Send(*e, 0x90, 60, 127);
     for (int b = 0; b < 600; ++b) Render(*e);
     WaitForStreams(*e);

@@ -117,14 +117,7 @@ TEST(EngineThreads, StreamsServedAndCleanedWhileARenderThreadRuns) {
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/long.raw";
     SampleSpec spec = Sine(0.002, 140000, 0.5);
-    {
-        std::vector<char> bytes = SampleBytes(spec, 0, spec.frames());
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
-    FSSpec file;
-    ASSERT_EQ(FSSpecFromPath(path, &file), noErr);
+    const FSSpec file = WriteSampleFile(path, spec);
     auto e = MakeEngine();
     std::atomic<bool> running{true};
     std::thread render([&] {
@@ -136,10 +129,8 @@ TEST(EngineThreads, StreamsServedAndCleanedWhileARenderThreadRuns) {
         {
             StRenderGate gate(e.get());
             SetSlotDefaults(*e, 0);
-            LoadZone(*e, 0, 0, spec, 1, 127, 1, 127, kResidentStreamFrames);
-            e->zoneFile[0][0] = file;
+            LoadStreamedZone(*e, 0, 0, spec, file);
             MapSlot(*e, 0, 0);
-            e->streamFromDisk = 1;
             e->slotTrack[0] = 0;
             e->slotCount = 1;
         }
