@@ -6,6 +6,7 @@
 #include "foundation/StringUtils.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Events.h"
+#include "platform/powerplant/Quickdraw.h"
 
 CustomErrorDialog* CCustomError::fDialogPtr = nullptr;
 CustomErrorButton* CCustomError::fControlHandle = nullptr;
@@ -167,8 +168,7 @@ void CCustomError::DoError(ConstStr255Param text) {
         PP::GetHost().Alert(request);
         return;
     }
-    // The current port is the framework's concern: this window draws only
-    // through its own host window, so there is no port to save and restore.
+    StPortSaver savedPort;
     if (!BuildWindow()) return;
     fTEHandle->text.assign(reinterpret_cast<const char*>(text + 1), text[0]);
     fDialogPtr->Window().Invalidate(fTextRect);

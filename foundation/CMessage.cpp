@@ -6,6 +6,7 @@
 #include "foundation/resources/AlertLayouts.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Host.h"
+#include "platform/powerplant/Quickdraw.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param 
     request.buttons = layout->buttons;
     request.defaultItem = layout->defaultItem;
     request.cancelItem = layout->cancelItem;
+    StPortSaver savedPort;  // whatever the alert's loop draws, the caller's port comes back
     return PP::GetHost().Alert(request);
 }
 
