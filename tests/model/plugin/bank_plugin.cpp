@@ -1,0 +1,97 @@
+// Banks in the plug-ins: read only for one load, every command taken and
+// ignored, loaded as the VST plug-in does (no progress window).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "../ModelTestSupport.h"
+#include "engine/CDRE.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "platform/carbon/LException.h"
+
+using namespace modeltest;
+
+namespace {
+
+class PluginBankTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DRDoc::fLastFile = FSSpec{};
+        engine.reset(new CDRE(nullptr));
+        engine->SetSampleRate(44100);
+        engine->Unload();
+        ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
+        std::ofstream(folder / "i.drin", std::ios::binary).put('\0');
+        DRInst inst(nullptr);
+        FSSpec spec = SpecFor(folder / "i.drin");
+        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+        inst.SetNumRows(1);
+        inst.SetSndFile(0, SpecFor(folder / "s.wav"));
+        inst.SetResNum(0, kResNumWAVE);
+        inst.SetLoNote(0, 1);
+        inst.SetHiNote(0, 127);
+        inst.SetPitch(0, 60);
+        inst.SetPan(0, 64);
+        inst.SetLevel(0, 127);
+        inst.SetMinVel(0, 1);
+        inst.SetMaxVel(0, 127);
+        inst.SetGroup(0, 0);
+        inst.DoSave();
+    }
+
+    TempFolder folder;
+    PP::HeadlessHost host;
+    std::unique_ptr<CDRE> engine;
+};
+
+TEST_F(PluginBankTest, BankReadForOneLoadPlaysItsRows) {
+    std::ofstream(folder / "b.drbn", std::ios::binary).write("\0\1" "2", 3);  // an empty bank
+    {
+        DRBank bank(nullptr);
+        FSSpec spec = SpecFor(folder / "b.drbn");
+        ASSERT_TRUE(bank.OpenFile(spec, fsRdWrPerm));
+        bank.SetNumRows(2);
+        for (int r = 0; r < 2; ++r) {
+            bank.SetInstFile(r, SpecFor(folder / "i.drin"));
+            bank.SetMidiChnl(r, r + 1);
+            bank.SetOutput(r, 4);
+            bank.SetLevel(r, 100);
+            bank.SetPan(r, 64);
+            bank.SetTranspose(r, 0);
+            bank.SetPatch(r, static_cast<unsigned char>(r + 1));
+            bank.SetBank(r, 1);
+        }
+        bank.DoSave();
+    }
+    DRBank bank(SpecFor(folder / "b.drbn"), engine.get());
+    EXPECT_TRUE(bank.IsReadOnly());
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    EXPECT_EQ(engine->slotCount, 2);
+    EXPECT_TRUE(engine->bankMode);
+    EXPECT_EQ(engine->slotOutput[1], 3);
+    EXPECT_EQ(engine->slotLevel[1], 100);
+    EXPECT_TRUE(host.Alerts().empty());
+}
+
+TEST_F(PluginBankTest, EveryCommandIsTakenAndOnlyPlayIsEnabled) {
+    DRBank bank(engine.get());
+    const CommandT commands[] = {cmd_DocChanged, cmd_PlayBank, cmd_OpenRowInst, cmd_Save};
+    for (CommandT command : commands) EXPECT_TRUE(bank.ObeyCommand(command, nullptr)) << command;
+    for (CommandT command : commands) {
+        Boolean enabled = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name{};
+        bank.FindCommandStatus(command, enabled, usesMark, mark, name);
+        EXPECT_EQ(bool(enabled), command == cmd_PlayBank) << command;
+    }
+}
+
+TEST_F(PluginBankTest, UnreadableBankThrowsAfterSayingWhy) {
+    std::ofstream(folder / "bad.drbn", std::ios::binary).write("\3\1", 2);  // three rows promised, none there
+    EXPECT_THROW(DRBank(SpecFor(folder / "bad.drbn"), engine.get()), LException);
+    EXPECT_TRUE(SawAlert(host, "Error reading Dorvu file:"));
+}
+
+}  // namespace
