@@ -32,6 +32,20 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
         const __m256i fracHigh = _mm256_srli_epi32(frac, 8);
         const __m256i fracLow = _mm256_and_si256(frac, _mm256_set1_epi32(255));
         const __m256i offset = _mm256_mullo_epi32(frame, _mm256_set1_epi32(stride));
+        if constexpr (Channels == 1 && Bytes <= 2) {
+            // One word holds both neighbours: the one ending with frame f + 1's
+            // last byte has frame f's sample just below it.
+            const int* at = reinterpret_cast<const int*>(base + Bytes);
+            const __m256i w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), at, offset, valid, 1);
+            const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(_mm256_slli_epi32(w, 8 * Bytes), keep), 8);
+            const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(w, keep), 8);
+            const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
+            const __m256i value = _mm256_add_epi32(
+                s0, _mm256_add_epi32(_mm256_mullo_epi32(d, fracHigh),
+                                     _mm256_srai_epi32(_mm256_mullo_epi32(d, fracLow), 8)));
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(left + i), valid, value);
+            continue;
+        }
         for (int c = 0; c < Channels; ++c) {
             const int* at = reinterpret_cast<const int*>(base + c * Bytes);
             const int* next = reinterpret_cast<const int*>(base + c * Bytes + stride);
