@@ -8,6 +8,8 @@
 
 #include "ModelTestSupport.h"
 #include "model/DRBank.h"
+#include "model/ResourceBytes.h"
+#include "platform/carbon/Resources.h"
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LCommander.h"
 
@@ -220,6 +222,35 @@ TEST_F(BankDocumentTest, SavedBankOpensWithItsRowsAndRevertUndoesEdits) {
     EXPECT_FALSE(bank.IsModified());
     EXPECT_EQ(bank.GetNumRows(), 3);
     EXPECT_EQ(bank.GetOutput(0), 2);
+}
+
+TEST_F(BankDocumentTest, SavingFewerRowsWritesShorterResourcesAndKeepsTheWindowPosition) {
+    const FSSpec spec = SaveBank("b.drbn", [&](DRBank& bank) {
+        bank.SetNumRows(3);
+        for (int r = 0; r < 3; ++r) Fill(bank, r, "I" + std::to_string(r), r + 1);
+    });
+    const std::vector<UInt8> position = {0, 10, 0, 20, 1, 0, 2, 0};
+    {
+        const SInt16 res = FSpOpenResFile(&spec, fsRdWrPerm);
+        ASSERT_EQ(PutResourceBytes(res, FourCC("WDAT"), 128, "Window Position"_p, position.data(), 8), 0);
+        CloseResFile(res);
+    }
+    FSSpec open = spec;
+    DRBank bank(nullptr, &open, nullptr, false);
+    bank.SetNumRows(1);
+    bank.DoSave();
+    EXPECT_FALSE(bank.IsModified());
+
+    DRBank reread(spec, nullptr);
+    EXPECT_EQ(reread.GetNumRows(), 1);
+    EXPECT_EQ(Text(reread.GetInstFile(0).name), "I0");
+    const SInt16 res = FSpOpenResFile(&spec, fsRdPerm);
+    std::vector<UInt8> bytes;
+    ASSERT_TRUE(GetResourceBytes(res, FourCC("OUTP"), 128, 256, bytes));
+    EXPECT_EQ(bytes.size(), 1u);
+    ASSERT_TRUE(GetResourceBytes(res, FourCC("WDAT"), 128, 256, bytes));
+    EXPECT_EQ(bytes, position);
+    CloseResFile(res);
 }
 
 TEST_F(BankDocumentTest, FailedSaveKeepsTheOldFileAndTheBankModified) {

@@ -163,8 +163,12 @@ TEST_F(BankLoadTest, ThreeInstrumentsPlayOnTheirChannelsAndPairsAndPatchesPickSl
                                   {"B", 2, 2, 2, 1},
                                   {"C", 3, 3, 3, 2}});
     DRBank bank(spec, engine.get());
-    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+    ASSERT_TRUE(bank.LoadBank(false, true, true, false));
     EXPECT_TRUE(host.Alerts().empty());
+    EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Bank..."));
+    EXPECT_TRUE(UDesktop::Windows().empty());
     EXPECT_EQ(engine->slotCount, 3);
     EXPECT_TRUE(engine->bankMode);
     EXPECT_EQ(engine->renderGate.Depth(), 0);
@@ -276,6 +280,24 @@ TEST_F(BankLoadTest, InstrumentThatFailsWhileLoadingIsReportedWithItsRowAndStops
     EXPECT_TRUE(SawAlert(host, "Error loading the instrument of bank row 3"));
     EXPECT_EQ(engine->slotCount, 2);  // what loaded before stays, counted
     EXPECT_FALSE(engine->bankMode);
+    EXPECT_EQ(engine->renderGate.Depth(), 0);
+
+    // A sample whose file fails its query throws out of the instrument's load.
+    std::ofstream(folder / "broken.aif", std::ios::binary) << "FORM";
+    {
+        DRInst broken(nullptr);
+        FSSpec brokenSpec = SpecFor(folder / "B");
+        ASSERT_TRUE(broken.OpenFile(brokenSpec, fsRdWrPerm));
+        broken.SetSndFile(0, SpecFor(folder / "broken.aif"));
+        broken.SetResNum(0, kResNumAIFF);
+        broken.DoSave();
+    }
+    engine->Unload();
+    host.ClearRecords();
+    EXPECT_FALSE(bank.LoadBank(false, true, true, false));
+    EXPECT_TRUE(SawAlert(host, "Error loading the instrument of bank row 2"));
+    EXPECT_EQ(engine->slotCount, 1);
+    EXPECT_TRUE(UDesktop::Windows().empty());
     EXPECT_EQ(engine->renderGate.Depth(), 0);
 }
 
