@@ -1,0 +1,68 @@
+// Entering an instrument again while a render thread plays it (the
+// application's reload of the playing instrument): the load rewrites the zone
+// tables inside the engine's render gate, so the render never reads them
+// half-written. Run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "../ModelTestSupport.h"
+#include "engine/CDRE.h"
+#include "model/DRInst.h"
+
+using namespace modeltest;
+
+TEST(ReloadWhileRendering, ZonesChangeUnderARunningRender) {
+    PP::HeadlessHost host;
+    TempFolder folder;
+    SampleSpec sample;
+    sample.frames = 20000;
+    sample.loopStart = 1000;
+    sample.loopEnd = 19000;
+    ASSERT_TRUE(WriteSample(folder / "s.wav", sample));
+
+    std::unique_ptr<CDRE> engine(new CDRE(nullptr));
+    engine->SetSampleRate(44100);
+    engine->Unload();
+    DRInst inst(engine.get());
+    inst.SetNumRows(2);
+    for (int r = 0; r < 2; ++r) {
+        inst.SetSndFile(r, SpecFor(folder / "s.wav"));
+        inst.SetResNum(r, kResNumWAVE);
+        inst.SetLoNote(r, static_cast<SInt16>(r == 0 ? 1 : 64));
+        inst.SetHiNote(r, static_cast<SInt16>(r == 0 ? 63 : 127));
+        inst.SetPitch(r, 60);
+        inst.SetPan(r, 64);
+        inst.SetLevel(r, 127);
+        inst.SetMinVel(r, 1);
+        inst.SetMaxVel(r, 127);
+    }
+    ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
+    engine->ready = 1;
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread render([&] {
+        SInt32 out[kOutputPairs][2][32];
+        while (!stop.load()) {
+            engine->CalcAudioBuffer(out, 32);
+            ++blocks;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        DorvuMIDIPacket on{0x90, static_cast<UInt8>(40 + i % 60), 100, 0, 0};
+        engine->ProcessPacket(&on);
+        // Edits of the playing instrument, entered again without reading samples.
+        inst.SetLoopStartOffset(i % 2, i % 50);
+        inst.SetLevel(i % 2, static_cast<SInt8>(60 + i % 60));
+        inst.SetHiNote(0, static_cast<SInt16>(40 + i % 40));
+        engine->InitNoteMap();
+        ASSERT_TRUE(inst.LoadInst(0, 1, false, i % 3, false, false));
+    }
+    stop = true;
+    render.join();
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_EQ(engine->zoneSample[0][1].level, inst.GetLevel(1));
+}
