@@ -3,11 +3,13 @@
 // and the commands' status.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "ModelTestSupport.h"
 #include "model/DRInst.h"
+#include "platform/powerplant/LWindow.h"
 
 using namespace modeltest;
 
@@ -140,6 +142,101 @@ TEST(InstDocumentApp, OpensItsFileUnderTheApplicationAndTellsItWhenItGoes) {
     delete inst;
     EXPECT_EQ(app.commands.back(), cmd_InstDeleted);
     EXPECT_EQ(app.params.back(), inst);
+}
+
+}  // namespace
+
+namespace {
+
+// Stands for the instrument's table window: records what the document asks of it.
+struct RecordingView : DRDocView {
+    void UpdateRow(int) override {}
+    void UpdateAllRows() override { ++redraws; }
+    void SetTitle(ConstStr255Param) override {}
+    void KeepPositionIn(LFile* file) override { positionFile = file; }
+    void ShowAsNew() override { shownAsNew = true; }
+    int redraws = 0;
+    LFile* positionFile = nullptr;
+    bool shownAsNew = false;
+};
+RecordingView gView;
+
+LWindow* PlainWindow(DRInst* inst) {
+    gView = RecordingView{};
+    inst->SetView(&gView);
+    return new LWindow(SWindowInfo{}, inst);
+}
+
+// A commander that will not give up being the target (an edit in progress).
+class StubbornTarget : public LCommander {
+public:
+    StubbornTarget() : LCommander(nullptr) {}
+    bool AllowDontBeTarget(LCommander*) override { return false; }
+};
+
+std::string Title(LWindow* window) {
+    Str255 title{};
+    window->GetDescriptor(title);
+    return std::string(reinterpret_cast<char*>(title + 1), title[0]);
+}
+
+class InstWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { DRInst::SetWindowMaker(&PlainWindow); }
+    void TearDown() override { DRInst::SetWindowMaker(nullptr); }
+    PP::HeadlessHost host;
+};
+
+TEST_F(InstWindowTest, UntitledDocumentsAreNumberedWhileTheirNamesAreTaken) {
+    auto first = std::make_unique<DRInst>(nullptr, nullptr, nullptr, true);
+    auto second = std::make_unique<DRInst>(nullptr, nullptr, nullptr, true);
+    auto third = std::make_unique<DRInst>(nullptr, nullptr, nullptr, true);
+    EXPECT_EQ(Title(first->GetWindow()), "untitled");
+    EXPECT_EQ(Title(second->GetWindow()), "untitled 2");
+    EXPECT_EQ(Title(third->GetWindow()), "untitled 3");
+}
+
+TEST_F(InstWindowTest, NothingIsSavedOrClosedWhileTheTargetRefusesToLetGo) {
+    TempFolder folder;
+    FSSpec spec = SpecFor(folder / "s.drin");
+    DRInst inst(nullptr, nullptr, nullptr, true);
+    inst.DoAESave(spec, FourCC("DRIN"));
+    inst.SetLevel(0, 5);
+    StubbornTarget editor;
+    ASSERT_TRUE(LCommander::SwitchTarget(&editor));
+    EXPECT_TRUE(inst.ObeyCommand(cmd_Save, nullptr));  // handled, nothing saved
+    EXPECT_TRUE(inst.IsModified());
+    EXPECT_FALSE(inst.AttemptQuitSelf(0));
+    DRInst saved(spec, nullptr);
+    EXPECT_EQ(saved.GetLevel(0), -1);
+}
+
+// The window keeps its position in the instrument's file ('WDAT'), but not
+// in a file that was opened read-only.
+TEST_F(InstWindowTest, WindowKeepsItsPositionOnlyInAWritableFile) {
+    TempFolder folder;
+    FSSpec spec = SpecFor(folder / "w.drin");
+    {
+        DRInst made(nullptr);
+        made.DoAESave(spec, FourCC("DRIN"));
+    }
+    {
+        DRInst inst(nullptr, &spec, nullptr, true);
+        EXPECT_NE(gView.positionFile, nullptr);
+        EXPECT_FALSE(gView.shownAsNew);
+        EXPECT_GT(gView.redraws, 0);
+        inst.SetView(nullptr);
+    }
+    if (std::system(("chattr +i '" + (folder / "w.drin") + "' 2>/dev/null").c_str()) != 0) {
+        GTEST_SKIP() << "cannot refuse writing here";
+    }
+    {
+        DRInst inst(nullptr, &spec, nullptr, true);
+        EXPECT_TRUE(inst.IsReadOnly());
+        EXPECT_EQ(gView.positionFile, nullptr);
+        inst.SetView(nullptr);
+    }
+    std::system(("chattr -i '" + (folder / "w.drin") + "'").c_str());
 }
 
 }  // namespace
