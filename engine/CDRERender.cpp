@@ -11,6 +11,7 @@
 #include "engine/CDRE.h"
 #include "foundation/NumericUtils.h"
 #include "engine/FilterBank.h"
+#include "engine/MixKernel.h"
 #include "engine/RenderWork.h"
 #include "engine/SaturatingMath.h"
 #include "engine/VoiceFetch.h"
@@ -249,13 +250,11 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
         const int v = plan.voice;
         const SInt32* left = work.samples[v][0];
         const SInt32* right = plan.stereo ? work.samples[v][1] : left;
-        const SInt64 lastLeft =
-            MixVoiceSide(work.mix[plan.pair][0], left, plan.produced, shift, plan.rampStart[0], plan.rampDelta[0]);
-        const SInt64 lastRight =
-            MixVoiceSide(work.mix[plan.pair][1], right, plan.produced, shift, plan.rampStart[1], plan.rampDelta[1]);
+        SInt64 last[2];
+        MixVoice(plan, work.mix[plan.pair], left, right, shift, last);
         const bool full = plan.produced == n;
-        voiceLastOut[v][0] = full ? SaturateToInt32(lastLeft) : 0;
-        voiceLastOut[v][1] = full ? SaturateToInt32(lastRight) : 0;
+        voiceLastOut[v][0] = full ? SaturateToInt32(last[0]) : 0;
+        voiceLastOut[v][1] = full ? SaturateToInt32(last[1]) : 0;
     }
     for (int p = 0; p < kOutputPairs; ++p)
         for (int side = 0; side < 2; ++side)

@@ -166,43 +166,6 @@ void FilterLanes(const Lane* lanes, int count, int n) {
 
 }  // namespace
 
-namespace {
-
-SInt64 MixScalar(SInt64* mix, const SInt32* samples, int from, int produced, int shift, UInt32 start, UInt32 delta) {
-    SInt64 last = 0;
-    for (int i = from; i < produced; ++i) {
-        last = SInt64(samples[i] >> shift) * SInt64((start + UInt32(i) * delta) >> 20);
-        mix[i] += last;
-    }
-    return last;
-}
-
-// Four frames at a time: samples and gains widened to 64 bits, one signed
-// 32 x 32 -> 64 multiply each. The gains are below 2^12, so signed is exact.
-__attribute__((target("avx2"))) SInt64 MixAvx2(SInt64* mix, const SInt32* samples, int produced, int shift,
-                                                UInt32 start, UInt32 delta) {
-    const int whole = produced & ~3;
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m128i steps = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(int(delta)));
-    for (int i = 0; i < whole; i += 4) {
-        const __m128i s = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)), count);
-        const __m128i g = _mm_srli_epi32(_mm_add_epi32(_mm_set1_epi32(int(start + UInt32(i) * delta)), steps), 20);
-        const __m256i product = _mm256_mul_epi32(_mm256_cvtepi32_epi64(s), _mm256_cvtepu32_epi64(g));
-        __m256i* m = reinterpret_cast<__m256i*>(mix + i);
-        _mm256_storeu_si256(m, _mm256_add_epi64(_mm256_loadu_si256(m), product));
-    }
-    const SInt64 tail = MixScalar(mix, samples, whole, produced, shift, start, delta);
-    if (whole < produced || produced == 0) return tail;
-    return SInt64(samples[produced - 1] >> shift) * SInt64((start + UInt32(produced - 1) * delta) >> 20);
-}
-
-}  // namespace
-
-SInt64 MixVoiceSide(SInt64* mix, const SInt32* samples, int produced, int shift, UInt32 start, UInt32 delta) {
-    if (CpuHasAvx2()) return MixAvx2(mix, samples, produced, shift, start, delta);
-    return MixScalar(mix, samples, 0, produced, shift, start, delta);
-}
-
 void FilterPlannedVoices(CDRE& e, TRenderWork& work, int n) {
     Lane lanes[2 * kVoices];
     int count = 0;
