@@ -41,6 +41,14 @@ protected:
         return row;
     }
 
+    // A bank of complete rows on channel 1 naming these instruments.
+    FSSpec WriteRows(const std::string& name, const std::vector<std::string>& instruments) {
+        BankContents bank;
+        bank.rowCount = static_cast<int>(instruments.size());
+        for (std::size_t r = 0; r < instruments.size(); ++r) bank.rows[r] = Row(instruments[r], 1);
+        return Write(name, bank);
+    }
+
     FSSpec Write(const std::string& name, const BankContents& bank, bool withResources = true) {
         FSSpec spec = Spec(name);
         EXPECT_EQ(FSpCreate(&spec, FourCC("Drvu"), FourCC("DRBN"), 0), noErr);
@@ -220,10 +228,7 @@ TEST_F(BankFileTest, BankOf256RowsKeepsAllRows) {
 }
 
 TEST_F(BankFileTest, CountByteDecidesWithoutOrAgainstAStaleCountResource) {
-    BankContents bank;
-    bank.rowCount = 10;
-    for (int r = 0; r < 10; ++r) bank.rows[r] = Row("Harp", 1);
-    const FSSpec spec = Write("Bank", bank);
+    const FSSpec spec = WriteRows("Bank", std::vector<std::string>(10, "Harp"));
 
     // A build that does not know the count resource wrote this file.
     RemoveResourceOf(spec, FourCC("NINS"), 128);
@@ -265,11 +270,7 @@ TEST_F(BankFileTest, MissingResourcesGiveTheDefaultsOfRowsWithFiles) {
 }
 
 TEST_F(BankFileTest, OutOfRangeBytesAreRepairedAndShortResourcesKeepDefaults) {
-    BankContents bank;
-    bank.rowCount = 2;
-    bank.rows[0] = Row("A", 1);
-    bank.rows[1] = Row("B", 1);
-    const FSSpec spec = Write("Bank", bank);
+    const FSSpec spec = WriteRows("Bank", {"A", "B"});
     PutResource(spec, FourCC("OUTP"), 128, {200});  // one byte for two rows
     PutResource(spec, FourCC("LEVL"), 128, {0xFB, 5});
     PutResource(spec, FourCC("TRAN"), 128, {121, 0x88});
@@ -358,11 +359,7 @@ TEST_F(BankFileTest, OlderFileRecordsAreReadOnlyWithoutAliasesAndChecked) {
 }
 
 TEST_F(BankFileTest, DamagedAliasEntryClearsItsRowAndKeepsTheRest) {
-    BankContents bank;
-    bank.rowCount = 2;
-    bank.rows[0] = Row("One", 1);
-    bank.rows[1] = Row("Two", 1);
-    const FSSpec spec = Write("Bank", bank);
+    const FSSpec spec = WriteRows("Bank", {"One", "Two"});
     std::vector<UInt8> fals = Resource(spec, FourCC("FALS"), 128);
     ASSERT_GT(fals.size(), 8u);
     endian::StoreBE16(fals.data() + 1 + 4, 0xFFFF);  // the first alias claims more bytes than there are
@@ -383,11 +380,7 @@ void FindBySearch(AliasHandle, FSSpec& found) {
 }
 
 TEST_F(BankFileTest, UnresolvedAliasGoesToTheSearchAndMarksTheBankMoved) {
-    BankContents bank;
-    bank.rowCount = 2;
-    bank.rows[0] = Row("Gone", 1);
-    bank.rows[1] = Row("Stays", 1);
-    const FSSpec spec = Write("Bank", bank);
+    const FSSpec spec = WriteRows("Bank", {"Gone", "Stays"});
     std::filesystem::remove(PathOf("Gone"));
     gFoundBySearch = Instrument("Found");
     gSearches = 0;
@@ -402,8 +395,7 @@ TEST_F(BankFileTest, UnresolvedAliasGoesToTheSearchAndMarksTheBankMoved) {
     // Resolving aliases alone does not mark the bank moved.
     moved = false;
     BankContents plain;
-    bank.rows[0] = Row("Here", 1);
-    ASSERT_TRUE(Read(Write("Bank2", bank), plain, &moved, FindBySearch));
+    ASSERT_TRUE(Read(WriteRows("Bank2", {"Here", "Stays"}), plain, &moved, FindBySearch));
     EXPECT_FALSE(moved);
 }
 

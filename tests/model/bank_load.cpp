@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "ModelTestSupport.h"
+#include "bank_fixtures.h"
 #include "engine/CDRE.h"
 #include "foundation/CProgressWindow.h"
 #include "model/DRBank.h"
@@ -68,28 +69,8 @@ protected:
         host.ClearRecords();
     }
 
-    // An instrument of one row: a sine over every key and velocity, root key 60.
     void MakeInstrument(const std::string& name, double hertz, int frames = kRate) {
-        SampleSpec sample;
-        sample.frames = frames;
-        sample.hertz = hertz;
-        ASSERT_TRUE(WriteSample(folder / (name + ".wav"), sample));
-        std::ofstream(folder / name, std::ios::binary).put('\0');
-        DRInst inst(nullptr);
-        FSSpec spec = SpecFor(folder / name);
-        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-        inst.SetNumRows(1);
-        inst.SetSndFile(0, SpecFor(folder / (name + ".wav")));
-        inst.SetResNum(0, kResNumWAVE);
-        inst.SetLoNote(0, 1);
-        inst.SetHiNote(0, 127);
-        inst.SetPitch(0, 60);
-        inst.SetPan(0, 64);
-        inst.SetLevel(0, 127);
-        inst.SetMinVel(0, 1);
-        inst.SetMaxVel(0, 127);
-        inst.SetGroup(0, 0);
-        inst.DoSave();
+        ASSERT_TRUE(banktest::MakeInstrument(folder, name, hertz, frames));
     }
 
     void SetRow(DRBank& bank, int row, const RowSpec& spec) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "../ModelTestSupport.h"
+#include "../bank_fixtures.h"
 #include "engine/CDRE.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -22,23 +23,7 @@ protected:
         engine.reset(new CDRE(nullptr));
         engine->SetSampleRate(44100);
         engine->Unload();
-        ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
-        std::ofstream(folder / "i.drin", std::ios::binary).put('\0');
-        DRInst inst(nullptr);
-        FSSpec spec = SpecFor(folder / "i.drin");
-        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-        inst.SetNumRows(1);
-        inst.SetSndFile(0, SpecFor(folder / "s.wav"));
-        inst.SetResNum(0, kResNumWAVE);
-        inst.SetLoNote(0, 1);
-        inst.SetHiNote(0, 127);
-        inst.SetPitch(0, 60);
-        inst.SetPan(0, 64);
-        inst.SetLevel(0, 127);
-        inst.SetMinVel(0, 1);
-        inst.SetMaxVel(0, 127);
-        inst.SetGroup(0, 0);
-        inst.DoSave();
+        ASSERT_TRUE(banktest::MakeInstrument(folder, "i.drin", 441.0));
     }
 
     TempFolder folder;
