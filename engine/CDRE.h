@@ -104,8 +104,6 @@ public:
     void SetVoiceGains(int voice);
     void SetVoiceStep(int voice);
     void ServeStream(int voice, UInt64 playFrame);
-    // The sample word of (frame, channel) of a voice on the 24-bit scale.
-    SInt32 ReadSample(int voice, UInt64 frame, int channel, UInt32 framesReady) const;
 
     // ======== Tables, in the engine's documented order ========
     FILE* debugLog;

@@ -32,10 +32,6 @@ bool HoldsBlockBoundary(UInt32 start, int n) {
     return intoBlock == 0 || intoBlock + UInt32(n) > 32;
 }
 
-}  // namespace
-
-int VoiceEnvelopeStep(CDRE& e, int v, bool step);
-
 // The envelope of one block. Returns the envelope gain, 0 when the voice
 // produces nothing in this block (freed, or its level index is still 0).
 int VoiceEnvelopeStep(CDRE& e, int v, bool step) {
@@ -135,8 +131,6 @@ TLfoEffect VoiceLfoStep(CDRE& e, int v, int n) {
     return fx;
 }
 
-namespace {
-
 using FetchFn = fetch::Result (*)(CDRE&, int, const fetch::Source&, UInt64, int, SInt32*, SInt32*);
 
 template <int Bits>
@@ -168,15 +162,6 @@ inline void SetRamp(TVoicePlan& plan, int side, UInt32 from, UInt32 to, int n) {
 }
 
 }  // namespace
-
-SInt32 CDRE::ReadSample(int v, UInt64 frame, int channel, UInt32 framesReady) const {
-    const StreamRecord* r = voiceStream[v];
-    const UInt32 bytes = voiceBytes[v];
-    fetch::Source src{voiceData[v], r ? r->buffer : nullptr, voiceResident[v], framesReady, bytes,
-                      bytes * UInt32(voiceChannels[v] < 1 ? 1 : voiceChannels[v]), fetch::kByteMask[bytes >= 1 && bytes <= 4 ? bytes : 4]};
-    return streamFromDisk.load(std::memory_order_relaxed) ? src.Read<true>(frame, channel)
-                                                          : src.Read<false>(frame, channel);
-}
 
 void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
     if (!out) return;
