@@ -105,6 +105,9 @@ public:
     bool AttemptQuitSelf(SInt32 saveOption) override;
     void DoAESave(FSSpec& spec, OSType fileType) override;
     bool AskSaveAs(FSSpec& out, bool recordIt) override;
+    // Prints the table window's table (pane 4) through printout layout 1100;
+    // throws 'nilP' when the layout, its placeholder or the table is missing.
+    void DoPrint() override;
 #endif
 
 protected:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "model/DRDoc.h"
@@ -14,6 +15,7 @@
 #include "platform/carbon/Resources.h"
 #include "platform/powerplant/Host.h"
 #include "platform/powerplant/LFile.h"
+#include "platform/powerplant/LPrintout.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDesktop.h"
 
@@ -101,6 +103,21 @@ bool DRDoc::AskSaveAs(FSSpec& out, bool /*recordIt*/) {
     if (replacing) ThrowIfOSErr_(FSpDelete(&out));
     DoAESave(out, kAnyType);
     return true;
+}
+
+void DRDoc::DoPrint() {
+    constexpr ResIDT kPrintoutLayout = 1100;
+    constexpr PaneIDT kPlaceHolderPane = 1;
+    constexpr PaneIDT kTablePane = 4;
+    std::unique_ptr<LPrintout> printout(LPrintout::CreatePrintout(kPrintoutLayout));
+    printout->SetPrintSpec(GetPrintSpec());
+    auto* holder = dynamic_cast<LPlaceHolder*>(printout->FindPaneByID(kPlaceHolderPane));
+    ThrowIfNil_(holder);
+    SetPrintFrameSize();
+    LPane* table = mWindow != nullptr ? mWindow->FindPaneByID(kTablePane) : nullptr;
+    ThrowIfNil_(table);
+    holder->InstallOccupant(table, kAlignNone);
+    printout->DoPrintJob();  // the table goes back to its window with the printout
 }
 
 void DRDoc::NameNewDoc() {

@@ -9,6 +9,7 @@
 
 #include "ModelTestSupport.h"
 #include "model/DRInst.h"
+#include "platform/carbon/LException.h"
 #include "platform/powerplant/LWindow.h"
 
 using namespace modeltest;
@@ -240,3 +241,14 @@ TEST_F(InstWindowTest, WindowKeepsItsPositionOnlyInAWritableFile) {
 }
 
 }  // namespace
+
+TEST(InstPrint, WithoutItsPrintoutLayoutPrintingThrows) {
+    PP::HeadlessHost host;
+    DRInst inst(nullptr);
+    try {
+        inst.DoPrint();
+        ADD_FAILURE() << "printed without a printout";
+    } catch (const LException& e) {
+        EXPECT_EQ(e.GetErrorCode(), err_NilPointer);
+    }
+}
