@@ -59,7 +59,9 @@ TEST(UtilityNumbers, Rand16StaysInRangeForLargeN) {
             ASSERT_LT(r, n) << n;
             highest = std::max(highest, r);
         }
-        if (n > 32768) EXPECT_GT(highest, 32768) << n;  // the upper half is reached
+        if (n > 32768) {
+            EXPECT_GT(highest, 32768) << n;  // the upper half is reached
+        }
     }
 }
 
