@@ -14,6 +14,26 @@ namespace {
 // ((s0 << 8) + d * frac) >> 8 with d = (s1 - s0) >> 4 is computed as
 // s0 + d * (frac >> 8) + ((d * (frac & 255)) >> 8), which is the same value
 // without a product wider than 32 bits.
+// The low 32 bits of each 64-bit lane of two vectors, as eight 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i LowHalves(__m256i first4, __m256i next4) {
+    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(first4, pick),
+                                     _mm256_permutevar8x32_epi32(next4, pick), 0x20);
+}
+
+// A sample at bit `at` of each 64-bit lane, moved so that it ends at bit 31 of
+// the lane's low half: what the sample's own word holds in its top bytes.
+template <int Bytes, int At>
+__attribute__((target("avx2"))) inline __m256i SampleWords(__m256i first4, __m256i next4) {
+    constexpr int right = At + 8 * Bytes - 32;
+    if constexpr (right > 0)
+        return LowHalves(_mm256_srli_epi64(first4, right), _mm256_srli_epi64(next4, right));
+    else if constexpr (right < 0)
+        return LowHalves(_mm256_slli_epi64(first4, -right), _mm256_slli_epi64(next4, -right));
+    else
+        return LowHalves(first4, next4);
+}
+
 template <int Bytes, int Channels>
 __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos, UInt64 inc, int n,
                                                    SInt32* left, SInt32* right) {
@@ -32,6 +52,37 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
         const __m256i fracHigh = _mm256_srli_epi32(frac, 8);
         const __m256i fracLow = _mm256_and_si256(frac, _mm256_set1_epi32(255));
         const __m256i offset = _mm256_mullo_epi32(frame, _mm256_set1_epi32(stride));
+        if constexpr (Channels == 2 && (Bytes == 2 || Bytes == 3)) {
+            // 64-bit gathers: one holds both sides of frame f, and for 16-bit
+            // samples frame f + 1's too; a second, 4 bytes on, holds frame
+            // f + 1's 24-bit samples.
+            const long long* at = reinterpret_cast<const long long*>(base + (4 - Bytes));
+            const long long* later = reinterpret_cast<const long long*>(base + (4 - Bytes) + (Bytes == 3 ? 4 : 0));
+            const __m128i offLow = _mm256_castsi256_si128(offset), offHigh = _mm256_extracti128_si256(offset, 1);
+            const __m256i maskLow = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(valid));
+            const __m256i maskHigh = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(valid, 1));
+            const __m256i a0 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), at, offLow, maskLow, 1);
+            const __m256i a1 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), at, offHigh, maskHigh, 1);
+            __m256i b0 = a0, b1 = a1;
+            if constexpr (Bytes == 3) {
+                b0 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), later, offLow, maskLow, 1);
+                b1 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), later, offHigh, maskHigh, 1);
+            }
+            constexpr int nextLeft = Bytes == 3 ? 16 : 32, nextRight = Bytes == 3 ? 40 : 48;
+            const __m256i words[2][2] = {
+                {SampleWords<Bytes, 0>(a0, a1), SampleWords<Bytes, nextLeft>(b0, b1)},
+                {SampleWords<Bytes, 8 * Bytes>(a0, a1), SampleWords<Bytes, nextRight>(b0, b1)}};
+            for (int c = 0; c < 2; ++c) {
+                const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(words[c][0], keep), 8);
+                const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(words[c][1], keep), 8);
+                const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
+                const __m256i value = _mm256_add_epi32(
+                    s0, _mm256_add_epi32(_mm256_mullo_epi32(d, fracHigh),
+                                         _mm256_srai_epi32(_mm256_mullo_epi32(d, fracLow), 8)));
+                _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
+            }
+            continue;
+        }
         if constexpr (Channels == 1 && Bytes <= 2) {
             // One word holds both neighbours: the one ending with frame f + 1's
             // last byte has frame f's sample just below it.
