@@ -232,7 +232,12 @@ private:
         SInt16 rootKey = 60;
         UInt32 loopStart = 0;
         UInt32 loopEnd = 0;
+        int slot = -1;          // where the sample went,
+        int owner = -1;         // the zone that owns its block,
+        Handle block = nullptr; // and the block, to tell whether the engine still holds it
     };
+    // True when the engine still holds the sample this instrument loaded for row.
+    Boolean StillLoaded(int slot, int row) const;
     std::unique_ptr<LoadedZone[]> mLoaded;
 
 #if DORVU_APP

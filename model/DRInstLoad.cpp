@@ -134,8 +134,14 @@ Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream
         engine->zoneSwap[slot][r] = facts.bigEndian ? 1 : 0;
     }
     const ZoneSampleInfo& info = engine->zoneSample[slot][r];
-    mLoaded[r] = LoadedZone{true, info.rootKey, info.loopStart, info.loopEnd};
+    mLoaded[r] = LoadedZone{true, info.rootKey, info.loopStart, info.loopEnd, slot, r, engine->zoneData[slot][r]};
     return true;
+}
+
+Boolean DRInst::StillLoaded(int slot, int row) const {
+    const LoadedZone& loaded = mLoaded[row];
+    return loaded.hasData && loaded.slot == slot && loaded.block != nullptr &&
+           mEngine->zoneData[slot][loaded.owner] == loaded.block;
 }
 
 void DRInst::EnterZones(int slot, int channel, int transpose) {
@@ -147,8 +153,9 @@ void DRInst::EnterZones(int slot, int channel, int transpose) {
         const RowFields& row = mRows[r];
         const int lo = std::max(1, row.loKey - transpose);
         const int hi = std::min(127, row.hiKey - transpose);
-        // Only a zone whose sample this instrument loaded may be played.
-        if (!ValidLine(r) || !mLoaded[r].hasData || lo > hi) {
+        // Only a zone whose sample this instrument loaded, and the engine
+        // still holds, may be played.
+        if (!ValidLine(r) || !StillLoaded(slot, r) || lo > hi) {
             engine->zoneLoKey[slot][r] = engine->zoneHiKey[slot][r] = 0;
             engine->zoneLoVel[slot][r] = engine->zoneHiVel[slot][r] = 0;
             continue;

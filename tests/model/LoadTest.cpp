@@ -274,6 +274,13 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
     Note(0x90, 100, 100);
     const Rendered r = Render(256);
     EXPECT_EQ(Rms(r.left[0], 0, 256), 0.0);
+
+    // Once the engine has let the samples go, no zone is entered at all.
+    engine->Unload();
+    engine->InitNoteMap();
+    ASSERT_TRUE(inst.LoadInst(0, 1, false, 2, false, false));
+    EXPECT_EQ(engine->noteLayers[0][30][100], 0);
+    EXPECT_EQ(engine->zoneHiKey[0][0], 0);
 }
 
 // What the engine holds for one row's sample, without its four lead bytes.
