@@ -154,7 +154,7 @@ void MessageBurst(benchmark::State& state) {
         state, [](CDRE& e) { LoadSixtyFour(e, VoiceSetup{3, 2, true, true}); },
         [](CDRE& e) {
             std::mt19937 rng(7);
-            for (int i = 0; i < 1023; ++i) {
+            for (int i = 0; i < 1024; ++i) {
                 const int kind = i % 4;
                 const UInt8 key = UInt8(30 + rng() % 64);
                 if (kind == 0) Send(e, 0x90, key, 100);
