@@ -78,10 +78,22 @@ protected:
             }
             if (serveStreams) {
                 engine->CleanStreams();
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                WaitForStreamReads();
             }
         }
         return r;
+    }
+
+    // Lets every pending disk read finish before the next block, so that a
+    // stream never runs dry because the test renders faster than real time.
+    void WaitForStreamReads() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int v = 0; v < kVoices; ++v) {
+            const StreamRecord* record = engine->voiceStream[v];
+            while (record != nullptr && record->busy.load() && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
     }
 
     TempFolder folder;
