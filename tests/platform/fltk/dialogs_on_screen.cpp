@@ -202,4 +202,16 @@ TEST_F(DialogsOnX, ProgressWindowDrawsAtOnceWithoutAnEventLoop) {
     delete window;
 }
 
+TEST_F(DialogsOnX, PrintDialogCancelledStartsNoJob) {
+    WhileModalRuns(0.5, [] {
+        Fl_Window* w = FocusedModal();
+        ASSERT_NE(w, nullptr);
+        xvfb::CaptureToPng(GlobalRectOf(*w), xvfb::ArtifactPath("print_dialog.png"));
+        xvfb::Xdotool({"key", "Escape"});
+    });
+    PP::PrintRequest request;
+    request.jobName = "Piano";
+    EXPECT_EQ(PP::GetHost().StartPrintJob(request), nullptr);
+}
+
 }  // namespace
