@@ -7,6 +7,7 @@
 #include <FL/x.H>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,12 +25,12 @@ namespace {
 
 bool gReady = false;
 
-pid_t Spawn(const std::vector<std::string>& argv, posix_spawn_file_actions_t* actions = nullptr) {
+pid_t Spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
     return pid;
 }
 
@@ -39,14 +40,19 @@ public:
     void SetUp() override {
         int fds[2];
         if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);  // before the dup: fds[0] may be 3
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        mServer = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                         "-noreset"},
-                        &actions);
-        posix_spawn_file_actions_destroy(&actions);
+        mServer = fork();
+        if (mServer == 0) {
+            // The server goes with this process, even when a test crashes it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            if (fds[1] != 3) {
+                dup2(fds[1], 3);
+                close(fds[1]);
+            }
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
         close(fds[1]);
         if (mServer < 0) {
             close(fds[0]);
