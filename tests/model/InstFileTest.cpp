@@ -36,15 +36,6 @@ void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes) {
 }
 
 
-// An instrument file with no rows and no resource fork, opened read/write.
-std::unique_ptr<DRInst> NewInstrumentFile(const std::string& path) {
-    WriteBytes(path, {0});
-    auto inst = std::make_unique<DRInst>(nullptr);
-    FSSpec spec = SpecFor(path);
-    EXPECT_TRUE(inst->OpenFile(spec, fsRdWrPerm));
-    return inst;
-}
-
 // Sets every field of a row to values that differ from row to row.
 void FillRow(DRInst& inst, int r, const FSSpec& file) {
     inst.SetSndFile(r, file);

@@ -149,15 +149,13 @@ TEST_F(LoadTest, SavedInstrumentPlaysWithItsRowsPitchLevelPanAndPair) {
     wave.frames = kRate;
     ASSERT_TRUE(WriteSample(folder / "w.wav", wave));
 
-    std::ofstream(folder / "i.drin", std::ios::binary).put('\0');
     {
-        DRInst inst(nullptr);
-        FSSpec spec = SpecFor(folder / "i.drin");
-        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-        inst.SetNumRows(2);
-        SetRow(inst, 0, folder / "a.aif", kResNumAIFF, 1, 64, 0, 0, 127);     // its own root, hard left
-        SetRow(inst, 1, folder / "w.wav", kResNumWAVE, 65, 127, 60, 127, 64);  // root 60, hard right, softer
-        inst.DoSave();
+        auto saved = NewInstrumentFile(folder / "i.drin");
+        ASSERT_NE(saved, nullptr);
+        saved->SetNumRows(2);
+        SetRow(*saved, 0, folder / "a.aif", kResNumAIFF, 1, 64, 0, 0, 127);     // its own root, hard left
+        SetRow(*saved, 1, folder / "w.wav", kResNumWAVE, 65, 127, 60, 127, 64);  // root 60, hard right, softer
+        saved->DoSave();
     }
     DRInst inst(SpecFor(folder / "i.drin"), engine.get());
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));

@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "model/DRInst.h"
 #include "platform/carbon/Files.h"
 #include "platform/host/headless/HeadlessHost.h"
 
@@ -85,6 +88,16 @@ inline bool WriteSample(const std::string& path, const SampleSpec& s) {
     sf_writef_double(f, frames.data(), s.frames);
     sf_close(f);
     return true;
+}
+
+// An instrument file with no rows and no resource fork, opened read/write:
+// what the setters then change, DoSave writes.
+inline std::unique_ptr<DRInst> NewInstrumentFile(const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).put('\0');
+    auto inst = std::make_unique<DRInst>(nullptr);
+    FSSpec spec = SpecFor(path);
+    if (!inst->OpenFile(spec, fsRdWrPerm)) return nullptr;
+    return inst;
 }
 
 // True when an alert shown through the host contains text.

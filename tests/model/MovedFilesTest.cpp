@@ -23,14 +23,12 @@ protected:
         std::filesystem::create_directories(folder / "elsewhere");
         ASSERT_TRUE(WriteSample(folder / "samples/a.wav", SampleSpec{}));
         ASSERT_TRUE(WriteSample(folder / "samples/b.wav", SampleSpec{}));
-        std::ofstream(folder / "inst/i.drin", std::ios::binary).put('\0');
-        DRInst inst(nullptr);
-        FSSpec spec = SpecFor(folder / "inst/i.drin");
-        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-        inst.SetNumRows(2);
-        inst.SetSndFile(0, SpecFor(folder / "samples/a.wav"));
-        inst.SetSndFile(1, SpecFor(folder / "samples/b.wav"));
-        inst.DoSave();
+        auto inst = NewInstrumentFile(folder / "inst/i.drin");
+        ASSERT_NE(inst, nullptr);
+        inst->SetNumRows(2);
+        inst->SetSndFile(0, SpecFor(folder / "samples/a.wav"));
+        inst->SetSndFile(1, SpecFor(folder / "samples/b.wav"));
+        inst->DoSave();
         ASSERT_TRUE(host.Alerts().empty());
     }
 

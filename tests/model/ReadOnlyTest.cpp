@@ -54,14 +54,12 @@ protected:
     // A saved one-row instrument.
     void SetUp() override {
         ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
-        std::ofstream(folder / "i.drin", std::ios::binary).put('\0');
-        DRInst inst(nullptr);
-        FSSpec spec = SpecFor(folder / "i.drin");
-        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-        inst.SetNumRows(1);
-        inst.SetSndFile(0, SpecFor(folder / "s.wav"));
-        inst.SetLevel(0, 100);
-        inst.DoSave();
+        auto inst = NewInstrumentFile(folder / "i.drin");
+        ASSERT_NE(inst, nullptr);
+        inst->SetNumRows(1);
+        inst->SetSndFile(0, SpecFor(folder / "s.wav"));
+        inst->SetLevel(0, 100);
+        inst->DoSave();
     }
     TempFolder folder;
     PP::HeadlessHost host;

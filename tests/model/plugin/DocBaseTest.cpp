@@ -26,14 +26,12 @@ TEST(PluginDocTest, LoadedDocumentsCloseTheirFiles) {
     PP::HeadlessHost host;
     TempFolder folder;
     ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
-    std::ofstream(folder / "i.drin", std::ios::binary).put('\0');
     {
-        DRInst inst(nullptr);
-        FSSpec spec = SpecFor(folder / "i.drin");
-        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-        inst.SetNumRows(1);
-        inst.SetSndFile(0, SpecFor(folder / "s.wav"));
-        inst.DoSave();
+        auto inst = NewInstrumentFile(folder / "i.drin");
+        ASSERT_NE(inst, nullptr);
+        inst->SetNumRows(1);
+        inst->SetSndFile(0, SpecFor(folder / "s.wav"));
+        inst->DoSave();
     }
     const int before = OpenDescriptors();
     for (int i = 0; i < 50; ++i) {
