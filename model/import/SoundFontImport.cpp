@@ -1,0 +1,312 @@
+#include "model/import/SoundFontImport.h"
+
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/CDRE.h"
+#include "foundation/CError.h"
+#include "foundation/StringUtils.h"
+#include "foundation/samplefiles/CSDII.h"
+#include "foundation/samplefiles/CSoundFont.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "model/import/ImportHelpers.h"
+#include "model/import/SoundFontRow.h"
+#include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/UNavServicesDialogs.h"
+
+namespace {
+
+constexpr int kNameLength = 31;
+constexpr auto kCanNotWrite = "Error creating new samples. Make sure you have write permission in the chosen folder."_p;
+constexpr auto kNoSampleData = "Error finding sample data"_p;
+
+// A sample file written for a SoundFont sample, and the words that made it.
+struct WrittenSample {
+    FSSpec spec;
+    SInt64 start, end, loopStart, loopEnd;
+};
+
+// The words of one split's sample: absolute 1-based positions in 'smpl' and
+// the loop, 1-based inside the sample (0 and 0 without one).
+struct SplitWords {
+    SInt64 start = 0, end = 0, loopStart = 0, loopEnd = 0;
+    SInt64 Length() const { return end - start + 1; }
+    bool Looped() const { return loopStart != 0; }
+};
+
+class SoundFontImporter {
+public:
+    SoundFontImporter(LCommander* app, const FSSpec& file, CDRE* engine, SInt32 dirID)
+        : mApp(app), mFile(file), mEngine(engine), mDirID(dirID), mReader(file) {}
+
+    SInt16 Run();
+
+private:
+    bool ImportPreset(SInt32 p, bool single);
+    // False when the import must stop (after its message); a split without
+    // usable sample words makes no row and is not an error.
+    bool MakeRow(DRInst& inst, SInt32 p, SInt32 n, EnvelopeWindowPacket& envelope);
+    bool FindWords(SInt32 p, SInt32 n, SInt32 s, SplitWords* words);
+    bool SampleFileFor(SInt32 s, const SplitWords& words, FSSpec* spec);
+    bool WriteSample(SInt32 s, const SplitWords& words, FSSpec* spec);
+    bool AddBankRow(SInt32 p, const FSSpec& instSpec);
+    bool SaveBank();
+    bool SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr255Param fallback);
+
+    LCommander* mApp;
+    FSSpec mFile;
+    CDRE* mEngine;
+    SInt32 mDirID;
+    CSoundFont mReader;
+    UInt32 mDataOffset = 0;
+    double mLevels[128]{};
+    std::vector<std::vector<WrittenSample>> mWritten;  // one list per SoundFont sample
+    std::optional<import::ImportProgress> mProgress;
+    DRBank* mBank = nullptr;
+};
+
+SInt16 SoundFontImporter::Run() {
+    if (mReader.CheckFile() != noErr) {
+        CError::DoError("Dorvu can not work with this SoundFont."_p);
+        return 1;
+    }
+    mProgress.emplace(100, "Examining file..."_p);
+    if (mReader.ReadHydra() != noErr) return 1;
+    if (mReader.GetSampleDataOffset(&mDataOffset) != noErr) {
+        mProgress.reset();
+        CError::DoError(kNoSampleData);
+        return 1;
+    }
+    mWritten.assign(static_cast<size_t>(mReader.GetNumSamples()), {});
+    import::FillDecibelTable(*mEngine, mLevels);
+
+    const SInt32 presets = mReader.GetNumPresets();
+    const bool single = presets == 1;
+    if (single) {
+        mProgress->SetRange(mReader.GetPresetNumSplits(0));
+    } else {
+        mProgress->SetRange(presets);
+        mBank = new DRBank(mApp, nullptr, mEngine, true);
+    }
+    mProgress->SetMessage("Translating Presets..."_p);
+    try {
+        for (SInt32 p = 0; p < presets; ++p) {
+            if (!ImportPreset(p, single)) return 1;
+            if (!single) mProgress->SetValue(p + 1);
+        }
+        mProgress.reset();
+        if (mBank != nullptr && !SaveBank()) return 1;
+    } catch (const LException&) {
+        CError::DoError(kCanNotWrite);
+        return 1;
+    }
+    return 0;
+}
+
+bool SoundFontImporter::ImportPreset(SInt32 p, bool single) {
+    DRInst* inst = nullptr;
+    try {
+        inst = new DRInst(mApp, nullptr, mEngine, single);
+    } catch (...) {
+        inst = nullptr;
+    }
+    if (inst == nullptr) {
+        mProgress.reset();
+        CError::DoError("Error creating new instrument. Probably out of memory."_p);
+        return false;
+    }
+    inst->ShowMessage(false);
+    auto envelope = std::make_unique<EnvelopeWindowPacket>();
+    inst->GetEnvelope(envelope.get());
+    envelope->envelopes.oneForAll = 0;
+
+    const SInt32 splits = mReader.GetPresetNumSplits(p);
+    for (SInt32 n = 0; n < splits && inst->GetNumRows() < DRInst::kMaxRows; ++n) {
+        if (!MakeRow(*inst, p, n, *envelope)) {
+            if (!single) inst->Close();  // windowless: nothing would show it
+            return false;
+        }
+        if (single) mProgress->SetValue(n + 1);
+    }
+    DRInst::CheckEnv(&envelope->envelopes, false);
+    inst->SetEnvelope(envelope.get());
+
+    Str255 name;
+    mReader.GetPresetName(p, name);
+    if (!SaveDocument(*inst, name, "SoundFont Instrument"_p)) {
+        if (!single) inst->Close();
+        return false;
+    }
+    FSSpec saved = inst->GetFile() != nullptr ? inst->GetFile()->GetSpecifier() : FSSpec{};
+    if (single) {
+        if (inst->GetView() != nullptr) inst->GetView()->UpdateAllRows();
+        return true;
+    }
+    inst->Close();
+    return AddBankRow(p, saved);
+}
+
+bool SoundFontImporter::MakeRow(DRInst& inst, SInt32 p, SInt32 n, EnvelopeWindowPacket& envelope) {
+    const SInt32 s = mReader.GetPresetSplitSample(p, n);
+    if (s < 0) return true;
+    SplitWords words;
+    if (!FindWords(p, n, s, &words)) return true;
+    FSSpec sampleSpec;
+    if (!SampleFileFor(s, words, &sampleSpec)) return false;
+
+    const int r = inst.GetNumRows();
+    inst.SetNumRows(r + 1);
+    const SInt32 keyLow = mReader.GetPresetSplitKeyLow(p, n);
+    inst.SetLoNote(r, static_cast<SInt16>(keyLow == 0 ? 1 : keyLow));
+    inst.SetHiNote(r, static_cast<SInt16>(mReader.GetPresetSplitKeyHigh(p, n)));
+    inst.SetMinVel(r, static_cast<SInt8>(mReader.GetPresetSplitVelLow(p, n)));
+    inst.SetMaxVel(r, static_cast<SInt8>(mReader.GetPresetSplitVelHigh(p, n)));
+    inst.SetLevel(r, import::NearestLevel(mLevels, mReader.GetPresetSplitAttenuation(p, n), 10.0));
+    inst.SetSndFile(r, sampleSpec);
+    inst.SetResNum(r, kResNumSDII);
+    const SInt8 root = import::RowRootKey(mReader.GetPresetSplitRootKey(p, n), mReader.GetOriginalPitch(s));
+    inst.SetPitch(r, root);
+    inst.SetSampleTuning(r, mReader.GetPitchCorrection(s) + mReader.GetPresetSplitTune(p, n));
+    inst.SetPan(r, import::RowPanFromSoundFont(mReader.GetPresetSplitPan(p, n)));
+    SFVolEnvelope volume{};
+    mReader.GetPresetSplitVolEnvelope(p, n, &volume);
+    TimeEnvelope& rowEnvelope = envelope.envelopes.rows[r];
+    rowEnvelope = import::RowEnvelopeFromSoundFont(volume, root, rowEnvelope);
+    return true;
+}
+
+// The split's words, false when they do not lie inside the sample data: a
+// start before the first word or past the last, or an end before the start.
+bool SoundFontImporter::FindWords(SInt32 p, SInt32 n, SInt32 s, SplitWords* words) {
+    const SInt64 available = mReader.GetSampleDataWords();
+    words->start = SInt64(mReader.GetSampleStart(s)) + mReader.GetPresetSplitStartOffset(p, n);
+    words->end = SInt64(mReader.GetSampleEnd(s)) + mReader.GetPresetSplitEndOffset(p, n);
+    if (words->start < 1 || words->start > available || words->end < words->start) return false;
+    if (words->end > available) words->end = available;  // the last word of 'smpl' at most
+    words->loopStart = SInt64(mReader.GetSampleLoopStart(s)) + mReader.GetPresetSplitLoopStartOffset(p, n);
+    words->loopEnd = SInt64(mReader.GetSampleLoopEnd(s)) + mReader.GetPresetSplitLoopEndOffset(p, n);
+    const bool keep = mReader.GetPresetSplitLoopOn(p, n) && words->loopStart >= 1 &&
+                      words->loopEnd <= words->Length() && words->loopStart < words->loopEnd;
+    if (!keep) words->loopStart = words->loopEnd = 0;
+    return true;
+}
+
+bool SoundFontImporter::SampleFileFor(SInt32 s, const SplitWords& words, FSSpec* spec) {
+    auto& written = mWritten[static_cast<size_t>(s)];
+    for (const WrittenSample& w : written) {
+        if (w.start == words.start && w.end == words.end && w.loopStart == words.loopStart &&
+            w.loopEnd == words.loopEnd) {
+            *spec = w.spec;
+            return true;
+        }
+    }
+    if (!WriteSample(s, words, spec)) return false;
+    written.push_back(WrittenSample{*spec, words.start, words.end, words.loopStart, words.loopEnd});
+    return true;
+}
+
+bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* spec) {
+    Str255 name;
+    mReader.GetSampleName(s, name);
+    if (!import::UniqueSpecInFolder(mDirID, name, "SoundFont Sample"_p, kNameLength, spec)) {
+        CError::DoError(kCanNotWrite);
+        return false;
+    }
+    const SInt32 bytes = static_cast<SInt32>(words.Length() * 2);
+    std::unique_ptr<std::remove_pointer_t<Handle>, void (*)(Handle)> data(NewHandle(bytes), DisposeHandle);
+    if (data == nullptr) {
+        CError::DoError("Error allocating memory. Try increasing memory allocation."_p);
+        return false;
+    }
+    SInt32 count = bytes;
+    OSErr err = SetFPos64(mReader.GetRefNum(), UInt64(mDataOffset) + UInt64(words.start - 1) * 2);
+    if (err == noErr) err = FSRead(mReader.GetRefNum(), &count, *data);
+    if (err != noErr || count != bytes) {
+        CError::DoError(kNoSampleData);
+        return false;
+    }
+    if (!mReader.bigEndianData) {  // a 'RIFF' file: little-endian words, made big-endian
+        UInt8* words16 = reinterpret_cast<UInt8*>(*data);
+        for (SInt32 i = 0; i + 1 < bytes; i += 2) std::swap(words16[i], words16[i + 1]);
+    }
+
+    CSDII sdii(*spec);
+    try {
+        sdii.CreateNewFile(kUnknownType, FourCC("Sd2f"));
+    } catch (const LException&) {
+        CError::DoError(kCanNotWrite);
+        return false;
+    }
+    Handle h = data.get();
+    err = sdii.SetSampleRate(double(mReader.GetSampleRate(s)));
+    if (err == noErr) err = sdii.SetSampleBits(16);
+    if (err == noErr) err = sdii.SetSampleData(&h);
+    if (err == noErr) err = sdii.SetChannels(1);
+    if (err == noErr && words.Looped()) {
+        err = sdii.SetLoop(static_cast<UInt32>(words.loopStart - 1), static_cast<UInt32>(words.loopEnd - 1));
+    }
+    if (err != noErr) {
+        CError::DoError(kCanNotWrite);
+        return false;
+    }
+    return true;
+}
+
+bool SoundFontImporter::AddBankRow(SInt32 p, const FSSpec& instSpec) {
+    if (mBank->GetNumRows() >= kBankMaxRows) {
+        if (!SaveBank()) return false;
+        mBank = new DRBank(mApp, nullptr, mEngine, true);
+    }
+    const int row = mBank->GetNumRows();
+    mBank->SetNumRows(row + 1);
+    mBank->SetInstFile(row, instSpec);
+    mBank->SetMidiChnl(row, 0);
+    mBank->SetOutput(row, 1);
+    mBank->SetLevel(row, 127);
+    mBank->SetPan(row, 64);
+    mBank->SetTranspose(row, 0);
+    const UInt16 program = mReader.GetPresetNumber(p);
+    const UInt16 bank = mReader.GetPresetBank(p);
+    mBank->SetPatch(row, static_cast<unsigned char>(program < 128 ? program + 1 : 0));
+    mBank->SetBank(row, static_cast<unsigned char>(bank < 128 ? bank + 1 : 0));
+    return true;
+}
+
+// The bank is named after the SoundFont file, without its ".sf2".
+bool SoundFontImporter::SaveBank() {
+    Str255 name;
+    StringCopy(mFile.name, name);
+    StringJoin(name, " Bank"_p);
+    ReplaceSubstring(name, ".sf2"_p, ""_p);
+    ReplaceSubstring(name, ".SF2"_p, ""_p);
+    if (!SaveDocument(*mBank, name, " Bank"_p)) return false;
+    if (mBank->GetView() != nullptr) mBank->GetView()->UpdateAllRows();
+    return true;
+}
+
+bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr255Param fallback) {
+    FSSpec spec;
+    if (!import::UniqueSpecInFolder(mDirID, name, fallback, kNameLength, &spec)) {
+        CError::DoError(kCanNotWrite);
+        return false;
+    }
+    doc.DoAESave(spec, doc.GetFileType());
+    return !doc.IsModified();  // a failed save has said why and kept the document modified
+}
+
+}  // namespace
+
+SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine) {
+    FSSpec folder;
+    if (!UNavServicesDialogs::AskChooseFolder("Save imported instruments to:", folder)) return 1;
+    const SInt32 dirID = import::FolderDirID(folder);
+    if (dirID == 0 || file == nullptr || engine == nullptr) return 1;
+    SoundFontImporter importer(app, *file, engine, dirID);
+    return importer.Run();
+}

@@ -1,0 +1,17 @@
+// The SoundFont import: a SoundFont 2 file becomes, in a folder the user
+// chooses, one Sound Designer II file per piece of sample data a split uses,
+// one instrument file per preset and, for a file of more than one preset,
+// bank files of up to 256 presets. A file of one preset leaves its instrument
+// open; the banks stay open. The application's ImportSoundFont calls this
+// with itself as the documents' super commander and its engine.
+#pragma once
+
+#include "platform/carbon/Files.h"
+#include "platform/carbon/MacTypes.h"
+
+class CDRE;
+class LCommander;
+
+// 0 when the import ran to its end, 1 when it was cancelled or stopped by an
+// error (after its message).
+SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine);
