@@ -28,10 +28,14 @@ std::string MacCharCodes(int flKey, std::string_view eventText, int flState) {
     for (const SpecialKey& key : kSpecialKeys)
         if (key.flKey == flKey) return std::string(1, static_cast<char>(key.macCode));
     if (flKey >= FL_F + 1 && flKey <= FL_F + 15) return std::string(1, static_cast<char>(kFunctionKeyCode));
+    const bool printableKey = flKey > 0x20 && flKey < 0x7F;
     // With the command key the character is the key's own (Ctrl-S gives 's',
     // not the control character the keyboard layout would give).
-    if ((flState & FL_CTRL) != 0 && flKey > 0x20 && flKey < 0x7F) return std::string(1, static_cast<char>(flKey));
+    if ((flState & FL_CTRL) != 0 && printableKey) return std::string(1, static_cast<char>(flKey));
     if (!eventText.empty() && static_cast<unsigned char>(eventText[0]) >= 0x20) return std::string(eventText);
+    // A key released after its modifiers still carries the control character
+    // it was pressed with: it reports the key's own character too.
+    if (printableKey) return std::string(1, static_cast<char>(flKey));
     return {};
 }
 

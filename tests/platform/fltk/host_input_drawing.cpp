@@ -108,6 +108,16 @@ TEST_F(FltkHostOnX, KeysBecomeMacCharacterCodes) {
         {"Prior", char_PageUp, 0},
         {"Next", char_PageDown, 0},
         {"ctrl+s", 's', cmdKey},  // Ctrl is the command key
+        {"ctrl+shift+t", 't', cmdKey | shiftKey},
+        {"Escape", char_Escape, 0},
+        {"BackSpace", char_Backspace, 0},
+        {"Delete", char_FwdDelete, 0},
+        {"Tab", char_Tab, 0},
+        {"Home", char_Home, 0},
+        {"End", char_End, 0},
+        {"Up", char_UpArrow, 0},
+        {"Right", char_RightArrow, 0},
+        {"F1", 16, 0},
     };
     for (const Case& c : cases) {
         xvfb::Xdotool({"key", c.key});
@@ -118,6 +128,17 @@ TEST_F(FltkHostOnX, KeysBecomeMacCharacterCodes) {
         EXPECT_EQ(down.modifiers & (cmdKey | shiftKey), c.modifiers) << c.key;
         EXPECT_EQ(down.window, &client);
     }
+}
+
+TEST_F(FltkHostOnX, ACharacterOfSeveralBytesComesAsOneEventPerByte) {
+    // e with acute accent: not on the test keyboard, xdotool maps a key for it
+    // while it types, so the press is read while it runs.
+    xvfb::XdotoolPumping({"type", "--delay", "100", "\xc3\xa9"});
+    EventRecord first, second;
+    ASSERT_TRUE(xvfb::WaitForEvent(keyDownMask, &first));
+    ASSERT_TRUE(xvfb::WaitForEvent(keyDownMask, &second));
+    EXPECT_EQ(first.message & charCodeMask, 0xC3u);
+    EXPECT_EQ(second.message & charCodeMask, 0xA9u);
 }
 
 TEST_F(FltkHostOnX, AHeldKeyRepeatsAsAutoKeyBetweenOneDownAndOneUp) {

@@ -100,6 +100,16 @@ void Xdotool(const std::vector<std::string>& args) {
     EXPECT_EQ(Run(argv), 0) << "xdotool failed";
 }
 
+void XdotoolPumping(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(argv);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) PP::GetHost().ProcessEvents(0.005);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+}
+
 void FocusNativeWindow(unsigned long xid) {
     XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
     XSync(fl_display, False);

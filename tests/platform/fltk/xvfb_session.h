@@ -21,6 +21,10 @@ int Run(const std::vector<std::string>& argv);
 // xdotool with the given arguments, on the test display.
 void Xdotool(const std::vector<std::string>& args);
 
+// The same while the host keeps handling events (for input that must be read
+// while xdotool still holds a temporary keyboard mapping).
+void XdotoolPumping(const std::vector<std::string>& args);
+
 // Gives the keyboard focus to the top-level X window of an FLTK window.
 void FocusNativeWindow(unsigned long xid);
 
