@@ -1,5 +1,6 @@
 // Reading an instrument file: the rows of the data fork, then one resource per
 // attribute and record, each checked against the bytes it holds.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -83,11 +84,12 @@ Boolean DRInst::ReadDocFile(FSSpec& docSpec) {
     }
     if (!ReadNumSamples()) return false;
 
-    // The rows: at most kMaxDataForkBytes are ever needed; bytes after them are ignored.
+    // The rows follow the count byte; no more than kMaxDataForkBytes are ever
+    // needed, and bytes after the last row are ignored.
     SInt32 eof = 0;
     GetEOF(dataRef, &eof);
-    std::vector<UInt8> bytes(static_cast<std::size_t>(
-        eof - 1 < static_cast<SInt32>(kMaxDataForkBytes) ? (eof > 1 ? eof - 1 : 0) : kMaxDataForkBytes));
+    const std::size_t rowBytes = eof > 1 ? static_cast<std::size_t>(eof - 1) : 0;
+    std::vector<UInt8> bytes(std::min(rowBytes, kMaxDataForkBytes));
     SInt32 count = static_cast<SInt32>(bytes.size());
     if (count > 0 && FSRead(dataRef, &count, bytes.data()) != noErr) {
         CError::DoError("Error reading file"_p);
