@@ -41,14 +41,14 @@ OSErr CreateWithOldFork(const FSSpec& temp, const FSSpec& doc, OSType type) {
 
 Boolean DRDoc::ReplaceFileAtomically(
     const std::function<Boolean(SInt16 dataRef, SInt16 resRef)>& writeForks) {
+    if (mFile == nullptr) return false;  // nothing to save into
     FSSpec spec;
     mFile->GetSpecifier(spec);
     const FSSpec temp = TempSpecBeside(spec);
 
     // What the document has written to its open fork must be on disk before it is copied.
-    if (mFile->GetResourceForkRefNum() != -1 && mFile->GetResourceForkRefNum() != 0) {
-        UpdateResFile(mFile->GetResourceForkRefNum());
-    }
+    const bool hadResourceFork = mFile->GetResourceForkRefNum() != -1;
+    if (hadResourceFork) UpdateResFile(mFile->GetResourceForkRefNum());
     OSErr err = CreateWithOldFork(temp, spec, GetFileType());
     Boolean written = false;
     if (err == noErr) {
@@ -70,7 +70,6 @@ Boolean DRDoc::ReplaceFileAtomically(
 
     if (written) {
         // The document's own forks are closed for the exchange and opened again after.
-        const bool hadResourceFork = mFile->GetResourceForkRefNum() > 0;
         mFile->CloseResourceFork();
         mFile->CloseDataFork();
         err = FSpExchangeFiles(&temp, &spec);

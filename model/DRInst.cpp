@@ -13,7 +13,6 @@
 DRInstPlayer* DRInst::sPlayer = nullptr;
 int DRInst::sMiddleC = 60;
 
-
 #if DORVU_APP
 DRInst::DRInst(LCommander* super, FSSpec* spec, CDRE* engine, Boolean makeWindow)
     : DRDoc(super, spec), mEngine(engine) {
