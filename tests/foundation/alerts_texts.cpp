@@ -8,6 +8,7 @@
 #include "foundation/CCustomError.h"
 #include "foundation/CError.h"
 #include "foundation/CMessage.h"
+#include "platform/host/headless/HeadlessHost.h"
 #include "tests/foundation/alerts_scripted_host.h"
 
 namespace {
@@ -136,6 +137,20 @@ TEST(AlertsWithoutDisplay, GoToStandardErrorWithoutBlocking) {
     EXPECT_NE(written.find("No display for this"), std::string::npos);
     EXPECT_NE(written.find("Error = -43"), std::string::npos);
     EXPECT_EQ(CCustomError::fDialogPtr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AlertsOnTheHeadlessHost, CustomErrorsAreRecordedAsAlerts) {
+    PP::HeadlessHost host;
+    CError::UseCustomError();
+    CError::DoError("Error reading Dorvu file:"_p, "Piano"_p);
+    CError::DontUseCustomError();
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_EQ(host.Alerts()[0].kind, PP::AlertKind::Stop);
+    EXPECT_EQ(host.Alerts()[0].message, "Error reading Dorvu file: Piano");
 }
 
 }  // namespace

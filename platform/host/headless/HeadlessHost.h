@@ -128,6 +128,9 @@ public:
     FontInfo GetFontInfo(const TextStyle& style) override;
     void SetCursor(CursorKind cursor) override { mCursor = cursor; }
     void Beep(SInt16 duration) override { mBeeps.push_back(duration); }
+    // No display: the custom error window reports through Alert (recorded,
+    // answered from the script) instead of waiting for input.
+    bool HasDisplay() const override { return false; }
     void SetMenuClient(MenuClient* client) override { mMenuClient = client; }
     void MenusChanged() override { ++mMenuChanges; }
     SInt16 PopupMenu(const MenuSpec& menu, SInt16 currentItem, Point where) override;
