@@ -4,8 +4,12 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace fetch {
 namespace {
+
+constexpr int kBlockFramesMax = 32;
 
 // frames: frame 0's first sample (past the four-byte lead). Frame i of the
 // block lies at ((pos & 4095) + i * inc) >> 12 frames after frame pos >> 12.
@@ -34,9 +38,84 @@ __attribute__((target("avx2"))) inline __m256i SampleWords(__m256i first4, __m25
         return LowHalves(first4, next4);
 }
 
+// One sample as the scalar fetch reads it: the word ending with its last
+// byte, its own bytes kept, shifted right by 8.
+template <int Bytes>
+inline SInt32 DecodeSample(const char* sample) {
+    UInt32 w;
+    std::memcpy(&w, sample + Bytes - 4, 4);
+    constexpr UInt32 mask = Bytes == 4 ? 0xFFFFFFFFu : ~((1u << (8 * (4 - Bytes))) - 1);
+    return static_cast<SInt32>(w & mask) >> 8;
+}
+
+// ((s0 << 8) + d * frac) >> 8 for eight lanes, d = (s1 - s0) >> 4.
+__attribute__((target("avx2"))) inline __m256i InterpolateLanes(__m256i s0, __m256i s1, __m256i frac) {
+    const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
+    const __m256i high = _mm256_srli_epi32(frac, 8), low = _mm256_and_si256(frac, _mm256_set1_epi32(255));
+    return _mm256_add_epi32(
+        s0, _mm256_add_epi32(_mm256_mullo_epi32(d, high), _mm256_srai_epi32(_mm256_mullo_epi32(d, low), 8)));
+}
+
+// Entries from[pick] of sixteen: the low three bits of pick choose within a
+// group of eight, `upper` (pick > 7) chooses the group.
+__attribute__((target("avx2"))) inline __m256i PickEntries(const SInt32* from, __m256i pick, __m256i upper) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 8));
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, pick), _mm256_permutevar8x32_epi32(high, pick), upper);
+}
+
+// Blocks that step at most two frames per output frame: the frames the block
+// touches are decoded once into a small window, and each group of eight
+// output frames picks its neighbours from sixteen window entries with two
+// permutes and a blend (the eight frames lie within sixteen source frames).
+constexpr UInt64 kWindowIncrementLimit = 8192;
+
+template <int Bytes, int Channels>
+__attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 pos, UInt64 inc, int n, SInt32* left,
+                                                    SInt32* right) {
+    constexpr int stride = Bytes * Channels;
+    const char* first = frames + (pos >> 12) * UInt64(stride);
+    const UInt32 rel0 = UInt32(pos & 4095);
+    const int span = int((rel0 + UInt32(n - 1) * UInt32(inc)) >> 12) + 2;  // frames up to the last partner
+    alignas(32) SInt32 window[Channels][2 * kBlockFramesMax + 24];
+    int decoded = 0;
+    if constexpr (Bytes == 2 && Channels == 1) {
+        // Eight 16-bit samples at a time, as far as whole groups reach.
+        for (; decoded + 8 <= span; decoded += 8) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + decoded * 2));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(window[0] + decoded),
+                               _mm256_slli_epi32(_mm256_cvtepi16_epi32(raw), 8));
+        }
+    }
+    for (int c = 0; c < Channels; ++c) {
+        for (int k = decoded; k < span; ++k) window[c][k] = DecodeSample<Bytes>(first + k * stride + c * Bytes);
+        for (int k = span; k < span + 16; ++k) window[c][k] = 0;
+    }
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(inc)));
+    for (int i = 0; i < n; i += 8) {
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const UInt32 start = rel0 + UInt32(i) * UInt32(inc);
+        const int base = int(start >> 12);
+        const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int(start)), steps);
+        const __m256i pick = _mm256_sub_epi32(_mm256_srli_epi32(rel, 12), _mm256_set1_epi32(base));
+        const __m256i upper = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
+        const __m256i frac = _mm256_and_si256(rel, _mm256_set1_epi32(4095));
+        for (int c = 0; c < Channels; ++c) {
+            const __m256i value = InterpolateLanes(PickEntries(window[c] + base, pick, upper),
+                                                   PickEntries(window[c] + base + 1, pick, upper), frac);
+            _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
+        }
+    }
+}
+
 template <int Bytes, int Channels>
 __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos, UInt64 inc, int n,
                                                    SInt32* left, SInt32* right) {
+    if (inc <= kWindowIncrementLimit) {
+        RunWindowAvx2<Bytes, Channels>(frames, pos, inc, n, left, right);
+        return;
+    }
     constexpr int stride = Bytes * Channels;
     constexpr UInt32 mask = Bytes == 4 ? 0xFFFFFFFFu : ~((1u << (8 * (4 - Bytes))) - 1);
     const char* base = frames + (pos >> 12) * UInt64(stride) + (Bytes - 4);

@@ -125,6 +125,11 @@ Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* l
         PlainFn plain = increment < kVectorIncrementLimit ? VectorPlainFetch(src.bytes, Stereo ? 2 : 1) : nullptr;
         if (!plain) plain = kPlain[src.bytes - 1][Stereo ? 1 : 0];
         plain(frames, UInt64(pos) - (firstIndex << 12), increment, n, left, right);
+        // Ask for the next block's frames now: sixty-four voices read more
+        // streams than the processor follows by itself.
+        const char* next = frames + (lastFrame + 1 - firstIndex) * src.stride;
+        const UInt64 nextBytes = ((UInt64(n) * increment) >> 12) * src.stride + 64;
+        for (UInt64 b = 64; b <= nextBytes && b <= 512; b += 64) __builtin_prefetch(next + b);
         const UInt64 after = UInt64(pos) + UInt64(n) * increment;
         r.produced = n;
         r.partner = lastFrame + 1;
