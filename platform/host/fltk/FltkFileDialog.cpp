@@ -93,8 +93,8 @@ private:
         });
         mList.clear();
         for (const Entry& e : mEntries) {
-            const std::string line = FltkLabel(e.isFolder ? e.name + "/" : e.name);
-            mList.add(("@." + line).c_str());  // "@." : no further formatting characters
+            // "@." ends the browser's formatting codes: the rest shows as it is.
+            mList.add(("@." + (e.isFolder ? e.name + "/" : e.name)).c_str());
         }
     }
 
