@@ -111,16 +111,18 @@ TEST_F(DialogsOnX, CustomErrorWindowClosesOnARealClickOnOK) {
     EXPECT_EQ(picture.Count(Rect{100, 5, 150, 295}, kBlackColor, 80), 0);
 }
 
-TEST_F(DialogsOnX, FileChooserNeverListsSidecars) {
+TEST_F(DialogsOnX, FileChooserListsWhatTypesAndFilterAllowAndNeverSidecars) {
     const fs::path folder = fs::temp_directory_path() / ("dorvu_chooser_" + std::to_string(getpid()));
     fs::create_directories(folder);
-    for (const char* name : {"._Piano.aif", ".hidden", "Piano.aif"}) std::ofstream(folder / name) << "x";
-    Rect chooser{};
+    // Sorted by name, each of the first three would be listed before Piano.aif if let through.
+    for (const char* name : {"._Piano.aif", "Drums.aif", "Notes.txt", "Piano.aif"}) {
+        std::ofstream file(folder / name, std::ios::binary);
+        if (std::string(name) != "Notes.txt") file.write("FORM\0\0\0\x04" "AIFF", 12);
+    }
     WhileModalRuns(0.5, [&] {
         Fl_Window* w = FocusedModal();
         ASSERT_NE(w, nullptr);
-        chooser = GlobalRectOf(*w);
-        xvfb::CaptureToPng(chooser, xvfb::ArtifactPath("file_chooser.png"));
+        xvfb::CaptureToPng(GlobalRectOf(*w), xvfb::ArtifactPath("file_chooser.png"));
         // A double click on the first line of the list opens what is listed first.
         xvfb::Xdotool({"mousemove", std::to_string(w->x() + 60), std::to_string(w->y() + 64 + 10), "click",
                        "--repeat", "2", "--delay", "80", "1"});
@@ -128,6 +130,8 @@ TEST_F(DialogsOnX, FileChooserNeverListsSidecars) {
     PP::ChooseFileRequest request;
     request.prompt = "Choose a sample";
     request.startFolder = folder.string();
+    request.types = {FourCC("AIFF")};
+    request.filter = [](const FSSpec& spec, OSType) { return spec.name[1] != 'D'; };
     FSSpec chosen;
     ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chosen.name + 1), chosen.name[0]), "Piano.aif");
