@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/CpuFeatures.h"
 #include "tests/engine/RandomScene.h"
 #include "tests/engine/ReferenceRenderer.h"
 
@@ -18,6 +19,14 @@ struct ComparisonCase {
     bool shortSlices;
     bool longZones;
     int blocks;
+    bool baselineKernels;  // the kernels without AVX2, whatever the processor
+};
+
+// Selects the engine's kernels for the length of a test.
+class StKernels {
+public:
+    explicit StKernels(bool baseline) { gUseBaselineKernels = baseline; }
+    ~StKernels() { gUseBaselineKernels = false; }
 };
 
 class ReferenceComparison : public ::testing::TestWithParam<ComparisonCase> {};
@@ -38,6 +47,7 @@ void ExpectSameVoices(const CDRE& a, const CDRE& b, int block) {
 
 TEST_P(ReferenceComparison, SameBitsAsTheReference) {
     const ComparisonCase c = GetParam();
+    StKernels kernels(c.baselineKernels);
     auto engine = MakeEngine();
     auto reference = MakeEngine();
     std::mt19937 sceneA(c.seed), sceneB(c.seed);
@@ -72,9 +82,11 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceComparison,
-                         ::testing::Values(ComparisonCase{1, false, false, 3000},
-                                           ComparisonCase{2, false, false, 3000},
-                                           ComparisonCase{3, true, false, 3000},
-                                           ComparisonCase{4, true, false, 3000},
-                                           ComparisonCase{5, false, true, 1500},
-                                           ComparisonCase{6, true, true, 1500}));
+                         ::testing::Values(ComparisonCase{1, false, false, 3000, false},
+                                           ComparisonCase{2, false, false, 3000, false},
+                                           ComparisonCase{3, true, false, 3000, false},
+                                           ComparisonCase{4, true, false, 3000, false},
+                                           ComparisonCase{5, false, true, 1500, false},
+                                           ComparisonCase{6, true, true, 1500, false},
+                                           ComparisonCase{7, false, false, 3000, true},
+                                           ComparisonCase{8, true, true, 1500, true}));
