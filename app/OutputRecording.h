@@ -1,0 +1,51 @@
+// Recording the output into a Sound Designer II file: 24-bit big-endian
+// samples of one output pair (or all four) at the output rate. The render
+// callback converts each block into the conversion buffer and appends each
+// call's frames to one of two large buffers; a full buffer is written with an
+// asynchronous File Manager write while the other fills, so the audio thread
+// never waits for the disk. The file, the buffers and the finishing belong to
+// the main thread; conversion and writing to the audio thread.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/EngineTypes.h"
+#include "platform/carbon/MacTypes.h"
+
+class CDRE;
+
+constexpr SInt32 kRecordBufferBytes = 786432;  // about 3 seconds of one pair at 44100 Hz
+
+// Reference number of the recording file's open data fork; 0 when none.
+extern SInt16 gRecordRefNum;
+
+// --- Main thread ---
+// Asks for the file, creates or opens it, writes its resources and leaves
+// its data fork open and empty; true when the recording can start.
+Boolean CreateOutputFile();
+// Bytes per sample, the recorded pairs, an empty buffer; while armed also the
+// conversion and recording buffers. False when they could not be had (the
+// file is closed then, and the recording must be disarmed).
+Boolean PrepareRecordingBuffers(Boolean armed);
+// Grows the conversion buffer for calls of that many frames; false as above.
+Boolean FitRecordingToCalls(UInt32 frames);
+// Pads and writes the last buffer, waits for the writes, closes the file.
+void FinishRecording(CDRE* engine);
+// Frees the buffers once no write uses them.
+void FreeRecordingBuffers();
+
+// --- Audio thread ---
+// Frames the conversion buffer holds (a whole number of blocks).
+UInt32 RecordingPieceFrames();
+// Converts one rendered block into the conversion buffer at a frame offset.
+void ConvertBlockForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 frameOffset);
+// The frames converted since the last call (frames past the last converted
+// block are silence) go to the file while the engine's recording runs or
+// flushes; a failed write clears ready and raises recordWriteError.
+void WriteRecordedFrames(CDRE* engine, UInt32 frames);
+// Appends count bytes to the buffers, issuing the write of each that fills.
+Boolean WriteOutputData(const UInt8* bytes, std::size_t count);
+
+// For tests: the recorded pairs and the first of them.
+UInt32 RecordedPairs();
+UInt32 FirstRecordedPair();
