@@ -4,6 +4,7 @@
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/TextUtils.h"
+#include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UScrap.h"
 
 #if DORVU_DOCUMENTS
@@ -16,6 +17,13 @@ DRDoc::DRDoc(LCommander* super, FSSpec* /*file*/) : DRDocParent(super) {}
 
 DRDoc::~DRDoc() {
     if (mSavedClip != nullptr) DisposeHandle(mSavedClip);
+#if DORVU_APP
+    if (mSaveDesignator && mFile != nullptr) {
+        mFile->CloseDataFork();
+        mFile->CloseResourceFork();
+        mSaveDesignator->CompleteSave();
+    }
+#endif
 }
 
 Boolean DRDoc::IsAssigned(int) { return false; }

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "model/DRDocHooks.h"
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
+#include "platform/powerplant/UNavServicesDialogs.h"
 
 #if DORVU_PLUGIN
 #include "plugins/common/DRDocBase.h"
@@ -90,13 +92,12 @@ public:
     // --- Moved files ---
     // The last file a search found; only its folder is used, as the first place to look.
     static FSSpec fLastFile;
-    static void FindFile(AliasHandle alias, FSSpec& found, const OSType* types, int typeCount);
+    static void FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types);
     static void FindInst(AliasHandle alias, FSSpec& found);
     static void FindInstOrBank(AliasHandle alias, FSSpec& found);
     // Asks the user for name through the chooser after the "Please find the file:"
     // alert; true when a file was chosen (found and fLastFile become it).
-    static Boolean AskUserForFile(ConstStr255Param name, FSSpec& found, const OSType* types,
-                                  int typeCount);
+    static Boolean AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types);
     // True when a file called name exists in the folder of fLastFile (found becomes it).
     static Boolean FindInLastFolder(ConstStr255Param name, FSSpec& found);
 
@@ -130,5 +131,9 @@ protected:
     Boolean mReadOnly = false;
     UInt32 mNumRows = 0;
     DRDocView* mView = nullptr;
+#if DORVU_APP
+    // The designator of the last Save As, finished when the document goes.
+    std::unique_ptr<UNavServicesDialogs::LFileDesignator> mSaveDesignator;
+#endif
 };
 #endif

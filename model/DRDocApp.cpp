@@ -13,7 +13,6 @@
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"
-#include "platform/powerplant/Host.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/LPrintout.h"
 #include "platform/powerplant/LWindow.h"
@@ -90,18 +89,21 @@ void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
 }
 
 bool DRDoc::AskSaveAs(FSSpec& out, bool /*recordIt*/) {
-    PP::SaveFileRequest request;
+    auto designator = std::make_unique<UNavServicesDialogs::LFileDesignator>();
+    designator->SetFileType(GetFileType());
     Str255 name{};
     GetDescriptor(name);
-    request.defaultName = Text(name);
-    bool replacing = false;
-    if (!PP::GetHost().SaveFileAs(request, &out, &replacing)) return false;
-    if (replacing && UsesFileSpec(out)) {
+    if (!designator->AskDesignateFile(name)) return false;
+    designator->GetFileSpec(out);
+    if (designator->IsReplacing() && UsesFileSpec(out)) {
+        mSaveDesignator = std::move(designator);
         DoSave();
         return true;
     }
-    if (replacing) ThrowIfOSErr_(FSpDelete(&out));
+    if (designator->IsReplacing()) ThrowIfOSErr_(FSpDelete(&out));
     DoAESave(out, kAnyType);
+    if (mSaveDesignator) mSaveDesignator->CompleteSave();
+    mSaveDesignator = std::move(designator);
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include "foundation/CError.h"
 #include "model/DRDoc.h"
-#include "platform/powerplant/Host.h"
 
 #if DORVU_DOCUMENTS
 
@@ -33,35 +32,32 @@ Boolean DRDoc::FindInLastFolder(ConstStr255Param name, FSSpec& found) {
     return true;
 }
 
-Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const OSType* types,
-                              int typeCount) {
+Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types) {
     CError::DoError("Please find the file:"_p, name, "in the next dialog."_p, ""_p);
-    PP::ChooseFileRequest request;
-    request.types.assign(types, types + typeCount);
+    // The host runs the dialog's own loop, also where no event loop runs (a plug-in).
+    UNavServicesDialogs::LFileChooser chooser;
     FSSpec chosen;
-    if (!PP::GetHost().ChooseFile(request, &chosen) || chosen.name[0] == 0) return false;
+    if (!chooser.AskChooseOneFile(types, chosen) || chosen.name[0] == 0) return false;
     found = chosen;
     fLastFile = chosen;
     return true;
 }
 
-void DRDoc::FindFile(AliasHandle alias, FSSpec& found, const OSType* types, int typeCount) {
+void DRDoc::FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types) {
     ClearSpec(found);
     Str63 name;
     TargetName(alias, name);
     if (name[0] == 0 || name[0] > kMaxFileName) return;  // nothing to look for
     if (FindInLastFolder(name, found)) return;
-    AskUserForFile(name, found, types, typeCount);
+    AskUserForFile(name, found, types);
 }
 
 void DRDoc::FindInst(AliasHandle alias, FSSpec& found) {
-    const OSType types[] = {FourCC("DRIN")};
-    FindFile(alias, found, types, 1);
+    FindFile(alias, found, LFileTypeList(FourCC("DRIN")));
 }
 
 void DRDoc::FindInstOrBank(AliasHandle alias, FSSpec& found) {
-    const OSType types[] = {FourCC("DRIN"), FourCC("DRBN")};
-    FindFile(alias, found, types, 2);
+    FindFile(alias, found, LFileTypeList{FourCC("DRIN"), FourCC("DRBN")});
 }
 
 #endif  // DORVU_DOCUMENTS

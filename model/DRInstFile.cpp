@@ -188,7 +188,7 @@ void DRInst::FindSampleByName(ConstStr255Param name, FSSpec& found, FSSpec* docS
             return;
         }
     }
-    if (!AskUserForFile(name, found, nullptr, 0)) {
+    if (!AskUserForFile(name, found, LFileTypeList())) {
         found.name[0] = 0;
         cancelled = true;
     }

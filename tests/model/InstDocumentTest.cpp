@@ -252,3 +252,21 @@ TEST(InstPrint, WithoutItsPrintoutLayoutPrintingThrows) {
         EXPECT_EQ(e.GetErrorCode(), err_NilPointer);
     }
 }
+
+TEST(InstSaveAs, ChosenFileGetsTheInstrumentAndReplacingDeletesTheOldOne) {
+    PP::HeadlessHost host;
+    TempFolder folder;
+    std::ofstream(folder / "taken.drin") << "something else";
+    FSSpec spec = SpecFor(folder / "taken.drin");
+    host.ScriptSaveAs(spec, true);
+    DRInst inst(nullptr);
+    inst.SetLevel(1, 42);
+    FSSpec chosen;
+    ASSERT_TRUE(inst.AskSaveAs(chosen, false));
+    EXPECT_TRUE(inst.UsesFileSpec(spec));
+    EXPECT_FALSE(inst.IsModified());
+    DRInst back(spec, nullptr);
+    EXPECT_EQ(back.GetLevel(1), 42);
+    host.ScriptCancel();
+    EXPECT_FALSE(inst.AskSaveAs(chosen, false));
+}
