@@ -121,6 +121,7 @@ struct MIDIClient::Port {
     void* readRefCon = nullptr;
     void* sourceRefCon = nullptr;
     std::string name;
+    bool connected = false;
     MIDIPacketList list;
 
     static void Receive(double, std::vector<unsigned char>* message, void* self) {
@@ -196,6 +197,7 @@ bool MIDIClient::ConnectSource(const MIDISource& source, void* sourceRefCon) {
         try {
             mInput->sourceRefCon = sourceRefCon;
             mInput->input->setCallback(&Port::Receive, mInput.get());
+            mInput->connected = true;
             mInput->input->openPort(i, mInput->name);
             return mInput->input->isPortOpen();
         } catch (const std::exception&) {
@@ -206,7 +208,8 @@ bool MIDIClient::ConnectSource(const MIDISource& source, void* sourceRefCon) {
 }
 
 void MIDIClient::DisconnectSource() {
-    if (!mInput) return;
+    if (!mInput || !mInput->connected) return;
+    mInput->connected = false;
     try {
         mInput->input->closePort();
         mInput->input->cancelCallback();
