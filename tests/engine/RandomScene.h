@@ -3,6 +3,7 @@
 #pragma once
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/engine/EngineTestKit.h"
@@ -12,6 +13,7 @@ namespace enginetest {
 struct SceneOptions {
     bool longZones = false;  // some zones past 1,048,576 frames (64-bit positions)
     int slots = 3;
+    std::string streamFolder;  // when set: stream mode, zone 0 of each slot streamed from a file there
 };
 
 inline BufferEnvelope RandomEnvelope(std::mt19937& rng) {
@@ -65,9 +67,12 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
         for (int z = 0; z < zones; ++z) {
             t.sampleTuning[z] = pick(-100, 100);
             const bool isLong = options.longZones && z == 0;
-            const int bytes = isLong ? 1 : pick(1, 4);
+            const bool streamed = !options.streamFolder.empty() && z == 0;
+            const int bytes = isLong ? 1 : streamed ? pick(2, 4) : pick(1, 4);
             const int channels = isLong ? 1 : pick(1, 2);
-            const UInt32 frames = isLong ? 1100000 : static_cast<UInt32>(pick(40, 3000));
+            const UInt32 frames = isLong     ? 1100000
+                                  : streamed ? static_cast<UInt32>(pick(70000, 90000))
+                                             : static_cast<UInt32>(pick(40, 3000));
             SampleSpec spec;
             spec.bytes = bytes;
             spec.channels = channels;
@@ -85,11 +90,22 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
             spec.group = static_cast<UInt8>(pick(0, 3) == 0 ? 1 : 0);
             spec.level = static_cast<SInt8>(pick(1, 127));
             const int lo = pick(0, 100);
-            LoadZone(e, s, z, spec, lo, pick(lo, 127), pick(1, 64), pick(64, 127));
+            const int hi = pick(lo, 127), loVel = pick(1, 64), hiVel = pick(64, 127);
+            if (streamed) {
+                const bool bigEndian = pick(0, 1);
+                const FSSpec file = WriteSampleFile(options.streamFolder + "/slot" + std::to_string(s), spec,
+                                                    bigEndian, 8);
+                LoadStreamedZone(e, s, z, spec, file, 8, bigEndian, lo, hi);
+                e.zoneLoVel[s][z] = SInt8(loVel);
+                e.zoneHiVel[s][z] = SInt8(hiVel);
+            } else {
+                LoadZone(e, s, z, spec, lo, hi, loVel, hiVel);
+            }
             e.zoneEnvelope[s][z] = RandomEnvelope(rng);
         }
         MapSlot(e, s, s);
     }
+    e.streamFromDisk = !options.streamFolder.empty();
     e.slotCount = static_cast<UInt8>(options.slots);
     e.ready = 1;
 }

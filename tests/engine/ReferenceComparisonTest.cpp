@@ -3,8 +3,12 @@
 // and slices of any length.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "engine/CpuFeatures.h"
 #include "tests/engine/RandomScene.h"
@@ -20,7 +24,14 @@ struct ComparisonCase {
     bool longZones;
     int blocks;
     bool baselineKernels;  // the kernels without AVX2, whatever the processor
+    bool streams;          // zones streamed from files
 };
+
+// Lets both engines' pending reads arrive, so that both read the same frames.
+void WaitForReads(CDRE& e) {
+    for (int v = 0; v < kVoices; ++v)
+        while (e.voiceStream[v] && e.voiceStream[v]->busy) std::this_thread::yield();
+}
 
 // Selects the engine's kernels for the length of a test.
 class StKernels {
@@ -53,12 +64,17 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
     std::mt19937 sceneA(c.seed), sceneB(c.seed);
     SceneOptions options;
     options.longZones = c.longZones;
+    char folder[] = "/tmp/engine-scene-XXXXXX";
+    if (c.streams) {
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        options.streamFolder = folder;
+    }
     BuildRandomScene(*engine, sceneA, options);
     BuildRandomScene(*reference, sceneB, options);
 
     std::mt19937 events(c.seed * 7 + 1);
     std::mt19937 slices(c.seed * 13 + 5);
-    int soundingBlocks = 0, mostVoices = 0;
+    int soundingBlocks = 0, mostVoices = 0, streamingBlocks = 0;
     for (int block = 0; block < c.blocks; ++block) {
         for (DorvuMIDIPacket p : RandomEvents(events, options.slots)) {
             DorvuMIDIPacket q = p;
@@ -70,23 +86,41 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
         engine->CalcAudioBuffer(got, n);
         ReferenceCalcAudioBuffer(*reference, want, n);
         ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "block " << block << " n " << n;
+        if (c.streams) {
+            WaitForReads(*engine);
+            WaitForReads(*reference);
+            engine->CleanStreams();
+            reference->CleanStreams();
+        }
         ExpectSameVoices(*engine, *reference, block);
         bool sounding = false;
         for (int p = 0; p < 4; ++p) sounding = sounding || got[p][0][n - 1] != 0 || got[p][1][n - 1] != 0;
         soundingBlocks += sounding;
         mostVoices = std::max(mostVoices, ActiveVoices(*engine));
+        bool streaming = false;
+        for (int v = 0; v < kVoices; ++v)
+            streaming = streaming || (engine->voiceStream[v] && engine->voiceStream[v]->framesReady > 0);
+        streamingBlocks += streaming;
     }
     // The scene must really play: a silent comparison proves nothing.
     EXPECT_GT(soundingBlocks, c.blocks / 4);
     EXPECT_GT(mostVoices, 4);
+    if (c.streams) {
+        EXPECT_GT(streamingBlocks, 100);  // frames really came from the files
+        engine->Unload();
+        reference->Unload();
+        std::filesystem::remove_all(options.streamFolder);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceComparison,
-                         ::testing::Values(ComparisonCase{1, false, false, 3000, false},
-                                           ComparisonCase{2, false, false, 3000, false},
-                                           ComparisonCase{3, true, false, 3000, false},
-                                           ComparisonCase{4, true, false, 3000, false},
-                                           ComparisonCase{5, false, true, 1500, false},
-                                           ComparisonCase{6, true, true, 1500, false},
-                                           ComparisonCase{7, false, false, 3000, true},
-                                           ComparisonCase{8, true, true, 1500, true}));
+                         ::testing::Values(ComparisonCase{1, false, false, 3000, false, false},
+                                           ComparisonCase{2, false, false, 3000, false, false},
+                                           ComparisonCase{3, true, false, 3000, false, false},
+                                           ComparisonCase{4, true, false, 3000, false, false},
+                                           ComparisonCase{5, false, true, 1500, false, false},
+                                           ComparisonCase{6, true, true, 1500, false, false},
+                                           ComparisonCase{7, false, false, 3000, true, false},
+                                           ComparisonCase{8, true, true, 1500, true, false},
+                                           ComparisonCase{9, false, false, 4000, false, true},
+                                           ComparisonCase{10, true, false, 4000, true, true}));
