@@ -1,0 +1,131 @@
+// The application object's start-up and shut-down, in their fixed orders.
+#include "app/DorvuApp.h"
+
+#include "app/AppCommands.h"
+#include "app/AppWindows.h"
+#include "app/AudioMidiLink.h"
+#include "app/PlainDocWindow.h"
+#include "app/resources/AppMenus.h"
+#include "app/resources/AppStrings.h"
+#include "engine/CDRE.h"
+#include "foundation/resources/WindowLayouts.h"
+#include "model/DRInst.h"
+#include "platform/carbon/TextUtils.h"
+#include "platform/powerplant/LMenuBar.h"
+#include "platform/powerplant/LWindow.h"
+#include "platform/powerplant/UDesktop.h"
+#include "platform/powerplant/UEnvironment.h"
+#include "platform/powerplant/URegistrar.h"
+
+CDRE* gEngine = nullptr;
+
+namespace {
+
+// The application's own timing is a busy wait on the tick counter.
+void WaitTicks(UInt32 ticks) {
+    const UInt32 end = TickCount() + ticks;
+    while (TickCount() < end) {
+    }
+}
+
+}  // namespace
+
+DorvuApp::DorvuApp() {
+    try {
+        RegisterClasses();
+        gEngine = new CDRE(nullptr);
+        // The About window is the splash, when the window code provides one.
+        ObeyCommand(cmd_About, nullptr);
+        if (mAboutWindow != nullptr) WaitTicks(120);
+        ObeyCommand(cmd::CloseAbout, nullptr);
+        mPrefs.OpenPrefsFile();
+        mPrefs.Load(&gPrefs);
+        CDorvuPrefs::Validate(&gPrefs);
+        DRInst::SetMiddleC(gPrefs.c4Midi);
+        mNotification = NotificationRequest{};
+        mCoreMIDIUp = audiomidi::InitCoreMIDI();
+        audiomidi::ConnectCoreMIDISource();
+        StartRepeating();
+        ReopenKeptWindows();
+    } catch (...) {
+        StopRepeating();
+        if (mCoreMIDIUp) audiomidi::DisposeCoreMIDI();
+        delete gEngine;
+        gEngine = nullptr;
+        throw;
+    }
+}
+
+DorvuApp::~DorvuApp() {
+    StopRepeating();
+    audiomidi::StopSoundOutput();
+    mNotificationPosted = false;  // the request and its icon are released
+    if (mCoreMIDIUp) audiomidi::DisposeCoreMIDI();
+    mCoreMIDIUp = false;
+    delete gEngine;
+    gEngine = nullptr;
+    CloseKeptWindows();
+    mPrefs.Save(&gPrefs);
+    mPrefs.ClosePrefsFile();
+}
+
+void DorvuApp::RegisterClasses() {
+    UEnvironment::InitEnvironment();
+    RegisterAppResources();
+    RegisterSharedWindowLayouts();
+    PP::RegisterFrameworkClasses();
+    // The window code registers its classes, layouts and makers here
+    // (RegisterAppWindow, DRInst::SetWindowMaker, DRBank::SetWindowMaker);
+    // kinds still without a table window get a plain document window.
+    UsePlainDocWindowsWhereMissing();
+}
+
+void DorvuApp::Initialize() {
+    // The application menu holds Quit on these systems: the File menu's own
+    // Quit (items 13 and 14) goes.
+    if (UEnvironment::GetOSVersion() < 0x1000) return;
+    if (LMenuBar* bar = GetMenuBar(); bar != nullptr) {
+        if (LMenu* file = bar->FetchMenu(kFileMenuID); file != nullptr) {
+            file->RemoveItem(14);
+            file->RemoveItem(13);
+            bar->Changed();
+        }
+    }
+}
+
+void DorvuApp::MakeMenuBar() { SetMenuBar(MakeAppMenuBar()); }
+
+void DorvuApp::StartUp() {
+    if (mLaunchDocuments.empty()) {
+        ObeyCommand(cmd::NewInstrument, nullptr);
+        return;
+    }
+    const std::vector<std::string> paths = std::move(mLaunchDocuments);
+    mLaunchDocuments.clear();
+    for (const std::string& path : paths) OpenLaunchDocument(path);
+}
+
+void DorvuApp::DoReopenApp() {
+    for (LWindow* window : UDesktop::Windows())
+        if (window->IsVisible() && (window->IsRegular() || window->IsModal())) return;
+    ObeyCommand(cmd_New, nullptr);
+}
+
+void DorvuApp::ShowAboutBox() {
+    const AppWindowMaker maker = GetAppWindowMaker(AppWindowKind::About);
+    if (maker == nullptr || mAboutWindow != nullptr) return;
+    mAboutWindow = maker(this);
+    if (mAboutWindow == nullptr) return;
+    mAboutWindow->Show();
+    mAboutWindow->ProcessCommand(cmd::RedrawWindow, nullptr);
+}
+
+void DorvuApp::PutOnDuty(LCommander* newTarget) { LDocApplication::PutOnDuty(newTarget); }
+
+void DorvuApp::TakeOffDuty() { LDocApplication::TakeOffDuty(); }
+
+void DorvuApp::EventKeyUp(const EventRecord& event) {
+    // Key-ups matter only to the on-screen keyboard (its note-offs).
+    if (mKeyboardWindow != nullptr && GetTarget() == static_cast<LCommander*>(mKeyboardWindow))
+        mKeyboardWindow->HandleKeyPress(event);
+}

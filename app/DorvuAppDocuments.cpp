@@ -1,0 +1,163 @@
+// New, open (by file type), print, the import choosers and the Window menu.
+#include <filesystem>
+#include <string>
+
+#include "app/AppCommands.h"
+#include "app/DorvuApp.h"
+#include "app/ImportLink.h"
+#include "app/resources/AppMenus.h"
+#include "foundation/CError.h"
+#include "foundation/StringUtils.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "platform/carbon/LException.h"
+#include "platform/powerplant/LMenuBar.h"
+#include "platform/powerplant/LWindow.h"
+#include "platform/powerplant/UDesktop.h"
+#include "platform/powerplant/UNavServicesDialogs.h"
+
+namespace {
+
+constexpr OSType kInstType = FourCC("DRIN");
+constexpr OSType kBankType = FourCC("DRBN");
+constexpr OSType kSampleCellInst = FourCC("SCin");
+constexpr OSType kSampleCellSample = FourCC("SCsi");
+
+void ReportCannotOpen(const FSSpec& spec) { CError::DoError("Error opening Dorvu file:"_p, spec.name); }
+
+LWindow* DocumentWindow(LDocument* document) {
+    auto* single = dynamic_cast<LSingleDoc*>(document);
+    return single != nullptr ? single->GetWindow() : nullptr;
+}
+
+}  // namespace
+
+bool SampleCellFilterProc(const FSSpec& spec, OSType) {
+    FInfo info;
+    if (FSpGetFInfo(&spec, &info) != noErr) return true;  // shown when it cannot be told
+    return info.fdType == kSampleCellInst || info.fdType == kSampleCellSample;
+}
+
+Boolean ChooseImportFolder(FSSpec& folder) {
+    return UNavServicesDialogs::AskChooseFolder("Save imported instruments to:", folder);
+}
+
+LDocument* DorvuApp::MakeNewDocument() {
+    if (mPendingDocType == kBankType) return new DRBank(this, nullptr, gEngine, true);
+    if (mPendingDocType == kInstType) return new DRInst(this, nullptr, gEngine, true);
+    return nullptr;
+}
+
+void DorvuApp::OpenDocument(FSSpec* spec) {
+    if (spec == nullptr) return;
+    if (LDocument* open = LDocument::FindByFileSpec(*spec); open != nullptr) {
+        if (LWindow* window = DocumentWindow(open); window != nullptr) window->Select();
+        return;
+    }
+    FInfo info;
+    if (FSpGetFInfo(spec, &info) != noErr) {
+        ReportCannotOpen(*spec);  // gone, or not a file
+        return;
+    }
+    const ImportLink& imports = GetImportLink();
+    switch (info.fdType) {
+        case kBankType: new DRBank(this, spec, gEngine, true); return;
+        case kInstType: new DRInst(this, spec, gEngine, true); return;
+        case kSampleCellInst:
+        case kSampleCellSample: {
+            if (imports.importSampleCell == nullptr) break;
+            auto* inst = new DRInst(this, nullptr, gEngine, true);
+            if (!imports.importSampleCell(inst, spec)) delete inst;
+            return;
+        }
+        default:
+            if (imports.importSoundFont == nullptr) break;
+            imports.importSoundFont(this, spec);
+            return;
+    }
+    ReportCannotOpen(*spec);  // no import for it in this build
+}
+
+void DorvuApp::OpenLaunchDocument(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    FSSpec spec;
+    if (error || FSSpecFromPath(absolute.lexically_normal().string(), &spec) != noErr) {
+        Str255 name;
+        CToPascalStr(std::filesystem::path(path).filename().string().substr(0, 255).c_str(), name);
+        CError::DoError("Error opening Dorvu file:"_p, name);
+        return;
+    }
+    try {
+        OpenDocument(&spec);
+    } catch (const LException&) {
+        ReportCannotOpen(spec);  // what was built of it has gone again
+    }
+}
+
+void DorvuApp::PrintDocument(FSSpec* spec) {
+    if (spec == nullptr) return;
+    FInfo info;
+    if (FSpGetFInfo(spec, &info) != noErr) return;
+    DRDoc* document = nullptr;
+    if (info.fdType == kBankType) document = new DRBank(this, spec, gEngine, true);
+    if (info.fdType == kInstType) document = new DRInst(this, spec, gEngine, true);
+    if (document != nullptr) document->DoPrint();  // and stays open
+}
+
+void DorvuApp::ChooseDocument() {
+    UNavServicesDialogs::LFileChooser chooser;
+    if (!chooser.AskOpenFile(LFileTypeList{kInstType, kBankType})) return;
+    FSSpec spec;
+    if (chooser.GetFileSpec(1, spec)) OpenOrPrintDocList({spec}, false);
+}
+
+void DorvuApp::ChooseImportFile() {
+    UNavServicesDialogs::LFileChooser chooser;
+    if (!chooser.AskOpenFile(LFileTypeList{})) return;
+    FSSpec spec;
+    if (chooser.GetFileSpec(1, spec)) OpenOrPrintDocList({spec}, false);
+}
+
+void DorvuApp::ChooseSampleCellFile() {
+    UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetObjectFilterProc(SampleCellFilterProc);
+    if (!chooser.AskOpenFile(LFileTypeList{})) return;
+    FSSpec spec;
+    if (chooser.GetFileSpec(1, spec)) OpenOrPrintDocList({spec}, false);
+}
+
+SInt16 DorvuApp::UpdateWindowMenu() {
+    LMenuBar* bar = GetMenuBar();
+    LMenu* menu = bar != nullptr ? bar->FetchMenu(kWindowMenuID) : nullptr;
+    if (menu == nullptr) return 0;
+    for (SInt16 i = 0; i < mWindowMenuItems; ++i) menu->RemoveItem(kWindowMenuFixedItems + 1);
+    mWindowMenuItems = 0;
+    LWindow* front = UDesktop::FetchTopRegular();
+    for (LDocument* document : LDocument::GetDocumentList()) {
+        menu->InsertCommand("item", cmd_Nothing);
+        const SInt16 item = menu->CountItems();
+        Str255 name{};
+        document->GetDescriptor(name);
+        menu->SetItemText(item, std::string(reinterpret_cast<const char*>(name + 1), name[0]));
+        menu->SetItemMark(item, front != nullptr && DocumentWindow(document) == front);
+        ++mWindowMenuItems;
+    }
+    return mWindowMenuItems;
+}
+
+bool DorvuApp::IsFrontDocumentItem(SInt16 item) const {
+    const auto& documents = LDocument::GetDocumentList();
+    const SInt32 index = item - kWindowMenuFixedItems - 1;
+    if (index < 0 || index >= static_cast<SInt32>(documents.size())) return false;
+    LWindow* window = DocumentWindow(documents[static_cast<std::size_t>(index)]);
+    return window != nullptr && window == UDesktop::FetchTopRegular();
+}
+
+void DorvuApp::SelectWindowMenuItem(SInt16 item) {
+    const auto& documents = LDocument::GetDocumentList();
+    const SInt32 index = item - kWindowMenuFixedItems - 1;
+    if (index < 0 || index >= static_cast<SInt32>(documents.size())) return;
+    if (LWindow* window = DocumentWindow(documents[static_cast<std::size_t>(index)]); window != nullptr)
+        window->Select();
+}

@@ -1,0 +1,54 @@
+// The periodic task, on every pass of the event loop: engine errors, CoreMIDI
+// set-up changes, and the engine's disk streams.
+#include "app/AppWindows.h"
+#include "app/AudioMidiLink.h"
+#include "app/DorvuApp.h"
+#include "engine/CDRE.h"
+#include "foundation/CError.h"
+#include "platform/carbon/TextUtils.h"
+#include "platform/powerplant/LWindow.h"
+
+namespace {
+
+bool AnyEngineError(const CDRE& engine) {
+    return engine.midiOverflowError.load() != 0 || engine.streamBufferError.load() != 0 ||
+           engine.recordWriteError.load() != 0;
+}
+
+}  // namespace
+
+void DorvuApp::SpendTime(const EventRecord&) {
+    if (gEngine != nullptr && AnyEngineError(*gEngine)) ReportEngineErrors();
+    if (audiomidi::TakeMIDISetupChanged()) {
+        if (auto* midi = dynamic_cast<MidiInputEditor*>(mMidiInputWindow); midi != nullptr) midi->UpdateCoreMIDIMenu();
+        audiomidi::ConnectCoreMIDISource();
+    }
+    if (gEngine != nullptr) gEngine->CleanStreams();
+}
+
+void DorvuApp::ReportEngineErrors() {
+    if (!IsOnDuty()) {
+        // In the background: mark the application once; the alerts wait until it comes to the front.
+        if (!mNotificationPosted) PostNotification();
+        return;
+    }
+    // Read every flag before the alerts: their modal loops run this task again.
+    const bool overflow = gEngine->midiOverflowError.load() != 0;
+    const bool streamBuffer = gEngine->streamBufferError.load() != 0;
+    const bool recordWrite = gEngine->recordWriteError.load() != 0;
+    gEngine->midiOverflowError = 0;
+    gEngine->streamBufferError = 0;
+    gEngine->recordWriteError = 0;
+    if (overflow) CError::DoError("MIDI buffer overflow - bank unloaded"_p);
+    if (streamBuffer) CError::DoError("Error  allocating memory for disk streaming. Please assign more memory to Dorvu."_p);
+    if (recordWrite) CError::DoError("Error writing to output file - bank unloaded"_p);
+    mNotificationPosted = false;
+    gEngine->Unload();  // the output keeps running and renders silence
+}
+
+void DorvuApp::PostNotification() {
+    // The nearest thing to marking the application in its menu here: the bell.
+    mNotificationPosted = true;
+    ++mNotificationCount;
+    SysBeep(1);
+}

@@ -1,0 +1,56 @@
+#include "app/SystemCheck.h"
+
+#include "foundation/CError.h"
+#include "platform/carbon/Sound.h"
+#include "platform/carbon/TextUtils.h"
+
+namespace {
+
+int FromBCD(UInt32 digits) { return static_cast<int>((digits >> 4) * 10 + (digits & 0xF)); }
+
+// 6.5 or later: the major version in the top byte, the minor in the next nibble.
+bool QuickTimeRecentEnough(SInt32 version) {
+    const int major = FromBCD((static_cast<UInt32>(version) >> 24) & 0xFF);
+    const int minor = static_cast<int>((static_cast<UInt32>(version) >> 20) & 0xF);
+    return major > 6 || (major == 6 && minor >= 5);
+}
+
+}  // namespace
+
+SystemAnswers AskSystem() {
+    SystemAnswers a;
+    a.folderErr = Gestalt(gestaltFindFolderAttr, &a.folderAttributes);
+    a.fileErr = Gestalt(gestaltFSAttr, &a.fileAttributes);
+    a.soundMajorVersion = SndSoundManagerVersion().majorRev;
+    a.quickTimeErr = Gestalt(gestaltQuickTimeVersion, &a.quickTimeVersion);
+    return a;
+}
+
+Boolean CheckSystem(const SystemAnswers& a) {
+    if (a.folderErr != noErr) {
+        CError::DoError("Error calling Gestalt - use a later system"_p);
+        return false;
+    }
+    if ((a.folderAttributes & (1 << gestaltFindFolderPresent)) == 0) {
+        CError::DoError("This system does not support FInd Folder calls - use a later system"_p);
+        return false;
+    }
+    if (a.fileErr != noErr) {
+        CError::DoError("Error calling Gestalt - system 6.0.4 or later required"_p);
+        return false;
+    }
+    if ((a.fileAttributes & (1 << gestaltHasFSSpecCalls)) == 0) {
+        CError::DoError("This OS doesn't support new File Manager Routines - use a later system"_p);
+        return false;
+    }
+    if (a.soundMajorVersion <= 2) {
+        CError::DoError("Sound Manager 3.0 or later required. Version 3.1 or later is highly recommended."_p);
+        return false;
+    }
+    if (a.quickTimeErr != noErr || !QuickTimeRecentEnough(a.quickTimeVersion)) {
+        CError::DoError(
+            "Dorvu requires Quicktime version 6.5 or later. Please make sure this is installed on your computer."_p);
+        return false;
+    }
+    return true;
+}
