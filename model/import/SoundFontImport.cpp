@@ -51,7 +51,7 @@ private:
     bool ImportPreset(SInt32 p, bool single);
     // False when the import must stop (after its message); a split without
     // usable sample words makes no row and is not an error.
-    bool MakeRow(DRInst& inst, SInt32 p, SInt32 n, EnvelopeWindowPacket& envelope);
+    bool MakeRow(DRInst& inst, SInt32 p, SInt32 n, int* rows, EnvelopeWindowPacket& envelope);
     bool FindWords(SInt32 p, SInt32 n, SInt32 s, SplitWords* words);
     bool SampleFileFor(SInt32 s, const SplitWords& words, FSSpec* spec);
     bool WriteSample(SInt32 s, const SplitWords& words, FSSpec* spec);
@@ -69,6 +69,7 @@ private:
     std::vector<std::vector<WrittenSample>> mWritten;  // one list per SoundFont sample
     std::optional<import::ImportProgress> mProgress;
     DRBank* mBank = nullptr;
+    int mBankRows = 0;
 };
 
 SInt16 SoundFontImporter::Run() {
@@ -126,9 +127,12 @@ bool SoundFontImporter::ImportPreset(SInt32 p, bool single) {
     inst->GetEnvelope(envelope.get());
     envelope->envelopes.oneForAll = 0;
 
+    // A new instrument shows empty rows; the import counts its own.
+    inst->SetNumRows(0);
+    int rows = 0;
     const SInt32 splits = mReader.GetPresetNumSplits(p);
-    for (SInt32 n = 0; n < splits && inst->GetNumRows() < DRInst::kMaxRows; ++n) {
-        if (!MakeRow(*inst, p, n, *envelope)) {
+    for (SInt32 n = 0; n < splits && rows < DRInst::kMaxRows; ++n) {
+        if (!MakeRow(*inst, p, n, &rows, *envelope)) {
             if (!single) inst->Close();  // windowless: nothing would show it
             return false;
         }
@@ -152,7 +156,7 @@ bool SoundFontImporter::ImportPreset(SInt32 p, bool single) {
     return AddBankRow(p, saved);
 }
 
-bool SoundFontImporter::MakeRow(DRInst& inst, SInt32 p, SInt32 n, EnvelopeWindowPacket& envelope) {
+bool SoundFontImporter::MakeRow(DRInst& inst, SInt32 p, SInt32 n, int* rows, EnvelopeWindowPacket& envelope) {
     const SInt32 s = mReader.GetPresetSplitSample(p, n);
     if (s < 0) return true;
     SplitWords words;
@@ -160,7 +164,7 @@ bool SoundFontImporter::MakeRow(DRInst& inst, SInt32 p, SInt32 n, EnvelopeWindow
     FSSpec sampleSpec;
     if (!SampleFileFor(s, words, &sampleSpec)) return false;
 
-    const int r = inst.GetNumRows();
+    const int r = (*rows)++;
     inst.SetNumRows(r + 1);
     const SInt32 keyLow = mReader.GetPresetSplitKeyLow(p, n);
     inst.SetLoNote(r, static_cast<SInt16>(keyLow == 0 ? 1 : keyLow));
@@ -259,11 +263,12 @@ bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* s
 }
 
 bool SoundFontImporter::AddBankRow(SInt32 p, const FSSpec& instSpec) {
-    if (mBank->GetNumRows() >= kBankMaxRows) {
+    if (mBankRows >= kBankMaxRows) {
         if (!SaveBank()) return false;
         mBank = new DRBank(mApp, nullptr, mEngine, true);
+        mBankRows = 0;
     }
-    const int row = mBank->GetNumRows();
+    const int row = mBankRows++;
     mBank->SetNumRows(row + 1);
     mBank->SetInstFile(row, instSpec);
     mBank->SetMidiChnl(row, 0);

@@ -1,0 +1,308 @@
+// The SoundFont import into a folder chosen through the test host: the GM
+// SoundFont of the system (a copy cut to a few presets) and small fonts made
+// by the test writer for the edge cases. Sample files are checked with
+// libsndfile, instruments and banks by opening them again.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+
+#include "../ModelTestSupport.h"
+#include "SoundFontWriter.h"
+#include "engine/CDRE.h"
+#include "foundation/samplefiles/CSoundFont.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "model/import/SoundFontImport.h"
+#include "platform/powerplant/LCommander.h"
+#include "platform/powerplant/LDocument.h"
+#include "platform/powerplant/LFile.h"
+#include "platform/powerplant/URegistrar.h"
+#include "foundation/CProgressWindow.h"
+
+using namespace modeltest;
+using namespace sfwriter;
+
+namespace {
+
+const char* const kGMFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+// A copy of a 'RIFF' SoundFont that keeps only its first `keep` presets: the
+// preset header array is cut after record `keep`, which becomes the terminal record.
+std::vector<uint8_t> KeepPresets(std::vector<uint8_t> font, uint32_t keep) {
+    for (size_t at = 12; at + 12 <= font.size();) {
+        const uint32_t size = LE32(font, at + 4);
+        if (std::memcmp(&font[at], "LIST", 4) == 0 && std::memcmp(&font[at + 8], "pdta", 4) == 0) {
+            for (size_t sub = at + 12; sub + 8 <= at + 8 + size;) {
+                const uint32_t subSize = LE32(font, sub + 4);
+                if (std::memcmp(&font[sub], "phdr", 4) == 0) {
+                    const uint32_t kept = (keep + 1) * 38;
+                    font.erase(font.begin() + long(sub + 8 + kept), font.begin() + long(sub + 8 + subSize));
+                    PutLE32(font, sub + 4, kept);
+                    PutLE32(font, at + 4, size - (subSize - kept));
+                    PutLE32(font, 4, uint32_t(font.size() - 8));
+                    return font;
+                }
+                sub += 8 + subSize;
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// Stands for the application: the documents' super commander.
+class AppCommander : public LCommander {
+public:
+    AppCommander() : LCommander(nullptr) {}
+    bool ObeyCommand(CommandT, void*) override { return true; }
+};
+
+template <class Doc>
+std::vector<Doc*> OpenDocuments() {
+    std::vector<Doc*> found;
+    for (LDocument* doc : LDocument::GetDocumentList()) {
+        if (auto* d = dynamic_cast<Doc*>(doc)) found.push_back(d);
+    }
+    return found;
+}
+
+class SoundFontImportTest : public ::testing::Test {
+protected:
+    SoundFontImportTest() {
+        PP::RegisterFrameworkClasses();
+        RegisterClass_(CProgressWindow);
+    }
+    ~SoundFontImportTest() override {
+        for (LDocument* doc : std::vector<LDocument*>(LDocument::GetDocumentList())) delete doc;
+        delete engine;
+    }
+
+    SInt16 Import(const std::string& fontPath) {
+        host.ScriptChooseFolder(SpecFor(out.Path()));
+        FSSpec spec = SpecFor(fontPath);
+        return ImportSoundFont(&app, &spec, engine);
+    }
+    std::string WriteFont(const Font& font, const std::string& name = "test.sf2") {
+        Write(in / name, Build(font));
+        return in / name;
+    }
+    std::vector<std::string> OutFiles() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(out.Path())) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind("._", 0) != 0) names.push_back(n);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    PP::HeadlessHost host;
+    AppCommander app;
+    CDRE* engine = new CDRE(nullptr);
+    TempFolder in, out;
+};
+
+// Frames, channels and the first samples of a sample file as libsndfile reads it.
+struct SoundInfo {
+    bool opened = false;
+    SF_INFO info{};
+    std::vector<short> samples;
+};
+
+SoundInfo ReadSound(const std::string& path) {
+    SoundInfo s;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &s.info);
+    if (f == nullptr) return s;
+    s.opened = true;
+    s.samples.resize(size_t(s.info.frames * s.info.channels));
+    sf_read_short(f, s.samples.data(), sf_count_t(s.samples.size()));
+    sf_close(f);
+    return s;
+}
+
+TEST_F(SoundFontImportTest, GMFontPresetsAndSplitsAreReadable) {
+    CSoundFont sf(SpecFor(kGMFont));
+    ASSERT_EQ(sf.CheckFile(), noErr);
+    ASSERT_EQ(sf.ReadHydra(), noErr);
+    UInt32 offset = 0;
+    ASSERT_EQ(sf.GetSampleDataOffset(&offset), noErr);
+    EXPECT_GE(sf.GetNumPresets(), 128);
+    Str255 name;
+    sf.GetPresetName(0, name);
+    EXPECT_GT(name[0], 0);
+    for (SInt32 p = 0; p < sf.GetNumPresets(); p += 17) {
+        const SInt32 splits = sf.GetPresetNumSplits(p);
+        EXPECT_GT(splits, 0) << p;
+        for (SInt32 n = 0; n < splits; ++n) {
+            const SInt32 s = sf.GetPresetSplitSample(p, n);
+            ASSERT_GE(s, 0);
+            ASSERT_LT(s, sf.GetNumSamples());
+            EXPECT_LE(sf.GetSampleEnd(s), SInt32(sf.GetSampleDataWords()));
+            EXPECT_LE(sf.GetPresetSplitKeyLow(p, n), sf.GetPresetSplitKeyHigh(p, n));
+        }
+    }
+}
+
+TEST_F(SoundFontImportTest, OneGMPresetGivesOneOpenInstrumentAndNoBank) {
+    const std::string font = in / "One.sf2";
+    ASSERT_TRUE(Write(font, KeepPresets(ReadAll(kGMFont), 1)));
+    ASSERT_EQ(Import(font), 0);
+
+    const auto insts = OpenDocuments<DRInst>();
+    ASSERT_EQ(insts.size(), 1u);
+    EXPECT_TRUE(OpenDocuments<DRBank>().empty());
+    DRInst& inst = *insts[0];
+    ASSERT_GT(inst.GetNumRows(), 0);
+    EXPECT_TRUE(inst.IsSpecified());
+    for (int r = 0; r < inst.GetNumRows(); ++r) {
+        EXPECT_TRUE(inst.ValidLine(r)) << r;
+        const SoundInfo sound = ReadSound(FSSpecToPath(inst.GetSndFile(r)));
+        ASSERT_TRUE(sound.opened) << r;
+        EXPECT_EQ(sound.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_SD2);
+        EXPECT_EQ(sound.info.channels, 1);
+        EXPECT_GT(sound.info.frames, 0);
+    }
+    FSSpec saved = inst.GetFile()->GetSpecifier();
+    DRInst reopened(saved, engine);
+    EXPECT_EQ(reopened.GetNumRows(), inst.GetNumRows());
+    EXPECT_EQ(reopened.GetPitch(0), inst.GetPitch(0));
+}
+
+TEST_F(SoundFontImportTest, SeveralGMPresetsGiveClosedInstrumentsAndAnOpenBank) {
+    const std::string font = in / "Three.sf2";
+    ASSERT_TRUE(Write(font, KeepPresets(ReadAll(kGMFont), 3)));
+    ASSERT_EQ(Import(font), 0);
+
+    EXPECT_TRUE(OpenDocuments<DRInst>().empty());
+    const auto banks = OpenDocuments<DRBank>();
+    ASSERT_EQ(banks.size(), 1u);
+    ASSERT_TRUE(std::filesystem::exists(out / "Three Bank"));
+    DRBank bank(SpecFor(out / "Three Bank"), engine);
+    ASSERT_EQ(bank.GetNumRows(), 3);
+    CSoundFont sf(SpecFor(font));
+    ASSERT_EQ(sf.CheckFile(), noErr);
+    ASSERT_EQ(sf.ReadHydra(), noErr);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_TRUE(bank.ValidLine(r));
+        EXPECT_EQ(bank.GetPatch(r), sf.GetPresetNumber(r) + 1);
+        EXPECT_EQ(bank.GetLevel(r), 127);
+        EXPECT_EQ(bank.GetPan(r), 64);
+        DRInst inst(bank.GetInstFile(r), engine);
+        EXPECT_EQ(inst.GetNumRows(), sf.GetPresetNumSplits(r));
+    }
+}
+
+TEST_F(SoundFontImportTest, SplitsShareSampleFilesOnlyWithTheSameWordsAndLoop) {
+    // Zones 1 and 2 take the same words and loop; zone 3 another loop.
+    Font font = OneSampleFont({{}}, {{KeyRange(0, 40), Amount(kSampleModes, 1)},
+                                     {KeyRange(41, 80), Amount(kSampleModes, 1)},
+                                     {KeyRange(81, 127), Amount(kSampleModes, 1), Amount(kLoopStartOffset, 4)}});
+    font.presets[0].name = "Shared";
+    ASSERT_EQ(Import(WriteFont(font)), 0);
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"Ramp", "Ramp 1", "Shared"}));
+    DRInst& inst = *OpenDocuments<DRInst>().at(0);
+    ASSERT_EQ(inst.GetNumRows(), 3);
+    EXPECT_TRUE(FSSpecToPath(inst.GetSndFile(0)) == FSSpecToPath(inst.GetSndFile(1)));
+    EXPECT_EQ(inst.GetLoNote(0), 1);
+    EXPECT_EQ(inst.GetHiNote(2), 127);
+    EXPECT_EQ(inst.GetResNum(0), kResNumSDII);
+}
+
+TEST_F(SoundFontImportTest, SampleWordsAreWrittenBigEndianFromEitherByteOrder) {
+    for (bool rifx : {false, true}) {
+        Font font = OneSampleFont({{}}, {{Amount(kSampleModes, 1)}}, 64);
+        font.rifx = rifx;
+        TempFolder target;
+        host.ScriptChooseFolder(SpecFor(target.Path()));
+        FSSpec spec = SpecFor(WriteFont(font));
+        ASSERT_EQ(ImportSoundFont(&app, &spec, engine), 0);
+        const auto bytes = ReadAll(target / "Ramp");
+        ASSERT_EQ(bytes.size(), 2u * 65u);  // the sample's words and the word at its end position
+        EXPECT_EQ(bytes[2], 0);
+        EXPECT_EQ(bytes[3], 100);  // word 1 is 100, big-endian
+        const SoundInfo sound = ReadSound(target / "Ramp");
+        ASSERT_TRUE(sound.opened);
+        EXPECT_EQ(sound.samples.at(5), 500);
+        for (LDocument* doc : std::vector<LDocument*>(LDocument::GetDocumentList())) delete doc;
+    }
+}
+
+TEST_F(SoundFontImportTest, RowValuesFromTheSplit) {
+    Font font = OneSampleFont({{}}, {{Amount(kPan, -500), Amount(kSustain, 200), Amount(kDecay, 0),
+                                      Amount(kRelease, -32768), Amount(kRootKey, 72)},
+                                     {Amount(kPan, 500), Amount(kAttenuation, 60)}});
+    font.presets[0].program = 0;
+    ASSERT_EQ(Import(WriteFont(font)), 0);
+    DRInst& inst = *OpenDocuments<DRInst>().at(0);
+    ASSERT_EQ(inst.GetNumRows(), 2);
+    EXPECT_EQ(inst.GetPan(0), 0);
+    EXPECT_EQ(inst.GetPan(1), 127);
+    EXPECT_EQ(inst.GetPitch(0), 72);
+    EXPECT_EQ(inst.GetPitch(1), 60);  // the sample's original pitch
+    EXPECT_EQ(inst.GetLevel(0), 127);
+    EXPECT_LT(inst.GetLevel(1), 127);
+    EnvelopeWindowPacket env;
+    inst.GetEnvelope(&env);
+    EXPECT_EQ(env.envelopes.oneForAll, 0);
+    EXPECT_EQ(env.envelopes.rows[0].sustain, 80);
+    EXPECT_EQ(env.envelopes.rows[0].decay, 20);  // 100 hundredths, 20 % of it
+    EXPECT_EQ(env.envelopes.rows[0].release, 10);
+}
+
+TEST_F(SoundFontImportTest, TakenNamesGetANumber) {
+    Font font = OneSampleFont({{}}, {{}});
+    font.presets[0].name = "Taken";
+    std::ofstream(out / "Taken") << "x";
+    std::ofstream(out / "Taken 1") << "x";
+    ASSERT_EQ(Import(WriteFont(font)), 0);
+    EXPECT_TRUE(std::filesystem::exists(out / "Taken 2"));
+}
+
+TEST_F(SoundFontImportTest, RefusalsLeaveNothingBehind) {
+    struct Case {
+        const char* what;
+        std::function<void(Font&)> spoil;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a SoundFont", [](Font& f) { f.form = "WAVE"; }, "Dorvu can not work with this SoundFont."},
+        {"no sample headers", [](Font& f) { f.omit = {"shdr"}; }, "This SoundFont does not have all the required data."},
+    };
+    for (const auto& c : cases) {
+        Font font = OneSampleFont({{}}, {{}});
+        c.spoil(font);
+        host.ClearRecords();
+        EXPECT_EQ(Import(WriteFont(font)), 1) << c.what;
+        EXPECT_TRUE(SawAlert(host, c.message)) << c.what;
+        EXPECT_TRUE(OutFiles().empty()) << c.what;
+        EXPECT_TRUE(LDocument::GetDocumentList().empty()) << c.what;
+    }
+    // Cancelled folder dialog: nothing asked of the file at all.
+    FSSpec spec = SpecFor(in / "missing.sf2");
+    EXPECT_EQ(ImportSoundFont(&app, &spec, engine), 1);
+}
+
+TEST_F(SoundFontImportTest, SampleWordsOutsideTheDataMakeNoRow) {
+    Font font = OneSampleFont({{}}, {{KeyRange(0, 60)}, {KeyRange(61, 127), Amount(kStartOffset, 30000)}});
+    ASSERT_EQ(Import(WriteFont(font)), 0);
+    EXPECT_EQ(OpenDocuments<DRInst>().at(0)->GetNumRows(), 1);
+}
+
+}  // namespace
