@@ -248,9 +248,12 @@ TEST(RenderEdges, HugeStepsAndLongNotesStayInRange) {
     Render(*e);
     EXPECT_EQ(e->voiceStep[0], 0xFFFFFFFFu);
     EXPECT_LE(e->voicePos[0] >> 12, 1500u);
-    // An LFO after hours of playing: the phase wraps instead of overflowing.
-    e->lfoCounter[0] = 0xFFFFFFE0u;
-    Render(*e);
+    // A 10 Hz LFO after 13 hours of playing: t / period * 65536 is far beyond
+    // 32 bits; the phase is taken modulo 65536 instead of overflowing (an
+    // overflowed conversion reads entry 0 of the sine every time).
+    e->lfoCounter[0] = 0x80000000u;
+    for (int b = 0; b < 8; ++b) Render(*e);
     EXPECT_TRUE(std::isfinite(e->lfoValue[0]));
-    EXPECT_LE(std::fabs(e->lfoValue[0] + e->lfoStep[0]), 1.0f + 1e-6f);
+    EXPECT_GT(std::fabs(e->lfoValue[0]), 0.05f);
+    EXPECT_LE(std::fabs(e->lfoValue[0]), 1.0f + 1e-6f);
 }
