@@ -4,13 +4,10 @@
 #pragma once
 
 #include "app/CDR_AUHAL.h"
+#include "app/DorvuApp.h"  // gEngine
 
-class CDRE;
 class DRBank;
 class DRInst;
-
-// The application's one engine; the application object makes it.
-extern CDRE* gEngine;
 
 // The running output object, from a start (successful or not) until the next stop.
 extern CDR_AUHAL* gOutputUnit;

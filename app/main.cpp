@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AudioOutput.h"
 #include "app/DorvuApp.h"
 #include "app/SystemCheck.h"
 #include "platform/host/fltk/FltkHost.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     UEnvironment::InitEnvironment();
     LGrowZone growZone(20000);
     if (!CheckSystem()) return 0;
+    RegisterAudioOutputAndMIDI();
     try {
         DorvuApp app;
         app.SetLaunchDocuments(std::vector<std::string>(argv + 1, argv + argc));
