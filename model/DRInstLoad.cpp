@@ -81,6 +81,7 @@ bool QueryStream(SInt16 resNum, const FSSpec& file, StreamFacts& facts) {
 Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpose,
                          Boolean showProgress, Boolean stream) {
     CDRE* const engine = mEngine;
+    if (engine == nullptr) return false;  // an instrument made only to be read or saved
     StRenderGate gate(engine);
     mChannel = static_cast<UInt8>(channel);
     engine->streamFromDisk = stream ? 1 : 0;
