@@ -37,7 +37,7 @@ CDRE::CDRE(FILE* log) : closeList() {
     bankMode = 0;
     streamFromDisk = 0;
     debugLog = log;
-    // Unset by the Part; a rate, the full voice count and no headroom until a host says otherwise.
+    // A rate, the full voice count and no headroom until a host says otherwise.
     outputRate = 44100.0f;
     voiceLimit = kVoices;
     headroom = 0;

@@ -14,7 +14,7 @@ TEST(EngineObject, StartsUnloadedWithItsDefaults) {
     EXPECT_EQ(e->blockCounter, 1u);
     EXPECT_EQ(ActiveVoices(*e), 0);
     EXPECT_EQ(e->ringWrite, -1);
-    // Unset by a literal reading; Unload hands the rate to the filters.
+    // Set before Unload hands the rate to the filters.
     EXPECT_EQ(e->outputRate, 44100.0f);
     EXPECT_EQ(e->voiceFilter[5][1]->sampleRate, 44100.0f);
     EXPECT_EQ(e->voiceLimit, 64u);

@@ -228,7 +228,7 @@ void LoadRandomBank(CDRE& e, unsigned seed) {
 
 TEST(MidiRing, AProgramChangeEntersTheZonesOfTheSlotThatAnswers) {
     // With the map prepared when the load ended, and without (tables written
-    // outside a gate scope): the same note map as a literal search of the zones.
+    // outside a gate scope): the same note map as a plain search of the zones.
     for (bool prepared : {true, false}) {
         auto e = MakeEngine();
         LoadRandomBank(*e, 11);

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, SampleFormats,
                          ::testing::Values(FormatCase{1, 1}, FormatCase{2, 1}, FormatCase{3, 1}, FormatCase{4, 1},
                                            FormatCase{1, 2}, FormatCase{2, 2}, FormatCase{3, 2}, FormatCase{4, 2}));
 
-// --- Edge cases that a literal reading gets wrong ---
+// --- Edge cases: one-frame and short slices, output pairs, limits, overflow ---
 
 TEST(RenderEdges, AOneFrameSliceUsesTheTargetGain) {
     auto e = MakeEngine();
