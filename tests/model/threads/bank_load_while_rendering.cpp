@@ -1,0 +1,68 @@
+// A bank loaded again and again while a render thread plays and MIDI program
+// and bank changes arrive: the load writes every slot table inside the
+// engine's render gate, so the render never reads them half-written. Run
+// under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "../ModelTestSupport.h"
+#include "../bank_fixtures.h"
+#include "engine/CDRE.h"
+#include "model/DRBank.h"
+
+using namespace modeltest;
+
+TEST(BankLoadWhileRendering, SlotsAreRewrittenUnderARunningRender) {
+    PP::HeadlessHost host;
+    TempFolder folder;
+    ASSERT_TRUE(banktest::MakeInstrument(folder, "A", 441.0, 8000));
+    ASSERT_TRUE(banktest::MakeInstrument(folder, "B", 882.0, 8000));
+
+    std::unique_ptr<CDRE> engine(new CDRE(nullptr));
+    engine->SetSampleRate(44100);
+    engine->Unload();
+    DRBank bank(engine.get());
+    bank.SetNumRows(3);
+    for (int r = 0; r < 3; ++r) {
+        bank.SetInstFile(r, SpecFor(folder / (r == 1 ? "B" : "A")));
+        bank.SetMidiChnl(r, 1 + r % 2);
+        bank.SetOutput(r, 1 + r);
+        bank.SetLevel(r, 100);
+        bank.SetPan(r, 64);
+        bank.SetTranspose(r, 0);
+        bank.SetPatch(r, static_cast<unsigned char>(r + 1));
+        bank.SetBank(r, 1);
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::thread render([&] {
+        SInt32 out[kOutputPairs][2][32];
+        while (!stop.load()) {
+            engine->CalcAudioBuffer(out, 32);
+            ++blocks;
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        engine->Unload();
+        bank.SetOutput(round % 3, 1 + round % 4);
+        ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+        engine->ready = 1;
+        for (int k = 50; k < 70; ++k) {
+            DorvuMIDIPacket on{0x90, static_cast<UInt8>(k), 100, 0, 0};
+            engine->ProcessPacket(&on);
+        }
+        DorvuMIDIPacket program{0xC0, static_cast<UInt8>(round % 3), 0, 0, 0};
+        engine->ProcessPacket(&program);
+        const long seen = blocks.load();
+        while (blocks.load() < seen + 2) std::this_thread::yield();
+    }
+    stop = true;
+    render.join();
+    EXPECT_EQ(engine->slotCount, 3);
+    EXPECT_TRUE(engine->bankMode);
+    engine->Unload();
+}
