@@ -72,6 +72,15 @@ void FillRecords(DRInst& inst) {
     inst.SetTrack(0);
 }
 
+// One parameter record of two instruments, compared byte for byte.
+template <class Record>
+void ExpectSameRecord(const DRInst& a, const DRInst& b, void (DRInst::*get)(Record*) const) {
+    Record x, y;
+    (a.*get)(&x);
+    (b.*get)(&y);
+    EXPECT_EQ(0, std::memcmp(&x, &y, sizeof x));
+}
+
 class InstFileTest : public ::testing::Test {
 protected:
     void SetUp() override { DRDoc::fLastFile = FSSpec{}; }
@@ -112,22 +121,10 @@ TEST_F(InstFileTest, RoundTripKeepsEveryFieldOfEveryRow) {
         EXPECT_EQ(0, std::memcmp(&b.envelope, &a.envelope, sizeof a.envelope)) << r;
         EXPECT_EQ(FSSpecToPath(b.file), FSSpecToPath(a.file));
     }
-    EnvelopeWindowPacket ea, eb;
-    inst->GetEnvelope(&ea);
-    back.GetEnvelope(&eb);
-    EXPECT_EQ(0, std::memcmp(&ea, &eb, sizeof ea));
-    FilterPacket fa, fb;
-    inst->GetFilter(&fa);
-    back.GetFilter(&fb);
-    EXPECT_EQ(0, std::memcmp(&fa, &fb, sizeof fa));
-    LFOPacket la, lb;
-    inst->GetLFO(&la);
-    back.GetLFO(&lb);
-    EXPECT_EQ(0, std::memcmp(&la, &lb, sizeof la));
-    TuningPacket ta, tb;
-    inst->GetTuning(&ta);
-    back.GetTuning(&tb);
-    EXPECT_EQ(0, std::memcmp(&ta, &tb, sizeof ta));
+    ExpectSameRecord(*inst, back, &DRInst::GetEnvelope);
+    ExpectSameRecord(*inst, back, &DRInst::GetFilter);
+    ExpectSameRecord(*inst, back, &DRInst::GetLFO);
+    ExpectSameRecord(*inst, back, &DRInst::GetTuning);
     EXPECT_EQ(back.GetTrack(), 0);
     EXPECT_TRUE(back.IsReadOnly());
 }
