@@ -1,5 +1,7 @@
 // The MIDI ring, ProcessPacket's filter, the drain at the start of each block,
 // the channel controllers, and program and bank changes.
+#include <emmintrin.h>
+
 #include <cstring>
 #include <thread>
 
@@ -158,9 +160,23 @@ void CDRE::ApplyMessage(const DorvuMIDIPacket& p) {
 }
 
 void CDRE::NoteOff(int channel, int key) {
+    // The voices of this channel and key, sixteen compared at a time.
+    const __m128i wantChannel = _mm_set1_epi8(static_cast<char>(channel));
+    const __m128i wantKey = _mm_set1_epi8(static_cast<char>(key));
+    UInt64 match = 0;
+    for (int v = 0; v < kVoices; v += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voiceChannel + v));
+        const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voiceKey + v));
+        const UInt32 bits = static_cast<UInt32>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(c, wantChannel), _mm_cmpeq_epi8(k, wantKey))));
+        match |= UInt64(bits) << v;
+    }
     const int limit = EffectiveVoiceLimit();
-    for (int v = 0; v < limit; ++v)
-        if (voiceChannel[v] == channel && voiceKey[v] == key) ReleaseVoice(v);
+    if (limit < kVoices) match &= (UInt64(1) << limit) - 1;
+    while (match) {
+        ReleaseVoice(__builtin_ctzll(match));
+        match &= match - 1;
+    }
 }
 
 // A note off of a voice's own key: the release, or the pedal's hold. A note
