@@ -37,28 +37,31 @@ TEST(BankLoadWhileRendering, SlotsAreRewrittenUnderARunningRender) {
         bank.SetBank(r, 1);
     }
 
+    // The render thread also plays MIDI, as a plug-in's does between slices,
+    // so voices start while the slot tables are being written.
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
     std::thread render([&] {
         SInt32 out[kOutputPairs][2][32];
-        while (!stop.load()) {
+        for (long n = 0; !stop.load(); ++n) {
+            DorvuMIDIPacket on{static_cast<UInt8>(0x90 + n % 2), static_cast<UInt8>(40 + n % 40), 100, 0, 0};
+            engine->ProcessPacket(&on);
+            if (n % 16 == 0) {
+                DorvuMIDIPacket program{0xC0, static_cast<UInt8>(n % 3), 0, 0, 0};
+                engine->ProcessPacket(&program);
+            }
             engine->CalcAudioBuffer(out, 32);
             ++blocks;
         }
     });
     for (int round = 0; round < 20; ++round) {
         engine->Unload();
+        engine->ready = 1;  // playing on while the bank goes in: only the gate keeps the render out
         bank.SetOutput(round % 3, 1 + round % 4);
         ASSERT_TRUE(bank.LoadBank(false, true, false, false));
         engine->ready = 1;
-        for (int k = 50; k < 70; ++k) {
-            DorvuMIDIPacket on{0x90, static_cast<UInt8>(k), 100, 0, 0};
-            engine->ProcessPacket(&on);
-        }
-        DorvuMIDIPacket program{0xC0, static_cast<UInt8>(round % 3), 0, 0, 0};
-        engine->ProcessPacket(&program);
         const long seen = blocks.load();
-        while (blocks.load() < seen + 2) std::this_thread::yield();
+        while (blocks.load() < seen + 4) std::this_thread::yield();
     }
     stop = true;
     render.join();
