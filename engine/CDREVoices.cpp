@@ -1,4 +1,6 @@
 // Voice choice and start, pan and gains, pitch and step, filter settings.
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "engine/CDRE.h"
@@ -18,22 +20,28 @@ UInt32 Loudness(const SInt32 lastOut[2]) {
 int CDRE::ChooseVoice() const {
     // The first free voice; else the quietest released voice, else the
     // quietest voice held by the pedal, else the quietest voice; the lowest
-    // index among equals. One pass keeps the best of each kind.
+    // index among equals.
     const int limit = EffectiveVoiceLimit();
-    int best[3] = {-1, -1, -1};  // released, held, any
-    UInt32 quietest[3] = {0, 0, 0};
+    const __m128i freeChannel = _mm_set1_epi8(static_cast<char>(kFreeVoice));
+    UInt64 free = 0;
+    for (int v = 0; v < kVoices; v += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(voiceChannel + v));
+        free |= UInt64(static_cast<UInt32>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, freeChannel)))) << v;
+    }
+    if (limit < kVoices) free &= (UInt64(1) << limit) - 1;
+    if (free) return __builtin_ctzll(free);
+    // One key per voice: its kind above its loudness; the smallest key wins.
+    int best = 0;
+    UInt64 bestKey = ~UInt64(0);
     for (int v = 0; v < limit; ++v) {
-        if (voiceChannel[v] == kFreeVoice) return v;
-        const UInt32 loudness = Loudness(voiceLastOut[v]);
-        const bool kinds[3] = {voiceReleased[v] != 0, voiceHeld[v] != 0, true};
-        for (int k = 0; k < 3; ++k) {
-            if (kinds[k] && (best[k] < 0 || loudness < quietest[k])) {
-                best[k] = v;
-                quietest[k] = loudness;
-            }
+        const UInt64 kind = voiceReleased[v] ? 0 : voiceHeld[v] ? 1 : 2;
+        const UInt64 key = (kind << 32) | Loudness(voiceLastOut[v]);
+        if (key < bestKey) {
+            bestKey = key;
+            best = v;
         }
     }
-    return best[0] >= 0 ? best[0] : best[1] >= 0 ? best[1] : best[2];
+    return best;
 }
 
 void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
