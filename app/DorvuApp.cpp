@@ -84,6 +84,7 @@ void DorvuApp::Initialize() {
     // The application menu holds Quit on these systems: the File menu's own
     // Quit (items 13 and 14) goes.
     if (UEnvironment::GetOSVersion() < 0x1000) return;
+    if (GetMenuBar() == nullptr) MakeMenuBar();  // the framework makes it only after Initialize
     if (LMenuBar* bar = GetMenuBar(); bar != nullptr) {
         if (LMenu* file = bar->FetchMenu(kFileMenuID); file != nullptr) {
             file->RemoveItem(14);
