@@ -87,6 +87,29 @@ __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 po
                                _mm256_slli_epi32(_mm256_cvtepi16_epi32(raw), 8));
         }
     }
+    if constexpr (Bytes == 2 && Channels == 2) {
+        // Four frames (16 bytes) at a time: widened, then left and right apart.
+        const __m256i apart = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        for (; decoded + 4 <= span; decoded += 4) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + decoded * 4));
+            const __m256i both = _mm256_permutevar8x32_epi32(_mm256_slli_epi32(_mm256_cvtepi16_epi32(raw), 8), apart);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(window[0] + decoded), _mm256_castsi256_si128(both));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(window[Channels - 1] + decoded),
+                             _mm256_extracti128_si256(both, 1));
+        }
+    }
+    if constexpr (Bytes == 3 && Channels == 2) {
+        // Two frames (12 of 16 bytes read) at a time: each sample's three bytes
+        // to the top of a 32-bit lane, shifted down, left and right apart.
+        const __m128i spread = _mm_setr_epi8(-1, 0, 1, 2, -1, 6, 7, 8, -1, 3, 4, 5, -1, 9, 10, 11);
+        for (; (decoded + 2) * 6 + 4 <= span * 6; decoded += 2) {
+            const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + decoded * 6));
+            const __m128i samples = _mm_srai_epi32(_mm_shuffle_epi8(raw, spread), 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(window[0] + decoded), samples);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(window[Channels - 1] + decoded),
+                             _mm_unpackhi_epi64(samples, samples));
+        }
+    }
     for (int c = 0; c < Channels; ++c) {
         for (int k = decoded; k < span; ++k) window[c][k] = DecodeSample<Bytes>(first + k * stride + c * Bytes);
         for (int k = span; k < span + 16; ++k) window[c][k] = 0;
