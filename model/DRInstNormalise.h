@@ -1,0 +1,16 @@
+// Level normalising of an instrument (command 1373): every row's sample is
+// measured in a temporary engine of its own, and the row levels are set so
+// that each row sounds as loud, in its loudest stretch, as the quietest one,
+// which gets the full level. The engine that plays is not touched.
+#pragma once
+
+#include "platform/carbon/MacTypes.h"
+
+class DRInst;
+
+// Measures with windows of windowSeconds (the command passes 1.0) and sets the
+// changed levels through the instrument's setter, so that it is marked
+// modified and entered again into the engine when it plays. Rows that cannot
+// be loaded (their loader has said why), silent rows, and rows without file
+// name or sample kind keep their levels.
+void NormaliseLevels(DRInst& inst, float windowSeconds);
