@@ -1,0 +1,110 @@
+// Playing through the output chain into the test JACK server, its failures,
+// and stopping.
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "tests/platform/coreaudio/JackTestServer.h"
+
+namespace audiotest {
+namespace {
+
+class OutputChainTest : public AppAudioTest {
+protected:
+    void UseDevice(const char* uid) {
+        if (gPrefs.outputDeviceUID != nullptr) CFRelease(gPrefs.outputDeviceUID);
+        gPrefs.outputDeviceUID = uid ? CFStringCreateWithCString(nullptr, uid, kCFStringEncodingUTF8) : nullptr;
+    }
+
+    // Connects the application's eight output ports to a capture client's inputs.
+    static bool ConnectOutputs(JackTestClient& capture) {
+        const auto ports = capture.Ports("^Dorvu[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        if (ports.size() != 8) return false;
+        for (int c = 0; c < 8; ++c) {
+            if (!capture.ConnectToInput(ports[c], c)) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheJackDevice) {
+    REQUIRE_JACK();
+    UseDevice("jack:system");
+    ASSERT_TRUE(PrepareToPlay());
+    PlayInst(Instrument(), 1);
+    ASSERT_NE(gOutputUnit, nullptr);
+    EXPECT_EQ(gPlayingInst, Instrument());
+    EXPECT_EQ(gEngine->ready.load(), 1);
+    EXPECT_EQ(gEngine->voiceLimit.load(), 18u);
+    EXPECT_TRUE(host.Alerts().empty()) << host.Alerts()[0].message;
+
+    JackTestClient capture("capture", 8, false, 8192);
+    ASSERT_TRUE(ConnectOutputs(capture));
+    Send(0x90, 72, 127);  // an octave above the root: a period of 50 frames
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    capture.StartCapture();
+    ASSERT_TRUE(capture.WaitForCapture(8192));
+    EXPECT_NEAR(Period(capture.Capture(0), 0, 8192), 50.0, 0.5);
+    EXPECT_NEAR(Period(capture.Capture(1), 0, 8192), 50.0, 0.5);
+    EXPECT_GT(Rms(capture.Capture(0), 0, 8192), 0.05);
+    for (int c = 2; c < 8; ++c) EXPECT_EQ(Rms(capture.Capture(c), 0, 8192), 0.0) << "channel " << c;
+
+    // A change to the playing instrument takes effect while the output runs.
+    Instrument()->SetHiNote(0, 64);
+    ReloadPlayingInst(Instrument(), 1);
+    EXPECT_NE(gOutputUnit, nullptr);
+    EXPECT_EQ(gEngine->noteLayers[0][72][127], 0);
+    EXPECT_NE(gEngine->noteLayers[0][60][127], 0);
+
+    StopSoundOutput();
+    EXPECT_EQ(gOutputUnit, nullptr);
+    EXPECT_EQ(gPlayingInst, nullptr);
+    EXPECT_EQ(gEngine->ready.load(), 0);
+}
+
+TEST_F(OutputChainTest, AFailedStartShowsItsStepAndLeavesTheEngineNotReady) {
+    REQUIRE_JACK();
+    struct Case {
+        const char* uid;
+        UInt32 rate;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"jack:unplugged", kRate44100, {"Error setting output device", "Core audio error."}},
+        {nullptr, kRate48000, {"Error setting output device sample rate", "Sample Rate Mismatch", "Error setting device format"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uid ? c.uid : "default device");
+        host.ClearRecords();
+        UseDevice(c.uid);
+        gPrefs.sampleRate = c.rate;
+        ASSERT_TRUE(PrepareToPlay());
+        PlayInst(Instrument(), 1);
+        for (const std::string& m : c.messages) EXPECT_TRUE(SawAlert(m)) << m;
+        EXPECT_TRUE(SawAlert("Error starting sound play"));
+        EXPECT_EQ(gEngine->ready.load(), 0);
+        EXPECT_EQ(gPlayingInst, nullptr);
+        EXPECT_NE(gOutputUnit, nullptr);  // kept until the next stop
+    }
+}
+
+TEST_F(OutputChainTest, StopWithNothingPlayingOnlyClearsReadyAndUnloads) {
+    LoadInstrument();
+    ASSERT_NE(gEngine->noteLayers[0][60][127], 0);
+    StopSoundOutput();
+    EXPECT_EQ(gEngine->ready.load(), 0);
+    EXPECT_EQ(gEngine->noteLayers[0][60][127], 0);
+    EXPECT_TRUE(host.Alerts().empty());
+}
+
+TEST_F(OutputChainTest, NoDocumentOrAnInstrumentNotPlayingChangesNothing) {
+    PlayBank(nullptr);
+    EXPECT_TRUE(SawAlert("Bad document pointer (OOPS!)"));
+    EXPECT_EQ(gOutputUnit, nullptr);
+    LoadInstrument();
+    Instrument()->SetHiNote(0, 64);
+    ReloadPlayingInst(Instrument(), 1);  // not gPlayingInst
+    EXPECT_NE(gEngine->noteLayers[0][72][127], 0);
+}
+
+}  // namespace
+}  // namespace audiotest

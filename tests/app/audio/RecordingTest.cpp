@@ -1,0 +1,189 @@
+// Recording the output into a Sound Designer II file: the file and its
+// resources, the samples as rendered, the pairs recorded, MIDI Start and
+// Stop, and the failures.
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "tests/platform/coreaudio/JackTestServer.h"
+
+namespace audiotest {
+namespace {
+
+constexpr UInt32 kCallFrames = 100;  // three blocks and a silent tail per call
+
+struct Recorded {
+    SF_INFO info{};
+    std::vector<int> samples;  // interleaved, 24-bit values in the top bits
+};
+
+Recorded ReadRecording(const std::string& path) {
+    Recorded r;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &r.info);
+    if (f == nullptr) return r;
+    r.samples.resize(std::size_t(r.info.frames) * r.info.channels);
+    sf_readf_int(f, r.samples.data(), r.info.frames);
+    sf_close(f);
+    return r;
+}
+
+std::uintmax_t DataForkSize(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::file_size(path, ec);
+}
+
+class RecordingTest : public AppAudioTest {
+protected:
+    void SetUp() override {
+        AppAudioTest::SetUp();
+        gPrefs.saveOutput = 1;
+        gPrefs.midiWait = 0;
+        gPrefs.output = 1;
+        mFile = Path("take.sd2");
+    }
+
+    // The play command's recording part, the load, and the start's buffers.
+    void ArmAndLoad() {
+        host.ScriptSaveAs(SpecFor(mFile));
+        ASSERT_TRUE(PrepareToPlay());
+        LoadInstrument();
+        ASSERT_TRUE(PrepareRecordingBuffers(gEngine->recordArmed != 0));
+    }
+
+    // One callback of kCallFrames into eight one-channel buffers; returns them.
+    std::vector<std::vector<SInt32>> RenderCall() {
+        std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(kCallFrames));
+        AudioBufferList list;
+        list.mNumberBuffers = 8;
+        for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, kCallFrames * 4, channels[c].data()};
+        CDR_AUHAL::Render(nullptr, nullptr, nullptr, 0, kCallFrames, &list);
+        return channels;
+    }
+
+    std::string mFile;
+};
+
+TEST_F(RecordingTest, RecordsTheRenderedPairsAs24BitSamplesInWholeBuffers) {
+    struct Case {
+        UInt8 output;
+        int playedPair;
+        int channels;
+        std::vector<int> recordedPairs;
+    };
+    const Case cases[] = {{1, 0, 2, {0}}, {3, 2, 2, {2}}, {0, 1, 8, {0, 1, 2, 3}}, {9, 0, 2, {0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("output " + std::to_string(c.output));
+        gPrefs.output = c.output;
+        ArmAndLoad();
+        gEngine->slotOutput[0] = static_cast<UInt8>(c.playedPair);
+        Send(0x90, 72, 127);
+        std::vector<std::vector<SInt32>> played(8);
+        for (int call = 0; call < 10; ++call) {
+            const auto channels = RenderCall();
+            for (int ch = 0; ch < 8; ++ch) played[ch].insert(played[ch].end(), channels[ch].begin(), channels[ch].end());
+        }
+        StopSoundOutput();
+        EXPECT_EQ(gRecordRefNum, 0);
+        EXPECT_EQ(DataForkSize(mFile), std::uintmax_t(kRecordBufferBytes));
+
+        const Recorded r = ReadRecording(mFile);
+        ASSERT_EQ(r.info.channels, c.channels);
+        EXPECT_EQ(r.info.samplerate, kRate);
+        EXPECT_EQ(r.info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_SD2);
+        EXPECT_EQ(r.info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_24);
+        ASSERT_EQ(r.info.frames, kRecordBufferBytes / (3 * c.channels));
+        bool heard = false;
+        for (std::size_t f = 0; f < played[0].size(); ++f) {
+            for (std::size_t i = 0; i < c.recordedPairs.size(); ++i) {
+                for (int side = 0; side < 2; ++side) {
+                    const SInt32 want = played[c.recordedPairs[i] * 2 + side][f] & SInt32(0xFFFFFF00);
+                    ASSERT_EQ(r.samples[f * c.channels + i * 2 + side], want) << "frame " << f;
+                    heard |= want != 0;
+                }
+            }
+        }
+        EXPECT_TRUE(heard);
+        EXPECT_EQ(played[0][96], 0);  // the tail of a call is silent, and recorded so
+        for (std::size_t i = played[0].size() * c.channels; i < r.samples.size(); ++i) ASSERT_EQ(r.samples[i], 0);
+        std::remove(mFile.c_str());
+    }
+}
+
+TEST_F(RecordingTest, WithMidiWaitOnlyStartToStopIsWrittenAndTheStopCallOnce) {
+    gPrefs.midiWait = 1;
+    ArmAndLoad();
+    EXPECT_EQ(gEngine->recordRunning.load(), 0);
+    Send(0x90, 72, 127);
+    for (int call = 0; call < 3; ++call) RenderCall();  // before Start: nothing written
+    Send(0xFA);
+    std::vector<SInt32> written;
+    for (int call = 0; call < 3; ++call) {
+        if (call == 2) Send(0xFC);  // the third call takes the Stop and is written once more
+        const auto channels = RenderCall();
+        written.insert(written.end(), channels[0].begin(), channels[0].end());
+    }
+    EXPECT_EQ(gEngine->recordRunning.load(), 0);
+    RenderCall();  // after the stop: nothing
+    StopSoundOutput();
+
+    const Recorded r = ReadRecording(mFile);
+    ASSERT_EQ(r.info.channels, 2);
+    for (std::size_t f = 0; f < written.size(); ++f) ASSERT_EQ(r.samples[f * 2], written[f] & SInt32(0xFFFFFF00)) << f;
+    for (std::size_t i = written.size() * 2; i < r.samples.size(); ++i) ASSERT_EQ(r.samples[i], 0) << i;
+}
+
+TEST_F(RecordingTest, CancellingOrAFileOpenElsewhereStartsNoPlay) {
+    host.ScriptCancel();
+    EXPECT_FALSE(PrepareToPlay());
+    EXPECT_EQ(gEngine->recordArmed.load(), 0);
+
+    std::ofstream(mFile).put('x');
+    SInt16 other = 0;
+    const FSSpec spec = SpecFor(mFile);
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &other), noErr);
+    host.ScriptSaveAs(spec, true);
+    EXPECT_FALSE(PrepareToPlay());
+    EXPECT_TRUE(SawAlert("That file is already open"));
+    EXPECT_EQ(gEngine->recordArmed.load(), 0);
+    EXPECT_EQ(gRecordRefNum, 0);
+    FSClose(other);
+}
+
+TEST_F(RecordingTest, AWriteThatCannotBeIssuedStopsPlayingAndRaisesTheFlag) {
+    ArmAndLoad();
+    const SInt16 file = gRecordRefNum;
+    gRecordRefNum = 0;  // as if the file were gone: a full buffer cannot be written
+    const UInt32 calls = kRecordBufferBytes / (6 * gPrefs.bufferSize) + 1;
+    for (UInt32 call = 0; call < calls; ++call) WriteRecordedFrames(gEngine, gPrefs.bufferSize);
+    EXPECT_EQ(gEngine->ready.load(), 0);
+    EXPECT_EQ(gEngine->recordWriteError.load(), 1);
+    gRecordRefNum = file;
+}
+
+TEST_F(RecordingTest, PlayingThroughJackRecordsAFileThatSndfileReads) {
+    REQUIRE_JACK();
+    gPrefs.outputDeviceUID = CFStringCreateWithCString(nullptr, "jack:system", kCFStringEncodingUTF8);
+    host.ScriptSaveAs(SpecFor(mFile));
+    ASSERT_TRUE(PrepareToPlay());
+    PlayInst(Instrument(), 1);
+    ASSERT_EQ(gEngine->ready.load(), 1);
+    Send(0x90, 72, 127);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    StopSoundOutput();
+
+    const std::string command = "sndfile-info '" + mFile + "' > /dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const Recorded r = ReadRecording(mFile);
+    ASSERT_EQ(r.info.channels, 2);
+    EXPECT_EQ(DataForkSize(mFile) % kRecordBufferBytes, 0u);
+    std::vector<int> left;
+    for (std::size_t i = 0; i < r.samples.size(); i += 2) left.push_back(r.samples[i]);
+    std::size_t first = 0;
+    while (first < left.size() && left[first] == 0) ++first;
+    ASSERT_LT(first + 4096, left.size());
+    EXPECT_NEAR(Period(left, first + 512, first + 4096), 50.0, 0.5);
+}
+
+}  // namespace
+}  // namespace audiotest
