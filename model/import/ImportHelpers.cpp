@@ -1,7 +1,9 @@
 #include "model/import/ImportHelpers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/CDRE.h"
 #include "foundation/CProgressWindow.h"
@@ -60,9 +62,14 @@ bool UniqueSpecInFolder(SInt32 dirID, ConstStr255Param base, ConstStr255Param fa
     return false;
 }
 
-void FillDecibelTable(CDRE& engine, double table[128]) {
+void FillDecibelTable(CDRE* engine, double table[128]) {
+    std::unique_ptr<CDRE> temporary;
+    if (engine == nullptr) {
+        temporary.reset(new CDRE(nullptr));
+        engine = temporary.get();
+    }
     unsigned char curve[256];
-    engine.SetAmpMap(curve);
+    engine->SetAmpMap(curve);
     table[0] = 96.0;
     for (int k = 1; k < 128; ++k) table[k] = 20.0 * std::log10(double(curve[255]) / double(curve[2 * k + 1]));
 }

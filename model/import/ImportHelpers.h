@@ -23,8 +23,9 @@ bool UniqueSpecInFolder(SInt32 dirID, ConstStr255Param base, ConstStr255Param fa
 SInt32 FolderDirID(const FSSpec& folder);
 
 // Attenuation in decibels of each level 0..127 on the engine's new amplitude
-// curve: 96 for level 0, 20 log10(A[255] / A[2k + 1]) for level k.
-void FillDecibelTable(CDRE& engine, double table[128]);
+// curve: 96 for level 0, 20 log10(A[255] / A[2k + 1]) for level k. Without
+// an engine a temporary one gives the curve.
+void FillDecibelTable(CDRE* engine, double table[128]);
 
 // The level whose attenuation is nearest to target (in the table's units
 // times scale), the distance truncated to a whole number; ties keep the lower level.

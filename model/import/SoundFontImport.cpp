@@ -85,7 +85,7 @@ SInt16 SoundFontImporter::Run() {
         return 1;
     }
     mWritten.assign(static_cast<size_t>(mReader.GetNumSamples()), {});
-    import::FillDecibelTable(*mEngine, mLevels);
+    import::FillDecibelTable(mEngine, mLevels);
 
     const SInt32 presets = mReader.GetNumPresets();
     const bool single = presets == 1;
@@ -311,7 +311,7 @@ SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine) {
     FSSpec folder;
     if (!UNavServicesDialogs::AskChooseFolder("Save imported instruments to:", folder)) return 1;
     const SInt32 dirID = import::FolderDirID(folder);
-    if (dirID == 0 || file == nullptr || engine == nullptr) return 1;
+    if (dirID == 0 || file == nullptr) return 1;
     SoundFontImporter importer(app, *file, engine, dirID);
     return importer.Run();
 }
