@@ -1,6 +1,7 @@
 #include "engine/FetchVector.h"
 
 #include "engine/CpuFeatures.h"
+#include "engine/SampleWords.h"
 
 #include <immintrin.h>
 
@@ -36,16 +37,6 @@ __attribute__((target("avx2"))) inline __m256i SampleWords(__m256i first4, __m25
         return LowHalves(_mm256_slli_epi64(first4, -right), _mm256_slli_epi64(next4, -right));
     else
         return LowHalves(first4, next4);
-}
-
-// One sample as the scalar fetch reads it: the word ending with its last
-// byte, its own bytes kept, shifted right by 8.
-template <int Bytes>
-inline SInt32 DecodeSample(const char* sample) {
-    UInt32 w;
-    std::memcpy(&w, sample + Bytes - 4, 4);
-    constexpr UInt32 mask = Bytes == 4 ? 0xFFFFFFFFu : ~((1u << (8 * (4 - Bytes))) - 1);
-    return static_cast<SInt32>(w & mask) >> 8;
 }
 
 // ((s0 << 8) + d * frac) >> 8 for eight lanes, d = (s1 - s0) >> 4.
@@ -111,7 +102,7 @@ __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 po
         }
     }
     for (int c = 0; c < Channels; ++c) {
-        for (int k = decoded; k < span; ++k) window[c][k] = DecodeSample<Bytes>(first + k * stride + c * Bytes);
+        for (int k = decoded; k < span; ++k) window[c][k] = SampleAt<Bytes>(first + k * stride + c * Bytes);
         for (int k = span; k < span + 16; ++k) window[c][k] = 0;
     }
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -140,7 +131,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
         return;
     }
     constexpr int stride = Bytes * Channels;
-    constexpr UInt32 mask = Bytes == 4 ? 0xFFFFFFFFu : ~((1u << (8 * (4 - Bytes))) - 1);
+    constexpr UInt32 mask = kByteMask[Bytes];
     const char* base = frames + (pos >> 12) * UInt64(stride) + (Bytes - 4);
     const UInt32 rel0 = UInt32(pos & 4095);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -151,8 +142,6 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
         const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int(rel0 + UInt32(i) * UInt32(inc))), steps);
         const __m256i frame = _mm256_srli_epi32(rel, 12);
         const __m256i frac = _mm256_and_si256(rel, _mm256_set1_epi32(4095));
-        const __m256i fracHigh = _mm256_srli_epi32(frac, 8);
-        const __m256i fracLow = _mm256_and_si256(frac, _mm256_set1_epi32(255));
         const __m256i offset = _mm256_mullo_epi32(frame, _mm256_set1_epi32(stride));
         if constexpr (Channels == 2 && (Bytes == 2 || Bytes == 3)) {
             // 64-bit gathers: one holds both sides of frame f, and for 16-bit
@@ -177,10 +166,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
             for (int c = 0; c < 2; ++c) {
                 const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(words[c][0], keep), 8);
                 const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(words[c][1], keep), 8);
-                const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
-                const __m256i value = _mm256_add_epi32(
-                    s0, _mm256_add_epi32(_mm256_mullo_epi32(d, fracHigh),
-                                         _mm256_srai_epi32(_mm256_mullo_epi32(d, fracLow), 8)));
+                const __m256i value = InterpolateLanes(s0, s1, frac);
                 _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
             }
             continue;
@@ -192,10 +178,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
             const __m256i w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), at, offset, valid, 1);
             const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(_mm256_slli_epi32(w, 8 * Bytes), keep), 8);
             const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(w, keep), 8);
-            const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
-            const __m256i value = _mm256_add_epi32(
-                s0, _mm256_add_epi32(_mm256_mullo_epi32(d, fracHigh),
-                                     _mm256_srai_epi32(_mm256_mullo_epi32(d, fracLow), 8)));
+            const __m256i value = InterpolateLanes(s0, s1, frac);
             _mm256_maskstore_epi32(reinterpret_cast<int*>(left + i), valid, value);
             continue;
         }
@@ -206,10 +189,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
             const __m256i w1 = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), next, offset, valid, 1);
             const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(w0, keep), 8);
             const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(w1, keep), 8);
-            const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);
-            const __m256i value = _mm256_add_epi32(
-                s0, _mm256_add_epi32(_mm256_mullo_epi32(d, fracHigh),
-                                     _mm256_srai_epi32(_mm256_mullo_epi32(d, fracLow), 8)));
+            const __m256i value = InterpolateLanes(s0, s1, frac);
             _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
         }
     }

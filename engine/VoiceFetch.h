@@ -3,25 +3,11 @@
 // (position width, channels, loop, streaming), chosen once per block.
 #pragma once
 
-#include <cstring>
-
 #include "engine/CDRE.h"
 #include "engine/FetchVector.h"
+#include "engine/SampleWords.h"
 
 namespace fetch {
-
-// Keeps the sample's own bytes of a little-endian word and brings it to the 24-bit scale.
-inline SInt32 WordToSample(UInt32 word, UInt32 mask) {
-    return static_cast<SInt32>(word & mask) >> 8;
-}
-
-inline UInt32 LoadWord(const char* p) {
-    UInt32 w;
-    std::memcpy(&w, p, 4);
-    return w;
-}
-
-constexpr UInt32 kByteMask[5] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
 
 // ((s0 << 8) + ((s1 - s0) >> 4) * frac) >> 8 with a 64-bit middle: the
 // product reaches 2^32 for a full-scale jump between neighbouring frames.
@@ -52,26 +38,19 @@ struct Source {
     }
 };
 
+// Brings a position that passed the loop end back into the loop: as many
+// loop lengths as that takes, subtracted at once.
+inline UInt64 WrapIntoLoop(UInt64 pos, UInt64 loopEnd, UInt64 loopLength) {
+    if ((pos >> 12) <= loopEnd) return pos;
+    const UInt64 over = (pos >> 12) - loopEnd - 1;
+    return pos - (over / (loopLength >> 12) + 1) * loopLength;
+}
+
 struct Result {
     int produced;
     UInt64 partner;  // partner frame of the last frame produced: the stream's play point
     bool ended;
 };
-
-// One sample of a frame as Read gives it, for a sample width known at compile time.
-template <int Bytes>
-inline SInt32 SampleAt(const char* frame, int channel) {
-    // `frame` points at the frame's first sample (past the four-byte lead).
-    const char* p = frame + channel * Bytes;
-    if constexpr (Bytes == 1) return SInt32(SInt8(*p)) * 65536;
-    if constexpr (Bytes == 2) {
-        SInt16 v;
-        std::memcpy(&v, p, 2);
-        return SInt32(v) * 256;
-    }
-    if constexpr (Bytes == 3) return WordToSample(LoadWord(p - 1), 0xFFFFFF00u);
-    if constexpr (Bytes == 4) return SInt32(LoadWord(p)) >> 8;
-}
 
 // The block's frames when nothing in it reaches an end, a loop end or the
 // edge of what is in memory: every partner frame is the next frame and the
@@ -82,8 +61,9 @@ void RunPlain(const char* frames, UInt64 pos, UInt64 inc, int n, SInt32* left, S
     for (int i = 0; i < n; ++i) {
         const char* f0 = frames + (pos >> 12) * stride;
         const UInt32 frac = UInt32(pos) & 4095;
-        left[i] = Interpolate(SampleAt<Bytes>(f0, 0), SampleAt<Bytes>(f0 + stride, 0), frac);
-        if constexpr (Channels == 2) right[i] = Interpolate(SampleAt<Bytes>(f0, 1), SampleAt<Bytes>(f0 + stride, 1), frac);
+        left[i] = Interpolate(SampleAt<Bytes>(f0), SampleAt<Bytes>(f0 + stride), frac);
+        if constexpr (Channels == 2)
+            right[i] = Interpolate(SampleAt<Bytes>(f0 + Bytes), SampleAt<Bytes>(f0 + stride + Bytes), frac);
         pos += inc;
     }
 }
@@ -135,10 +115,7 @@ Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* l
         r.partner = lastFrame + 1;
         pos = static_cast<Pos>(after);
         if (Loop) {
-            if ((UInt64(pos) >> 12) > loopEnd) {
-                const UInt64 over = (UInt64(pos) >> 12) - loopEnd - 1;
-                pos = static_cast<Pos>(UInt64(pos) - (over / (loopLength >> 12) + 1) * loopLength);
-            }
+            pos = static_cast<Pos>(WrapIntoLoop(UInt64(pos), loopEnd, loopLength));
         } else if (after > endPos || (!Pos64 && after > 0xFFFFFFFFull)) {
             r.ended = true;
         }
@@ -164,11 +141,7 @@ Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* l
         const Pos before = pos;
         pos = static_cast<Pos>(pos + inc);
         if (Loop) {
-            if ((UInt64(pos) >> 12) > loopEnd) {
-                // As many loop lengths as bring the position back inside the loop.
-                const UInt64 over = (UInt64(pos) >> 12) - loopEnd - 1;
-                pos = static_cast<Pos>(UInt64(pos) - (over / (loopLength >> 12) + 1) * loopLength);
-            }
+            pos = static_cast<Pos>(WrapIntoLoop(UInt64(pos), loopEnd, loopLength));
         } else if (UInt64(pos) > endPos || pos < before) {
             r.ended = true;
             break;
