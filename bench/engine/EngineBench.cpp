@@ -186,7 +186,7 @@ void LoadDenseBank(CDRE& e) {
         }
         e.zoneCount[s] = kZonesPerSlot;
     }
-    e.slotCount = 255;
+    e.slotCount = kSlots;
     e.bankMode = 1;
     e.ready = 1;
 }
