@@ -3,6 +3,7 @@
 
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
+#include "app/AudioOutput.h"  // WaitTicks
 #include "app/AudioMidiLink.h"
 #include "app/PlainDocWindow.h"
 #include "app/resources/AppMenus.h"
@@ -10,7 +11,6 @@
 #include "engine/CDRE.h"
 #include "foundation/resources/WindowLayouts.h"
 #include "model/DRInst.h"
-#include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LMenuBar.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDesktop.h"
@@ -18,17 +18,6 @@
 #include "platform/powerplant/URegistrar.h"
 
 CDRE* gEngine = nullptr;
-
-namespace {
-
-// The application's own timing is a busy wait on the tick counter.
-void WaitTicks(UInt32 ticks) {
-    const UInt32 end = TickCount() + ticks;
-    while (TickCount() < end) {
-    }
-}
-
-}  // namespace
 
 DorvuApp::DorvuApp() {
     try {
