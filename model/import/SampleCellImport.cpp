@@ -21,6 +21,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/PP_Types.h"
+#include "platform/powerplant/UNavServicesDialogs.h"
 
 namespace {
 
@@ -193,9 +194,14 @@ SInt16 SampleCellImporter::ReadSampleFiles(CFormChunkFile& file) {
     return kNoSampleFiles;
 }
 
+// A name that is no safe file name is not searched for in any folder: the
+// user is asked for the file at once.
 void SampleCellImporter::FindByName(ConstStr255Param name, FSSpec* found) {
     found->name[0] = 0;
-    if (!SafeFileName(name)) return;
+    if (!SafeFileName(name)) {
+        if (!DRDoc::AskUserForFile(name, *found, LFileTypeList())) found->name[0] = 0;
+        return;
+    }
     Boolean cancelled = false;
     DRInst::FindSampleByName(name, *found, &mFile, cancelled);
 }
