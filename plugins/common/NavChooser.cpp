@@ -1,15 +1,14 @@
 #include "plugins/common/NavChooser.h"
 
-#include "platform/powerplant/Host.h"
+#include <string>
 
 OSErr NavGetReply(NavReplyRecord* reply, unsigned char, unsigned char* prompt, const LFileTypeList& types) {
     if (reply == nullptr) return paramErr;
-    PP::ChooseFileRequest request;
-    if (prompt) request.prompt.assign(reinterpret_cast<const char*>(prompt + 1), prompt[0]);
-    request.types = types.Types();
+    UNavServicesDialogs::LFileChooser chooser;
+    if (prompt) chooser.SetPrompt(std::string(reinterpret_cast<const char*>(prompt + 1), prompt[0]));
     FSSpec chosen;
     reply->selection.clear();
-    reply->validRecord = PP::GetHost().ChooseFile(request, &chosen);
+    reply->validRecord = chooser.AskChooseOneFile(types, chosen);
     if (reply->validRecord) reply->selection.push_back(chosen);
     return noErr;
 }

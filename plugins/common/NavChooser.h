@@ -1,23 +1,13 @@
 // The plug-ins' file chooser: one file of the given types, with a prompt, on
-// the GUI host's own chooser (the built-in host without a display answers
+// the framework's file chooser (the built-in host without a display answers
 // "cancelled" at once instead of blocking).
 #pragma once
 
-#include <initializer_list>
 #include <vector>
 
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
-
-// The file types a chooser shows; an empty list shows every file.
-class LFileTypeList {
-public:
-    LFileTypeList(std::initializer_list<OSType> types) : mTypes(types) {}
-    const std::vector<OSType>& Types() const { return mTypes; }
-
-private:
-    std::vector<OSType> mTypes;
-};
+#include "platform/powerplant/UNavServicesDialogs.h"
 
 // What the chooser answered: the chosen files, in order.
 struct NavReplyRecord {

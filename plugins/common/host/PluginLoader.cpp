@@ -1,0 +1,60 @@
+#include "plugins/common/host/PluginLoader.h"
+
+#include <cstring>
+#include <memory>
+
+#include "model/DRInst.h"
+#include "platform/carbon/Files.h"
+#if __has_include("model/DRBank.h")
+#include "model/DRBank.h"
+#define DORVU_HAS_BANKS 1
+#else
+#define DORVU_HAS_BANKS 0
+#endif
+
+namespace {
+
+bool LoadInstrument(CDRE& engine, const PluginLoadRequest& request) {
+    auto inst = std::make_unique<DRInst>(request.file, &engine);
+    return inst->LoadInst(0, 1, true, 0, request.showProgress, request.stream);
+}
+
+bool LoadBank(CDRE& engine, const PluginLoadRequest& request) {
+#if DORVU_HAS_BANKS
+    auto bank = std::make_unique<DRBank>(request.file, &engine);
+    return bank->LoadBank(false, true, request.showProgress, request.stream);
+#else
+    (void)engine;
+    (void)request;
+    return false;
+#endif
+}
+
+}  // namespace
+
+bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept {
+    if (request.file.name[0] == 0) return true;
+    try {
+        StRenderGate gate(&engine);  // a render already inside leaves before the tables change
+        std::memset(engine.slotOutput, 0, sizeof engine.slotOutput);
+        engine.voiceLimit = static_cast<UInt32>(ClampVoices(request.maxVoices));
+        engine.headroom = static_cast<SInt8>(request.headroomStep);
+        engine.streamFromDisk = request.stream ? 1 : 0;
+
+        FInfo info{};
+        if (FSpGetFInfo(&request.file, &info) != noErr) return false;
+        bool loaded = false;
+        if (info.fdType == FourCC("DRIN")) {
+            renderer.SetSingleInstrument(true);
+            loaded = LoadInstrument(engine, request);
+        } else if (info.fdType == FourCC("DRBN")) {
+            renderer.SetSingleInstrument(false);
+            loaded = LoadBank(engine, request);
+        }
+        if (loaded) engine.ready = 1;
+        return loaded;
+    } catch (...) {
+        // The document's constructor has said why it could not read the file.
+        return false;
+    }
+}

@@ -1,0 +1,282 @@
+#include "plugins/vst/DorvuVST.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/CError.h"
+#include "model/DRDoc.h"
+#include "platform/carbon/MacMemory.h"
+#include "plugins/common/NavChooser.h"
+#include "plugins/common/SettingsChunk.h"
+#include "plugins/common/host/PluginLoader.h"
+
+namespace {
+
+constexpr float kDefaultRate = 44100.0f;
+constexpr double kHeadroomControlStep = 0.2;
+
+// A control value within 0..1 (NaN counts as 0).
+float ControlValue(float value) { return std::isnan(value) ? 0.0f : std::fmin(std::fmax(value, 0.0f), 1.0f); }
+
+bool IsOn(float value) { return value > 0.5f; }
+
+void CopyText(char* out, const char* text, std::size_t size) {
+    std::snprintf(out, size, "%s", text);
+}
+
+}  // namespace
+
+DorvuVST::DorvuVST(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, kDorvuVSTPrograms, 0), mEngine(new CDRE(nullptr)), mRenderer(mEngine.get()) {
+    CError::UseCustomError();
+    mEngine->SetSampleRate(kDefaultRate);  // until the host gives its rate
+    setProgram(0);
+    if (audioMaster) {
+        setNumInputs(0);
+        setNumOutputs(kPluginOutputs);
+        canProcessReplacing();
+        isSynth();
+        setUniqueID(FourCC("Drvu"));
+        programsAreChunks();
+    }
+    ResetEngine();
+    DRDoc::fLastFile.name[0] = 0;
+    ResetEngine();
+    mRenderer.ClearQueue();
+    AudioEffectX::resume();
+}
+
+DorvuVST::~DorvuVST() {
+    UnloadEngine();
+    DisposeHandle(mChunk);
+}
+
+void DorvuVST::UnloadEngine() noexcept {
+    try {
+        mEngine->Unload();
+    } catch (...) {
+        // Closing a stream failed; the engine is not ready whatever happened.
+    }
+}
+
+void DorvuVST::ResetEngine() noexcept {
+    mEngine->InitSound();
+    mEngine->InitMidiBuffer();
+}
+
+// --- Host calls ---
+
+void DorvuVST::suspend() { ResetEngine(); }
+
+void DorvuVST::resume() {
+    ResetEngine();
+    mRenderer.ClearQueue();
+    AudioEffectX::resume();
+}
+
+void DorvuVST::setSampleRate(float rate) {
+    bool changed = rate != getSampleRate();
+    AudioEffectX::setSampleRate(rate);
+    mEngine->SetSampleRate(rate);
+    // Envelopes and streams are timed at load: a file loaded at another rate is loaded again.
+    if (changed && mCurrentFile.name[0] != 0) LoadFile();
+}
+
+void DorvuVST::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size); }
+
+VstInt32 DorvuVST::processEvents(VstEvents* events) {
+    for (VstInt32 i = 0; i < events->numEvents; ++i) {
+        const VstEvent* event = events->events[i];
+        if (event == nullptr || event->type != kVstMidiType) continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        // An offset before the block would wrap round to a frame hours away.
+        UInt32 offset = midi->deltaFrames > 0 ? static_cast<UInt32>(midi->deltaFrames) : 0;
+        mRenderer.QueueMessage(static_cast<UInt8>(midi->midiData[0]), static_cast<UInt8>(midi->midiData[1]),
+                               static_cast<UInt8>(midi->midiData[2]), static_cast<UInt8>(midi->midiData[3]), offset);
+    }
+    return 1;
+}
+
+void DorvuVST::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+    process(inputs, outputs, sampleFrames);
+}
+
+void DorvuVST::process(float**, float** outputs, long sampleFrames) {
+    if (sampleFrames <= 0) return;
+    mRenderer.Render(outputs, static_cast<UInt32>(sampleFrames), mStream.load(std::memory_order_relaxed));
+}
+
+// --- Controls ---
+
+void DorvuVST::setParameter(VstInt32 index, float value) {
+    switch (index) {
+    case kControlHeadroom: {
+        value = ControlValue(value);
+        auto step = ClampHeadroom(static_cast<long>(static_cast<double>(value) / kHeadroomControlStep),
+                                  kVSTMaxHeadroomStep);
+        Current().headroomStep = step;
+        mHeadroomStep = step;
+        mHeadroomValue = value;
+        mEngine->headroom = static_cast<SInt8>(step);
+        break;
+    }
+    case kControlPolyphony: {
+        SInt16 voices = ClampVoices(static_cast<long>(ControlValue(value) * 63.0f + 1.0f));
+        Current().maxVoices = voices;
+        mPolyphony = voices;
+        mEngine->voiceLimit = static_cast<UInt32>(voices);
+        mEngine->InitSound();
+        break;
+    }
+    case kControlStream:
+        Current().streamFlag = IsOn(value) ? 1 : 0;
+        mStream = IsOn(value);
+        LoadFile();
+        break;
+    case kControlClear:
+        if (IsOn(value)) {
+            mCurrentFile.name[0] = 0;
+            Current().fileSpec = mCurrentFile;
+            LoadFile();
+        }
+        break;
+    case kControlSelect:
+        if (IsOn(value)) {
+            FSSpec chosen;
+            if (ChooseInstrumentOrBank(&chosen) == noErr) {
+                mCurrentFile = chosen;
+                Current().fileSpec = chosen;
+                LoadFile();
+            }
+        }
+        break;
+    case kControlReload:
+        if (IsOn(value)) LoadFile();
+        break;
+    case kControlProgramLoad:
+        // A program whose file does not load forgets it, so that it is not tried again.
+        if (!LoadFile()) setParameter(kControlClear, 1.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+float DorvuVST::getParameter(VstInt32 index) {
+    switch (index) {
+    case kControlHeadroom: return mHeadroomValue;
+    case kControlPolyphony: return static_cast<float>(mPolyphony - 1) / 63.0f;
+    case kControlStream: return mStream ? 1.0f : 0.0f;
+    default: return 0.0f;
+    }
+}
+
+void DorvuVST::getParameterDisplay(VstInt32 index, char* text) {
+    if (index == kControlHeadroom) {
+        std::snprintf(text, kVstMaxParamStrLen, "%ddB",
+                      static_cast<int>(static_cast<double>(getParameter(index)) / kHeadroomControlStep) * 6);
+    } else if (index == kControlPolyphony) {
+        std::snprintf(text, kVstMaxParamStrLen, "%d", static_cast<int>(getParameter(index) * 63.0f + 1.0f));
+    } else {
+        *text = 0;
+    }
+}
+
+void DorvuVST::getParameterName(VstInt32 index, char* text) {
+    const char* name = index == kControlHeadroom    ? "headroom"
+                       : index == kControlPolyphony ? "polyphony"
+                       : index == kControlStream    ? "stream"
+                       : index == kControlSelect    ? "select"
+                                                    : "";
+    CopyText(text, name, kVstMaxParamStrLen + 2);
+}
+
+bool DorvuVST::LoadFile() {
+    UnloadEngine();
+    PluginLoadRequest request;
+    request.file = mCurrentFile;
+    request.maxVoices = mPolyphony;
+    request.headroomStep = static_cast<SInt16>(mHeadroomStep);
+    request.stream = mStream;
+    return LoadPluginFile(*mEngine, mRenderer, request);
+}
+
+// --- Programs ---
+
+void DorvuVST::setProgram(VstInt32 program) {
+    if (program < 0 || program >= kDorvuVSTPrograms) return;
+    curProgram = program;
+    const DorvuVSTProgram& p = Current();
+    mHeadroomStep = p.headroomStep;
+    mHeadroomValue = static_cast<float>(p.headroomStep * kHeadroomControlStep);
+    mPolyphony = p.maxVoices;
+    mCurrentFile = p.fileSpec;
+    mStream = p.streamFlag != 0;
+    setParameter(kControlPolyphony, getParameter(kControlPolyphony));
+    setParameter(kControlHeadroom, getParameter(kControlHeadroom));
+    setParameter(kControlStream, getParameter(kControlStream));
+    setParameter(kControlProgramLoad, 0.0f);
+}
+
+void DorvuVST::setProgramName(char* name) {
+    if (name) Current().SetName(name);
+}
+
+void DorvuVST::getProgramName(char* name) { CopyText(name, Current().programName, kProgramNameSize); }
+
+bool DorvuVST::getProgramNameIndexed(VstInt32, VstInt32 index, char* text) {
+    if (index < 0 || index >= kDorvuVSTPrograms) return false;
+    CopyText(text, mPrograms[static_cast<std::size_t>(index)].programName, kProgramNameSize);
+    return true;
+}
+
+VstInt32 DorvuVST::getChunk(void** data, bool) {
+    DisposeHandle(mChunk);
+    mChunk = WriteSettingsChunk(mPrograms.data(), mPrograms.size(), kVSTSettingsTexts);
+    if (mChunk == nullptr) {
+        *data = nullptr;
+        return 0;
+    }
+    HLock(mChunk);
+    *data = *mChunk;
+    return static_cast<VstInt32>(GetHandleSize(mChunk));
+}
+
+VstInt32 DorvuVST::setChunk(void* data, VstInt32 byteSize, bool) {
+    if (data == nullptr || byteSize <= 0) return 0;
+    SInt32 read = ReadSettingsChunk(data, byteSize, mPrograms.data(), mPrograms.size(), kVSTSettingsTexts,
+                                    DRDoc::FindInstOrBank);
+    if (read == 0) return 0;
+    setProgram(curProgram);
+    return read;
+}
+
+// --- Names and capabilities ---
+
+bool DorvuVST::getOutputProperties(VstInt32 index, VstPinProperties* properties) {
+    if (index < 0 || index >= kPluginOutputs) return false;
+    bool left = index % 2 == 0;
+    std::snprintf(properties->label, kVstMaxLabelLen, left ? "DR%d-L" : "DR%d-R", left ? index / 2 + 1 : (index + 1) / 2);
+    properties->flags = kVstPinIsActive | kVstPinIsStereo;
+    return true;
+}
+
+bool DorvuVST::getEffectName(char* name) {
+    CopyText(name, "Dorvu VST", kVstMaxEffectNameLen);
+    return true;
+}
+
+bool DorvuVST::getProductString(char* text) {
+    CopyText(text, "Dorvu VST", kVstMaxProductStrLen);
+    return true;
+}
+
+bool DorvuVST::getVendorString(char* text) {
+    CopyText(text, "Dorvu", kVstMaxVendorStrLen);
+    return true;
+}
+
+VstInt32 DorvuVST::canDo(char* text) {
+    return std::strcmp(text, "receiveVstEvents") == 0 || std::strcmp(text, "receiveVstMidiEvent") == 0 ? 1 : -1;
+}

@@ -1,0 +1,109 @@
+// Fixtures for the plug-in tests, made at test time through the model's own
+// classes: a sine sample (libsndfile), an instrument playing it over every key,
+// a bank of that instrument on channel 1 (pair 1) and channel 2 (pair 3), an
+// unreadable instrument file, and settings chunks naming them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "platform/carbon/MacMemory.h"
+#include "plugins/common/SettingsChunk.h"
+#include "tests/model/ModelTestSupport.h"
+
+namespace plugtest {
+
+using modeltest::SpecFor;
+
+class Fixtures {
+public:
+    Fixtures() {
+        modeltest::SampleSpec sine;
+        sine.frames = 44100;
+        sine.rootKey = 60;
+        EXPECT_TRUE(modeltest::WriteSample(folder / "sine.wav", sine));
+        instrument = folder / "Sine.drin";
+        bank = folder / "Pairs.drbn";
+        broken = folder / "Broken.drin";
+        MakeInstrument();
+        MakeBank();
+        FSSpec spec = SpecFor(broken);
+        FSpCreate(&spec, FourCC("Drvu"), FourCC("DRIN"), 0);
+        std::ofstream(broken, std::ios::binary) << "not an instrument";
+    }
+
+    // A chunk whose records name these files (empty path: no file).
+    static std::vector<UInt8> Chunk(const std::vector<std::string>& files, const SettingsChunkTexts& texts,
+                                    UInt8 stream = 0) {
+        std::vector<DorvuVSTProgram> programs(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!files[i].empty()) programs[i].fileSpec = SpecFor(files[i]);
+            programs[i].streamFlag = stream;
+        }
+        Handle h = WriteSettingsChunk(programs.data(), programs.size(), texts);
+        std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
+        DisposeHandle(h);
+        return bytes;
+    }
+
+    modeltest::TempFolder folder;
+    std::string instrument, bank, broken;
+
+private:
+    void MakeInstrument() {
+        std::ofstream(instrument, std::ios::binary).put('\0');
+        DRInst inst(nullptr);
+        FSSpec spec = SpecFor(instrument);
+        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+        inst.SetNumRows(1);
+        inst.SetSndFile(0, SpecFor(folder / "sine.wav"));
+        inst.SetResNum(0, kResNumWAVE);
+        inst.SetLoNote(0, 1);
+        inst.SetHiNote(0, 127);
+        inst.SetPitch(0, 60);
+        inst.SetPan(0, 64);
+        inst.SetLevel(0, 127);
+        inst.SetMinVel(0, 1);
+        inst.SetMaxVel(0, 127);
+        inst.SetGroup(0, 0);
+        inst.DoSave();
+    }
+
+    void MakeBank() {
+        std::ofstream(bank, std::ios::binary).put('\0');
+        DRBank doc(nullptr);
+        FSSpec spec = SpecFor(bank);
+        ASSERT_TRUE(doc.OpenFile(spec, fsRdWrPerm));
+        doc.SetNumRows(2);
+        for (int row : {0, 1}) {
+            doc.SetInstFile(row, SpecFor(instrument));
+            doc.SetMidiChnl(row, row + 1);
+            doc.SetOutput(row, row == 0 ? 1 : 3);
+            doc.SetLevel(row, 127);
+            doc.SetPan(row, 64);
+            doc.SetTranspose(row, 0);
+        }
+        doc.DoSave();
+    }
+};
+
+// Frames of a channel that are not silent.
+inline int FirstSound(const std::vector<float>& samples) {
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0.0f) return static_cast<int>(i);
+    return -1;
+}
+
+inline double Energy(const std::vector<float>& samples) {
+    double sum = 0;
+    for (float s : samples) sum += double(s) * s;
+    return sum;
+}
+
+}  // namespace plugtest

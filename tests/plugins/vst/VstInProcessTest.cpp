@@ -1,0 +1,171 @@
+// DorvuVST as an object: the editor's controls, automation of private
+// controls, refused chunks, the rate, and the host's events left untouched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "plugins/vst/DorvuVST.h"
+#include "tests/plugins/PluginFixtures.h"
+
+namespace {
+
+std::vector<VstInt32> gAutomated;
+
+VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float) {
+    if (opcode == audioMasterVersion) return kVstVersion;
+    if (opcode == audioMasterAutomate) gAutomated.push_back(index);
+    return 0;
+}
+
+class DorvuVSTObject : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gAutomated.clear();
+        effect = std::make_unique<DorvuVST>(Host);
+    }
+    void Load(const std::string& file) {
+        std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({file}, kVSTSettingsTexts);
+        ASSERT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0);
+    }
+    PP::HeadlessHost host;
+    plugtest::Fixtures files;
+    std::unique_ptr<DorvuVST> effect;
+};
+
+TEST_F(DorvuVSTObject, LoadsAFixtureInstrument) {
+    Load(files.instrument);
+    EXPECT_TRUE(effect->Program(0).HasFile());
+    EXPECT_EQ(effect->Engine().ready.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<float>> Render(DorvuVST& effect, VstInt32 frames) {
+    std::vector<std::vector<float>> out(8, std::vector<float>(std::size_t(frames)));
+    float* outputs[8];
+    for (int i = 0; i < 8; ++i) outputs[i] = out[std::size_t(i)].data();
+    effect.processReplacing(nullptr, outputs, frames);
+    return out;
+}
+
+VstInt32 SendNote(DorvuVST& effect, VstMidiEvent& event) {
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&event);
+    return effect.processEvents(&list);
+}
+
+VstMidiEvent NoteOn(UInt8 status, VstInt32 delta) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = sizeof e;
+    e.deltaFrames = delta;
+    e.midiData[0] = static_cast<char>(status);
+    e.midiData[1] = 60;
+    e.midiData[2] = 127;
+    return e;
+}
+
+TEST_F(DorvuVSTObject, ControlsMapToTheEngineWithinItsRanges) {
+    struct Case {
+        VstInt32 index;
+        float value;
+        SInt16 voices, step;
+    };
+    const Case cases[] = {
+        {kControlPolyphony, 0.0f, 1, 0},     {kControlPolyphony, 1.0f, 64, 0}, {kControlPolyphony, 15.0f / 63, 16, 0},
+        {kControlPolyphony, 9.0f, 64, 0},    {kControlPolyphony, -3.0f, 1, 0}, {kControlHeadroom, 1.0f, 16, 5},
+        {kControlHeadroom, 0.6f, 16, 3},     {kControlHeadroom, 7.0f, 16, 5},  {kControlHeadroom, NAN, 16, 0},
+    };
+    for (const Case& c : cases) {
+        effect = std::make_unique<DorvuVST>(Host);
+        effect->setParameter(c.index, c.value);
+        EXPECT_EQ(effect->Program(0).maxVoices, c.voices) << c.index << " " << c.value;
+        EXPECT_EQ(effect->Engine().voiceLimit.load(), UInt32(c.voices));
+        EXPECT_EQ(effect->Program(0).headroomStep, c.step);
+        EXPECT_EQ(effect->Engine().headroom.load(), c.step);
+    }
+    effect->setParameter(kControlPolyphony, effect->getParameter(kControlPolyphony));
+    EXPECT_EQ(effect->Program(0).maxVoices, 16);
+    char text[16];
+    effect->setParameter(kControlHeadroom, 1.0f);
+    effect->getParameterDisplay(kControlHeadroom, text);
+    EXPECT_STREQ(text, "30dB");
+    effect->getParameterDisplay(kControlPolyphony, text);
+    EXPECT_STREQ(text, "16");
+}
+
+TEST_F(DorvuVSTObject, PrivateControlsAreNeverAutomated) {
+    effect->setParameterAutomated(kControlHeadroom, 0.4f);
+    effect->setParameterAutomated(kControlPolyphony, 0.5f);
+    EXPECT_TRUE(gAutomated.empty());
+    EXPECT_EQ(effect->Program(0).headroomStep, 2);
+}
+
+TEST_F(DorvuVSTObject, ProgramIndicesAndNamesAreChecked) {
+    effect->setProgram(32);
+    effect->setProgram(-1);
+    EXPECT_EQ(effect->getProgram(), 0);
+    char name[] = "A name of more than twenty-three characters";
+    effect->setProgramName(name);
+    char out[64];
+    effect->getProgramName(out);
+    EXPECT_STREQ(out, "A name of more than twe");
+    EXPECT_FALSE(effect->getProgramNameIndexed(0, 32, out));
+}
+
+TEST_F(DorvuVSTObject, SetChunkWithoutDataChangesNothing) {
+    Load(files.instrument);
+    UInt8 version = 2;
+    EXPECT_EQ(effect->setChunk(nullptr, 31), 0);
+    EXPECT_EQ(effect->setChunk(&version, 0), 0);
+    EXPECT_EQ(effect->setChunk(&version, -5), 0);
+    EXPECT_TRUE(effect->Program(0).HasFile());
+    EXPECT_EQ(effect->Engine().ready.load(), 1);
+}
+
+TEST_F(DorvuVSTObject, RateIs44100UntilTheHostSaysAndAChangeReloadsTheFile) {
+    EXPECT_EQ(effect->Engine().outputRate, 44100.0f);
+    Load(files.instrument);
+    effect->setSampleRate(96000.0f);
+    EXPECT_EQ(effect->Engine().ready.load(), 1);
+
+    DorvuVST fresh(Host);
+    fresh.setSampleRate(96000.0f);
+    std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts);
+    fresh.setChunk(chunk.data(), VstInt32(chunk.size()));
+    EXPECT_EQ(std::memcmp(&effect->Engine().zoneEnvelope[0][0], &fresh.Engine().zoneEnvelope[0][0],
+                          sizeof(BufferEnvelope)),
+              0);
+    DorvuVST atOldRate(Host);
+    atOldRate.setChunk(chunk.data(), VstInt32(chunk.size()));
+    EXPECT_NE(std::memcmp(&atOldRate.Engine().zoneEnvelope[0][0], &fresh.Engine().zoneEnvelope[0][0],
+                          sizeof(BufferEnvelope)),
+              0);
+}
+
+TEST_F(DorvuVSTObject, HostEventsKeepTheirChannelAndLateOrUnrenderedEventsNeverPlay) {
+    // Events while nothing is loaded are dropped with their buffer, not kept for later.
+    VstMidiEvent early = NoteOn(0x90, 10);
+    SendNote(*effect, early);
+    Render(*effect, 512);
+    VstMidiEvent negative = NoteOn(0x90, -400);  // before the block: taken at its start
+    Load(files.instrument);
+    for (int i = 0; i < 4; ++i)
+        for (const auto& channel : Render(*effect, 512)) EXPECT_EQ(plugtest::Energy(channel), 0);
+
+    VstMidiEvent onChannel5 = NoteOn(0x94, 0);
+    EXPECT_EQ(SendNote(*effect, onChannel5), 1);
+    EXPECT_EQ(static_cast<UInt8>(onChannel5.midiData[0]), 0x94);
+    EXPECT_GT(plugtest::Energy(Render(*effect, 512)[0]), 0);
+
+    effect->suspend();
+    effect->resume();
+    SendNote(*effect, negative);
+    EXPECT_GT(plugtest::Energy(Render(*effect, 64)[0]), 0);
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// DorvuVST.so through the VST test host: the effect record, the host's version,
+// programs and their chunk, output pins, capabilities, and notes from fixture
+// instruments and banks timed to 32-frame slices.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/hosts/ExportedSymbols.h"
+#include "tests/hosts/vst/VstHost.h"
+#include "tests/plugins/PluginFixtures.h"
+
+namespace {
+
+using plugtest::Energy;
+using plugtest::FirstSound;
+using testhost::MidiMessage;
+using testhost::VstPlugin;
+using Outputs = std::vector<std::vector<float>>;
+
+// The layers' process-wide registries live until the process ends; keeping
+// the plug-in mapped lets the leak checker still see them after a host's close.
+[[maybe_unused]] void* const gKeepMapped = dlopen(DORVU_VST_PATH, RTLD_NOW | RTLD_NODELETE);
+
+class DorvuVSTHosted : public ::testing::Test {
+protected:
+    void SetUp() override { plugin = Start(); }
+
+    static std::unique_ptr<VstPlugin> Start() {
+        std::string error;
+        auto loaded = VstPlugin::Load(DORVU_VST_PATH, error);
+        EXPECT_NE(loaded, nullptr) << error;
+        if (loaded) {
+            loaded->Open();
+            loaded->SetSampleRate(44100);
+            loaded->SetBlockSize(512);
+            loaded->Resume();
+        }
+        return loaded;
+    }
+
+    // Loads program 0 with `file` through a chunk (the host's way of giving one).
+    void Play(VstPlugin& p, const std::string& file) {
+        EXPECT_GT(p.SetChunk(plugtest::Fixtures::Chunk({file}, kVSTSettingsTexts)), 0);
+    }
+
+    Outputs Block(VstPlugin& p, const std::vector<MidiMessage>& events, VstInt32 frames) {
+        if (!events.empty()) p.SendEvents(events);
+        Outputs out;
+        p.ProcessReplacing(out, frames);
+        return out;
+    }
+
+    PP::HeadlessHost host;  // the fixtures' own messages
+    plugtest::Fixtures files;
+    std::unique_ptr<VstPlugin> plugin;
+};
+
+TEST(DorvuVSTBinary, ExportsItsEntryPointsOnly) {
+    auto symbols = testhost::ExportedSymbols(DORVU_VST_PATH);
+    ASSERT_TRUE(symbols.has_value());
+    EXPECT_EQ(*symbols, (std::set<std::string>{"VSTPluginMain", "main"}));
+}
+
+TEST(DorvuVSTBinary, AHostAnsweringVersionZeroGetsNoPlugin) {
+    std::string error;
+    EXPECT_EQ(VstPlugin::Load(DORVU_VST_PATH, error, 0), nullptr);
+}
+
+TEST_F(DorvuVSTHosted, EffectRecord) {
+    AEffect* e = plugin->Effect();
+    EXPECT_EQ(e->magic, kEffectMagic);
+    EXPECT_EQ(e->numInputs, 0);
+    EXPECT_EQ(e->numOutputs, 8);
+    EXPECT_EQ(e->numPrograms, 32);
+    EXPECT_EQ(e->numParams, 0);
+    EXPECT_EQ(e->uniqueID, VstFourCC('D', 'r', 'v', 'u'));
+    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);  // no editor yet
+    EXPECT_EQ(plugin->EffectName(), "Dorvu VST");
+    EXPECT_EQ(plugin->ProductString(), "Dorvu VST");
+    EXPECT_EQ(plugin->Dispatch(effGetVendorVersion), 1);
+    EXPECT_EQ(plugin->Dispatch(effGetPlugCategory), kPlugCategSynth);
+}
+
+TEST_F(DorvuVSTHosted, NewChunkProgramNamesPinsAndCapabilities) {
+    std::vector<unsigned char> chunk = plugin->GetChunk();
+    ASSERT_EQ(chunk.size(), 961u);
+    std::vector<unsigned char> record = {0, 0, 0, 0, 0x10, 'I', 'n', 'i', 't'};
+    record.resize(30, 0);
+    EXPECT_EQ(chunk[0], 2);
+    for (int i = 0; i < 32; ++i) EXPECT_TRUE(std::equal(record.begin(), record.end(), chunk.begin() + 1 + 30 * i));
+
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(plugin->ProgramNameIndexed(i), "Init");
+    EXPECT_EQ(plugin->ProgramNameIndexed(32), std::nullopt);
+    plugin->SetProgram(3);
+    plugin->SetProgramName("A program name that is far too long");
+    EXPECT_EQ(plugin->ProgramName(), "A program name that is ");
+    EXPECT_EQ(plugin->ProgramNameIndexed(3), "A program name that is ");
+    plugin->SetProgram(40);  // outside 0..31: ignored
+    EXPECT_EQ(plugin->GetProgram(), 3);
+
+    const char* labels[] = {"DR1-L", "DR1-R", "DR2-L", "DR2-R", "DR3-L", "DR3-R", "DR4-L", "DR4-R"};
+    for (int i = 0; i < 8; ++i) {
+        auto pin = plugin->OutputProperties(i);
+        ASSERT_TRUE(pin.has_value());
+        EXPECT_STREQ(pin->label, labels[i]);
+        EXPECT_EQ(pin->flags, kVstPinIsActive | kVstPinIsStereo);
+    }
+    EXPECT_FALSE(plugin->OutputProperties(8).has_value());
+
+    EXPECT_EQ(plugin->CanDo("receiveVstEvents"), 1);
+    EXPECT_EQ(plugin->CanDo("receiveVstMidiEvent"), 1);
+    EXPECT_EQ(plugin->CanDo("receiveVstTimeInfo"), -1);
+}
+
+TEST_F(DorvuVSTHosted, BankNoteAtFrame100SoundsFromThe96Slice) {
+    Play(*plugin, files.bank);
+    Outputs out = Block(*plugin, {{100, 0x90, 60, 127}}, 512);
+    EXPECT_GE(FirstSound(out[0]), 96);
+    EXPECT_LT(FirstSound(out[0]), 128);
+    EXPECT_GT(Energy(out[0]), 0);
+    EXPECT_GT(Energy(out[1]), 0);
+    for (int c = 2; c < 8; ++c) EXPECT_EQ(Energy(out[c]), 0) << c;  // row 1 plays on pair 0 only
+
+    // Channel 2 is the bank's row on pair 3 (outputs 4 and 5); channel 5 has no row.
+    Outputs second = Block(*plugin, {{0, 0x91, 64, 100}, {0, 0x94, 64, 100}}, 512);
+    EXPECT_GT(Energy(second[4]), 0);
+    EXPECT_EQ(Energy(second[2]), 0);
+    EXPECT_EQ(Energy(second[6]), 0);
+}
+
+TEST_F(DorvuVSTHosted, HundredFrameBlocksTakeTheirEventsAtTheirSlices) {
+    Play(*plugin, files.instrument);
+    // 32, 32, 32 and 4 frames: an event at 99 is taken with the last slice of 4.
+    Outputs first = Block(*plugin, {{99, 0x90, 60, 127}}, 100);
+    int sound = FirstSound(first[0]);
+    EXPECT_GE(sound, 96);
+    EXPECT_LT(sound, 100);
+    // An event past the block (130) waits for the next one and plays in its first slice.
+    Outputs quiet = Block(*plugin, {{0, 0x80, 60, 0}, {130, 0x90, 72, 127}}, 100);
+    Outputs next = Block(*plugin, {}, 100);
+    EXPECT_GT(Energy(next[0]), 0);
+    EXPECT_GE(FirstSound(next[0]), 0);
+}
+
+TEST_F(DorvuVSTHosted, ASingleInstrumentPlaysOnEveryChannel) {
+    Play(*plugin, files.instrument);
+    Outputs out = Block(*plugin, {{0, 0x9C, 60, 127}}, 512);  // channel 13
+    EXPECT_GT(Energy(out[0]), 0);
+}
+
+TEST_F(DorvuVSTHosted, ChunkRoundTripAndProgramSwitching) {
+    std::vector<unsigned char> chunk = plugtest::Fixtures::Chunk({files.instrument, files.bank}, kVSTSettingsTexts);
+    EXPECT_EQ(plugin->SetChunk(chunk), VstIntPtr(chunk.size()));
+    EXPECT_FALSE(plugin->ChunkWasWritten());
+    // The chunk comes back naming the same files (alias bytes hold the
+    // plug-in's own folder numbers), then 30 empty programs.
+    std::vector<unsigned char> again = plugin->GetChunk();
+    std::vector<DorvuVSTProgram> programs(32);
+    EXPECT_EQ(ReadSettingsChunk(again.data(), SInt32(again.size()), programs.data(), 32, kVSTSettingsTexts, nullptr),
+              SInt32(again.size()));
+    EXPECT_EQ(FSSpecToPath(programs[0].fileSpec), files.instrument);
+    EXPECT_EQ(FSSpecToPath(programs[1].fileSpec), files.bank);
+    EXPECT_EQ(again.size(), chunk.size() + 30 * 30);
+
+    // Program 0, the instrument, answers on channel 5; program 1, the bank, does not.
+    Outputs inst = Block(*plugin, {{0, 0x94, 60, 127}}, 512);
+    EXPECT_GT(Energy(inst[0]), 0);
+    plugin->SetProgram(1);
+    Outputs bank = Block(*plugin, {{0, 0x94, 60, 127}}, 512);
+    for (const auto& channel : bank) EXPECT_EQ(Energy(channel), 0);
+    plugin->SetProgram(0);
+    Outputs back = Block(*plugin, {{0, 0x94, 60, 127}}, 512);
+    EXPECT_GT(Energy(back[0]), 0);
+}
+
+TEST_F(DorvuVSTHosted, RefusedChunksChangeNothing) {
+    std::vector<unsigned char> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts);
+    chunk[0] = 3;
+    EXPECT_EQ(plugin->SetChunk(chunk), 0);
+    EXPECT_EQ(plugin->Dispatch(effSetChunk, 0, 0, chunk.data()), 0);
+    EXPECT_EQ(plugin->Dispatch(effSetChunk, 0, 31, nullptr), 0);
+    EXPECT_EQ(plugin->GetChunk().size(), 961u);
+}
+
+TEST_F(DorvuVSTHosted, TheSameEventsTwiceGiveTheSameBits) {
+    auto other = Start();
+    ASSERT_NE(other, nullptr);
+    std::vector<std::vector<MidiMessage>> script = {
+        {{0, 0x90, 60, 127}, {17, 0x90, 67, 90}}, {{40, 0x80, 60, 0}}, {}, {{300, 0x90, 48, 64}}, {}};
+    Play(*plugin, files.instrument);
+    Play(*other, files.instrument);
+    for (const auto& events : script) {
+        Outputs a = Block(*plugin, events, 512);
+        Outputs b = Block(*other, events, 512);
+        for (int c = 0; c < 8; ++c)
+            EXPECT_EQ(std::memcmp(a[c].data(), b[c].data(), a[c].size() * sizeof(float)), 0) << c;
+    }
+}
+
+TEST_F(DorvuVSTHosted, AnUnreadableProgramFileIsForgottenAndSilent) {
+    Play(*plugin, files.broken);
+    Outputs out = Block(*plugin, {{0, 0x90, 60, 127}}, 512);
+    for (const auto& channel : out) EXPECT_EQ(Energy(channel), 0);
+    EXPECT_EQ(plugin->GetChunk().size(), 961u);  // program 0 lost its file
+}
+
+}  // namespace
