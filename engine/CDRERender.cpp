@@ -82,20 +82,41 @@ struct TLfoEffect {
     int ampGain;         // 0..4096
 };
 
+// What an LFO record and a channel's wheel give every voice alike: the
+// period and the three effective depths. Voices of one slot and channel
+// follow each other, so the last set is kept (the same values, computed once).
+struct TLfoShape {
+    LFOPacket lfo;
+    UInt8 wheel;
+    float period;
+    float pitchDepth, filterDepth, ampDepth;
+};
+
+const TLfoShape& LfoShape(const LFOPacket& lfo, UInt8 wheel, TLfoShape& last) {
+    if (std::memcmp(&last.lfo, &lfo, sizeof lfo) == 0 && last.wheel == wheel) return last;
+    last.lfo = lfo;
+    last.wheel = wheel;
+    last.period = (100.0f / static_cast<float>(lfo.rate)) / 10.0f;
+    last.pitchDepth = EffectiveDepth(lfo.pitchDepth, lfo.modWheelShare, wheel);
+    last.filterDepth = EffectiveDepth(lfo.filterDepth, lfo.modWheelShare, wheel);
+    last.ampDepth = EffectiveDepth(lfo.ampDepth, lfo.modWheelShare, wheel);
+    return last;
+}
+
 // Advances the voice's LFO by one call and applies it to the filter.
-TLfoEffect VoiceLfoStep(CDRE& e, int v, int n) {
+TLfoEffect VoiceLfoStep(CDRE& e, int v, int n, TLfoShape& lastShape) {
     const int s = e.voiceSlot[v];
     const LFOPacket& lfo = e.slotLFO[s];
     e.lfoValue[v] += e.lfoStep[v];
     TLfoEffect fx{256, 4096};
     if (!lfo.on) return fx;
+    const TLfoShape& shape = LfoShape(lfo, e.channelMod[e.voiceChannel[v] & 0x0F], lastShape);
     const UInt32 counter = e.lfoCounter[v];
     const UInt64 knot = (UInt64(counter) + 31) & ~UInt64(31);
     if (knot < UInt64(counter) + UInt64(n)) {
         // A 32-frame knot in this call: head for the sine at the next knot.
         const float t = static_cast<float>(knot + 32) / e.outputRate;
-        const float period = (100.0f / static_cast<float>(lfo.rate)) / 10.0f;
-        const SInt64 phase = SaturateToInt<SInt64>(t / period * 65536.0f) & 0xFFFF;
+        const SInt64 phase = SaturateToInt<SInt64>(t / shape.period * 65536.0f) & 0xFFFF;
         const float towards = e.sineTable[phase] - e.lfoValue[v];
         if (knot == counter) {
             e.lfoStep[v] = towards * static_cast<float>(n) * 0.03125f;
@@ -108,20 +129,16 @@ TLfoEffect VoiceLfoStep(CDRE& e, int v, int n) {
         e.lfoStep[v] = e.lfoRate[v] * static_cast<float>(n);
     }
     e.lfoCounter[v] = counter + UInt32(n);
-    const UInt8 wheel = e.channelMod[e.voiceChannel[v] & 0x0F];
     const float value = e.lfoValue[v];
-    if (lfo.pitchDepth != 0) {
-        const float depth = EffectiveDepth(lfo.pitchDepth, lfo.modWheelShare, wheel);
-        fx.pitchFactor = RoundSaturate<UInt32>(fastpow2(depth * value / 100.0f) * 256.0f);
-    }
+    if (lfo.pitchDepth != 0)
+        fx.pitchFactor = RoundSaturate<UInt32>(fastpow2(shape.pitchDepth * value / 100.0f) * 256.0f);
     if (e.filterCounter[v] > 31 && e.slotFilter[s].on && lfo.filterDepth != 0) {
-        const float depth = EffectiveDepth(lfo.filterDepth, lfo.modWheelShare, wheel);
-        const float factor = 1.0f + depth * value / 100.0f;
+        const float factor = 1.0f + shape.filterDepth * value / 100.0f;
         // Below 0 the filter would get a negative cutoff and could run away.
         e.SetFilterParams(static_cast<short>(v), factor < 0.0f ? 0.0f : factor);
     }
     if (lfo.ampDepth != 0) {
-        const float depth = EffectiveDepth(lfo.ampDepth, lfo.modWheelShare, wheel);
+        const float depth = shape.ampDepth;
         const float w = static_cast<float>(lfo.ampDepth < 0 ? -SInt64(lfo.ampDepth) : SInt64(lfo.ampDepth)) * 20.48f;
         float x = 4096.0f - w + depth * value / 100.0f * w;
         x = x < 0.0f ? 0.0f : x > 4096.0f ? 4096.0f : x;
@@ -174,6 +191,8 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
     work.planCount = 0;
     const int limit = EffectiveVoiceLimit();
     const bool streaming = streamFromDisk.load(std::memory_order_relaxed) != 0;
+    TLfoShape lfoShape{};
+    lfoShape.lfo.rate = -1;  // matches no record
 
     for (int v = 0; v < limit; ++v) {
         if (voiceChannel[v] == kFreeVoice) continue;
@@ -188,7 +207,7 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
         voiceFrames[v] += UInt32(n);
         const int envGain = VoiceEnvelopeStep(*this, v, step);
         if (envGain == 0) continue;
-        const TLfoEffect lfo = VoiceLfoStep(*this, v, n);
+        const TLfoEffect lfo = VoiceLfoStep(*this, v, n, lfoShape);
 
         TVoicePlan& plan = work.plans[work.planCount];
         plan.voice = v;

@@ -8,6 +8,8 @@
 #include <limits>
 #include <type_traits>
 
+using SInt64Type = std::int64_t;
+
 // Truncates toward zero like a C cast; values beyond the range of Int give
 // its limits, NaN gives 0.
 template <typename Int, typename Real>
@@ -23,10 +25,18 @@ inline Int SaturateToInt(Real x) {
     return static_cast<Int>(x);
 }
 
-// Rounds to nearest with halves away from zero, then saturates.
+// Rounds to nearest with halves away from zero (as std::round), then
+// saturates. Within the 64-bit range the rounding is done on the truncated
+// value and the exact remainder, without a library call.
 template <typename Int, typename Real>
 inline Int RoundSaturate(Real x) {
-    return SaturateToInt<Int>(std::round(x));
+    constexpr Real limit = Real(4611686018427387904.0);  // 2^62
+    if (!(x > -limit && x < limit)) return SaturateToInt<Int>(std::round(x));
+    SInt64Type whole = static_cast<SInt64Type>(x);
+    const Real rest = x - static_cast<Real>(whole);  // exact
+    if (rest >= Real(0.5)) ++whole;
+    if (rest <= Real(-0.5)) --whole;
+    return SaturateToInt<Int>(static_cast<Real>(whole));
 }
 
 inline std::int32_t SaturateToInt32(std::int64_t v) {
