@@ -222,4 +222,34 @@ TEST_F(CommandsTest, EditorsFollowTheCurrentInstrumentAndStoreItsEdits) {
     EXPECT_THROW(app->ObeyCommand(cmd::CurrentInstActive, nullptr), LException);
 }
 
+TEST_F(CommandsTest, ConfirmedPreferencesRedrawTheTablesAndAreWritten) {
+    RegisterAppWindow(AppWindowKind::Preferences,
+                      [](LCommander* super) -> LWindow* { return new fakes::FakeWindow(super, 0); });
+    Start();
+    struct CountingView final : DRDocView {
+        int redraws = 0;
+        void UpdateRow(int) override {}
+        void UpdateAllRows() override { ++redraws; }
+        void SetTitle(ConstStr255Param) override {}
+    } view;
+    FrontInst()->SetView(&view);
+    app->ProcessCommand(cmd::OpenPrefsDialog);
+    ASSERT_NE(app->GetPrefsWindow(), nullptr);
+    gPrefs.c4Midi = 72;
+    app->ProcessCommand(cmd::PrefsConfirmed);
+    PP::RunDeferredWork();
+    EXPECT_EQ(app->GetPrefsWindow(), nullptr);
+    EXPECT_EQ(view.redraws, 1);
+    FrontInst()->SetView(nullptr);
+
+    FSSpec prefsFile;
+    ASSERT_EQ(FSSpecFromPath(PrefsPath().string(), &prefsFile), noErr);
+    const SInt16 refNum = FSpOpenResFile(&prefsFile, fsRdPerm);
+    ASSERT_NE(refNum, -1);
+    PrefsRecord stored{};
+    CDorvuPrefs::ReadPrefs(&stored, refNum);
+    CloseResFile(refNum);
+    EXPECT_EQ(stored.c4Midi, 72);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "FakeWindows.h"
 #include "app/AudioMidiLink.h"
 #include "engine/CDRE.h"
+#include "platform/powerplant/LPeriodical.h"
 
 namespace {
 
@@ -78,6 +79,57 @@ TEST_F(IdleTaskTest, AChangedMidiSetUpRebuildsTheSourceMenuAndReconnects) {
     EXPECT_EQ(midi->menuUpdates, 1);
     EXPECT_EQ(connects, connectsBefore + 1);
     EXPECT_FALSE(changed);
+}
+
+// The headless host, but each alert first runs a pass of its modal loop, as
+// the real host's alerts do: the repeaters (the idle task among them) get time.
+class ModalLoopHost final : public PP::Host {
+public:
+    explicit ModalLoopHost(PP::HeadlessHost& inner) : mInner(inner) { PP::SetHost(this); }
+    ~ModalLoopHost() override { PP::SetHost(&mInner); }
+    SInt16 Alert(const PP::AlertRequest& request) override {
+        LPeriodical::DevoteTimeToRepeaters(EventRecord{});
+        return mInner.Alert(request);
+    }
+    std::unique_ptr<PP::HostWindow> NewWindow(PP::HostWindowClient& c, const PP::WindowSpec& s) override {
+        return mInner.NewWindow(c, s);
+    }
+    void ProcessEvents(double seconds) override { mInner.ProcessEvents(seconds); }
+    void WakeUp() override {}
+    UInt32 AddTimer(double s, std::function<void()> f) override { return mInner.AddTimer(s, std::move(f)); }
+    void RemoveTimer(UInt32 id) override { mInner.RemoveTimer(id); }
+    bool MouseButtonDown() override { return false; }
+    Point MouseLocation() override { return mInner.MouseLocation(); }
+    UInt16 Modifiers() override { return 0; }
+    std::vector<Rect> Screens() override { return mInner.Screens(); }
+    SInt16 TextWidth(std::string_view t, const TextStyle& s) override { return mInner.TextWidth(t, s); }
+    FontInfo GetFontInfo(const TextStyle& s) override { return mInner.GetFontInfo(s); }
+    void SetCursor(PP::CursorKind) override {}
+    void Beep(SInt16 d) override { mInner.Beep(d); }
+    void SetMenuClient(PP::MenuClient* c) override { mInner.SetMenuClient(c); }
+    void MenusChanged() override { mInner.MenusChanged(); }
+    SInt16 PopupMenu(const PP::MenuSpec& m, SInt16 i, Point w) override { return mInner.PopupMenu(m, i, w); }
+    bool ChooseFile(const PP::ChooseFileRequest& r, FSSpec* c) override { return mInner.ChooseFile(r, c); }
+    bool ChooseFolder(const std::string& p, FSSpec* c) override { return mInner.ChooseFolder(p, c); }
+    bool SaveFileAs(const PP::SaveFileRequest& r, FSSpec* c, bool* x) override { return mInner.SaveFileAs(r, c, x); }
+    bool AskOneString(const PP::OneStringRequest& r, std::string& t) override { return mInner.AskOneString(r, t); }
+    void PutClipboardText(const std::string& t) override { mInner.PutClipboardText(t); }
+    bool GetClipboardText(std::string* t) override { return mInner.GetClipboardText(t); }
+    bool PageSetup() override { return false; }
+    std::unique_ptr<PP::PrintJob> StartPrintJob(const PP::PrintRequest&) override { return nullptr; }
+
+private:
+    PP::HeadlessHost& mInner;
+};
+
+TEST_F(IdleTaskTest, AnAlertsModalLoopDoesNotReportTheSameErrorAgain) {
+    Start();
+    host.ClearRecords();
+    ModalLoopHost modal(host);
+    gEngine->midiOverflowError = 1;
+    gEngine->streamBufferError = 1;
+    Pass();
+    EXPECT_EQ(AlertTexts().size(), 2u);
 }
 
 }  // namespace
