@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "model/AssignChanged.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/TextUtils.h"
 #if DORVU_APP
@@ -60,39 +61,28 @@ void DRBank::Init() {
 
 void DRBank::Changed() { ObeyCommand(cmd_DocChanged, nullptr); }
 
-namespace {
-
-template <class T>
-bool Assign(T& field, T value) {
-    if (field == value) return false;
-    field = value;
-    return true;
-}
-
-}  // namespace
-
 // The stored widths are those of the file; the setters take what the window
 // typed and do not check ranges (ValidLine decides what loads).
 void DRBank::SetMidiChnl(int row, int channel) {
-    if (Assign(mBank->rows[row].channel, static_cast<SInt32>(channel))) Changed();
+    if (AssignChanged(mBank->rows[row].channel, static_cast<SInt32>(channel))) Changed();
 }
 void DRBank::SetOutput(int row, int output) {
-    if (Assign(mBank->rows[row].output, static_cast<UInt8>(output))) Changed();
+    if (AssignChanged(mBank->rows[row].output, static_cast<UInt8>(output))) Changed();
 }
 void DRBank::SetLevel(int row, int level) {
-    if (Assign(mBank->rows[row].level, static_cast<SInt8>(level))) Changed();
+    if (AssignChanged(mBank->rows[row].level, static_cast<SInt8>(level))) Changed();
 }
 void DRBank::SetPan(int row, int pan) {
-    if (Assign(mBank->rows[row].pan, static_cast<SInt8>(pan))) Changed();
+    if (AssignChanged(mBank->rows[row].pan, static_cast<SInt8>(pan))) Changed();
 }
 void DRBank::SetTranspose(int row, int transpose) {
-    if (Assign(mBank->rows[row].transpose, static_cast<SInt8>(transpose))) Changed();
+    if (AssignChanged(mBank->rows[row].transpose, static_cast<SInt8>(transpose))) Changed();
 }
 void DRBank::SetPatch(int row, unsigned char patch) {
-    if (Assign(mBank->rows[row].patch, static_cast<UInt8>(patch))) Changed();
+    if (AssignChanged(mBank->rows[row].patch, static_cast<UInt8>(patch))) Changed();
 }
 void DRBank::SetBank(int row, unsigned char bank) {
-    if (Assign(mBank->rows[row].bank, static_cast<UInt8>(bank))) Changed();
+    if (AssignChanged(mBank->rows[row].bank, static_cast<UInt8>(bank))) Changed();
 }
 
 void DRBank::SetInstFile(int row, FSSpec file) {

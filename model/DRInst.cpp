@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/CError.h"
+#include "model/AssignChanged.h"
 #include "platform/carbon/LException.h"
 #if DORVU_APP
 #include "platform/powerplant/LWindow.h"
@@ -87,28 +88,17 @@ void DRInst::SetResNum(int row, SInt16 kind) {
     Changed();
 }
 
-namespace {
-
-template <class T>
-bool Assign(T& field, T value) {
-    if (field == value) return false;
-    field = value;
-    return true;
-}
-
-}  // namespace
-
-void DRInst::SetLoNote(int row, SInt16 key) { if (Assign(mRows[row].loKey, key)) Changed(); }
-void DRInst::SetHiNote(int row, SInt16 key) { if (Assign(mRows[row].hiKey, key)) Changed(); }
-void DRInst::SetPitch(int row, SInt8 v) { if (Assign(mRows[row].pitch, v)) Changed(); }
-void DRInst::SetPan(int row, SInt8 v) { if (Assign(mRows[row].pan, v)) Changed(); }
-void DRInst::SetLevel(int row, SInt8 v) { if (Assign(mRows[row].level, v)) Changed(); }
-void DRInst::SetMinVel(int row, SInt8 v) { if (Assign(mRows[row].minVel, v)) Changed(); }
-void DRInst::SetMaxVel(int row, SInt8 v) { if (Assign(mRows[row].maxVel, v)) Changed(); }
-void DRInst::SetGroup(int row, SInt8 v) { if (Assign(mRows[row].group, v)) Changed(); }
-void DRInst::SetLoopOn(int row, UInt8 on) { if (Assign(mRows[row].loopOn, on)) Changed(); }
-void DRInst::SetLoopStartOffset(int row, SInt32 o) { if (Assign(mRows[row].loopStart, o)) Changed(); }
-void DRInst::SetLoopEndOffset(int row, SInt32 o) { if (Assign(mRows[row].loopEnd, o)) Changed(); }
+void DRInst::SetLoNote(int row, SInt16 key) { if (AssignChanged(mRows[row].loKey, key)) Changed(); }
+void DRInst::SetHiNote(int row, SInt16 key) { if (AssignChanged(mRows[row].hiKey, key)) Changed(); }
+void DRInst::SetPitch(int row, SInt8 v) { if (AssignChanged(mRows[row].pitch, v)) Changed(); }
+void DRInst::SetPan(int row, SInt8 v) { if (AssignChanged(mRows[row].pan, v)) Changed(); }
+void DRInst::SetLevel(int row, SInt8 v) { if (AssignChanged(mRows[row].level, v)) Changed(); }
+void DRInst::SetMinVel(int row, SInt8 v) { if (AssignChanged(mRows[row].minVel, v)) Changed(); }
+void DRInst::SetMaxVel(int row, SInt8 v) { if (AssignChanged(mRows[row].maxVel, v)) Changed(); }
+void DRInst::SetGroup(int row, SInt8 v) { if (AssignChanged(mRows[row].group, v)) Changed(); }
+void DRInst::SetLoopOn(int row, UInt8 on) { if (AssignChanged(mRows[row].loopOn, on)) Changed(); }
+void DRInst::SetLoopStartOffset(int row, SInt32 o) { if (AssignChanged(mRows[row].loopStart, o)) Changed(); }
+void DRInst::SetLoopEndOffset(int row, SInt32 o) { if (AssignChanged(mRows[row].loopEnd, o)) Changed(); }
 
 InstRow DRInst::GetRow(int row) const {
     const RowFields& f = mRows[row];
@@ -161,7 +151,7 @@ Boolean DRInst::ValidLine(int row) const {
 // --- Instrument-wide values ---
 
 void DRInst::SetTrack(SInt32 track) {
-    if (Assign(mTrack, static_cast<UInt8>(track))) Changed();
+    if (AssignChanged(mTrack, static_cast<UInt8>(track))) Changed();
 }
 
 void DRInst::GetTuning(TuningPacket* out) const {
@@ -174,14 +164,14 @@ void DRInst::SetTuning(const TuningPacket* in) {
     Changed();
 }
 
-void DRInst::SetInstTuning(SInt32 cents) { if (Assign(mTuning->instTuning, cents)) Changed(); }
+void DRInst::SetInstTuning(SInt32 cents) { if (AssignChanged(mTuning->instTuning, cents)) Changed(); }
 
 void DRInst::SetSampleTuning(int row, SInt32 cents) {
-    if (Assign(mTuning->sampleTuning[row], cents)) Changed();
+    if (AssignChanged(mTuning->sampleTuning[row], cents)) Changed();
 }
 
 void DRInst::SetBend(SInt32 semitones) {
-    if (Assign(mTuning->bendRange, static_cast<UInt8>(semitones))) Changed();
+    if (AssignChanged(mTuning->bendRange, static_cast<UInt8>(semitones))) Changed();
 }
 
 void DRInst::GetEnvelope(EnvelopeWindowPacket* out) const {
@@ -195,7 +185,7 @@ void DRInst::SetEnvelope(const EnvelopeWindowPacket* in) {
 }
 
 void DRInst::SetVelocityAmpMod(SInt32 value) {
-    if (Assign(mEnvelope->velocityAmpMod, value)) Changed();
+    if (AssignChanged(mEnvelope->velocityAmpMod, value)) Changed();
 }
 
 void DRInst::SetFilter(const FilterPacket* in) {
