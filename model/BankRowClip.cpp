@@ -2,21 +2,12 @@
 
 #include <cstring>
 
+#include "model/ClipFields.h"
+
 namespace {
 
-// Fields are stored one by one at their offsets, in the machine's own order.
-template <class T>
-void Put(UInt8* out, std::size_t offset, T value) {
-    std::memcpy(out + offset, &value, sizeof value);
-}
-
-// Returns by value: FSSpec is packed, so its fields may not be bound by reference.
-template <class T>
-T Get(const UInt8* in, std::size_t offset) {
-    T value;
-    std::memcpy(&value, in + offset, sizeof value);
-    return value;
-}
+using clipfields::Get;
+using clipfields::Put;
 
 constexpr std::size_t kFileOffset = 6;
 

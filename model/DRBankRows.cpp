@@ -6,9 +6,7 @@
 
 #include "model/BankSort.h"
 #include "model/DRBank.h"
-#include "platform/carbon/MacMemory.h"
-#include "platform/carbon/TextUtils.h"
-#include "platform/powerplant/UScrap.h"
+#include "model/RowClipboard.h"
 
 #if DORVU_DOCUMENTS
 
@@ -23,21 +21,12 @@ void DRBank::ClearRow(SInt32 row) {
 void DRBank::RowToClip(SInt32 row) {
     UInt8 record[kBankClipSize];
     EncodeBankRowClip(mBank->rows[row], record);
-    UScrap::SetData(kBankClipType, record, static_cast<SInt32>(kBankClipSize), true);
+    PutRowClip(kBankClipType, record, kBankClipSize);
 }
 
 void DRBank::ClipToRow(SInt32 row) {
-    Handle data = NewHandle(static_cast<Size>(kBankClipSize));
-    if (data == nullptr) {
-        SysBeep(1);
-        return;
-    }
-    // Only a whole record is taken: a shorter scrap entry leaves the row as it is.
-    const SInt32 size = UScrap::GetData(kBankClipType, data);
-    if (size >= static_cast<SInt32>(kBankClipSize) && GetHandleSize(data) >= static_cast<Size>(kBankClipSize)) {
-        DecodeBankRowClip(reinterpret_cast<const UInt8*>(*data), mBank->rows[row]);
-    }
-    DisposeHandle(data);
+    UInt8 record[kBankClipSize];
+    if (GetRowClip(kBankClipType, record, kBankClipSize)) DecodeBankRowClip(record, mBank->rows[row]);
 }
 
 void DRBank::DoSort(int column) {

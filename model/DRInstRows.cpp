@@ -7,9 +7,8 @@
 #include "model/DRInst.h"
 #include "model/InstSort.h"
 #include "model/NoteNames.h"
-#include "platform/carbon/MacMemory.h"
+#include "model/RowClipboard.h"
 #include "platform/carbon/TextUtils.h"
-#include "platform/powerplant/UScrap.h"
 
 #if DORVU_DOCUMENTS
 
@@ -104,25 +103,16 @@ Boolean DRInst::IsAssigned(int row) { return mRows[row].file.name[0] != 0; }
 void DRInst::RowToClip(SInt32 row) {
     UInt8 record[kInstClipSize];
     EncodeInstRowClip(GetRow(row), record);
-    UScrap::SetData(kInstClipType, record, static_cast<SInt32>(kInstClipSize), true);
+    PutRowClip(kInstClipType, record, kInstClipSize);
 }
 
 void DRInst::ClipToRow(SInt32 row) {
-    Handle data = NewHandle(static_cast<Size>(kInstClipSize));
-    if (data == nullptr) {
-        SysBeep(1);
-        return;
-    }
-    // Only a whole record is taken: a shorter scrap entry leaves the row as it is.
-    const SInt32 size = UScrap::GetData(kInstClipType, data);
-    if (size >= static_cast<SInt32>(kInstClipSize) &&
-        GetHandleSize(data) >= static_cast<Size>(kInstClipSize)) {
-        InstRow values;
-        DecodeInstRowClip(reinterpret_cast<const UInt8*>(*data), values);
-        PutRow(row, values);
-        ObeyCommand(cmd_StopIfPlaying, nullptr);
-    }
-    DisposeHandle(data);
+    UInt8 record[kInstClipSize];
+    if (!GetRowClip(kInstClipType, record, kInstClipSize)) return;
+    InstRow values;
+    DecodeInstRowClip(record, values);
+    PutRow(row, values);
+    ObeyCommand(cmd_StopIfPlaying, nullptr);
 }
 
 // --- Sorting ---

@@ -2,18 +2,12 @@
 
 #include <cstring>
 
+#include "model/ClipFields.h"
+
 namespace {
 
-// Fields are stored one by one at their offsets, in the machine's own order.
-template <class T>
-void Put(UInt8* out, std::size_t offset, T value) {
-    std::memcpy(out + offset, &value, sizeof value);
-}
-
-template <class T>
-void Get(const UInt8* in, std::size_t offset, T& value) {
-    std::memcpy(&value, in + offset, sizeof value);
-}
+using clipfields::Get;
+using clipfields::Put;
 
 constexpr std::size_t kFileOffset = 12;
 constexpr std::size_t kEnvelopeOffset = 84;
@@ -45,27 +39,25 @@ void EncodeInstRowClip(const InstRow& row, UInt8 out[kInstClipSize]) {
 }
 
 void DecodeInstRowClip(const UInt8 in[kInstClipSize], InstRow& row) {
-    Get(in, 0, row.resNum);
-    Get(in, 2, row.loKey);
-    Get(in, 4, row.hiKey);
-    Get(in, 6, row.pitch);
-    Get(in, 7, row.pan);
-    Get(in, 8, row.minVel);
-    Get(in, 9, row.maxVel);
-    Get(in, 10, row.group);
-    Get(in, kFileOffset, row.file.vRefNum);
-    SInt32 parID = 0;  // a packed field: read through a local
-    Get(in, kFileOffset + 2, parID);
-    row.file.parID = parID;
+    row.resNum = Get<decltype(row.resNum)>(in, 0);
+    row.loKey = Get<decltype(row.loKey)>(in, 2);
+    row.hiKey = Get<decltype(row.hiKey)>(in, 4);
+    row.pitch = Get<decltype(row.pitch)>(in, 6);
+    row.pan = Get<decltype(row.pan)>(in, 7);
+    row.minVel = Get<decltype(row.minVel)>(in, 8);
+    row.maxVel = Get<decltype(row.maxVel)>(in, 9);
+    row.group = Get<decltype(row.group)>(in, 10);
+    row.file.vRefNum = Get<decltype(row.file.vRefNum)>(in, kFileOffset);
+    row.file.parID = Get<SInt32>(in, kFileOffset + 2);
     std::memcpy(row.file.name, in + kFileOffset + 6, sizeof row.file.name);
     if (row.file.name[0] > 63) row.file.name[0] = 0;  // a name never exceeds its 63 bytes
     TimeEnvelope& e = row.envelope;
-    Get(in, kEnvelopeOffset, e.on);
+    e.on = Get<decltype(e.on)>(in, kEnvelopeOffset);
     SInt32* words[6] = {&e.attack, &e.hold, &e.decay, &e.fourth, &e.release, &e.sustain};
-    for (int i = 0; i < 6; ++i) Get(in, kEnvelopeOffset + 4 + 4 * i, *words[i]);
-    Get(in, 112, row.tuning);
-    Get(in, 116, row.loopStart);
-    Get(in, 120, row.loopEnd);
-    Get(in, 124, row.loopOn);
-    Get(in, 125, row.level);
+    for (int i = 0; i < 6; ++i) *words[i] = Get<SInt32>(in, kEnvelopeOffset + 4 + 4 * i);
+    row.tuning = Get<decltype(row.tuning)>(in, 112);
+    row.loopStart = Get<decltype(row.loopStart)>(in, 116);
+    row.loopEnd = Get<decltype(row.loopEnd)>(in, 120);
+    row.loopOn = Get<decltype(row.loopOn)>(in, 124);
+    row.level = Get<decltype(row.level)>(in, 125);
 }
