@@ -194,10 +194,11 @@ SInt16 SampleCellImporter::ReadSampleFiles(CFormChunkFile& file) {
     return kNoSampleFiles;
 }
 
-// A name that is no safe file name is not searched for in any folder: the
-// user is asked for the file at once.
+// Names of 1 to 63 characters are searched for; one that could leave its
+// folder is not looked up in any folder: the user is asked for the file at once.
 void SampleCellImporter::FindByName(ConstStr255Param name, FSSpec* found) {
     found->name[0] = 0;
+    if (name[0] < 1 || name[0] > kMaxFileName) return;
     if (!SafeFileName(name)) {
         if (!DRDoc::AskUserForFile(name, *found, LFileTypeList())) found->name[0] = 0;
         return;

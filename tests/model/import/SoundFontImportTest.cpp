@@ -217,6 +217,7 @@ TEST_F(SoundFontImportTest, SplitsShareSampleFilesOnlyWithTheSameWordsAndLoop) {
     font.presets[0].name = "Shared";
     ASSERT_EQ(Import(WriteFont(font)), 0);
     EXPECT_EQ(OutFiles(), (std::vector<std::string>{"Ramp", "Ramp 1", "Shared"}));
+    EXPECT_TRUE(host.TextWasDrawn("Translating Presets..."));
     DRInst& inst = *OpenDocuments<DRInst>().at(0);
     ASSERT_EQ(inst.GetNumRows(), 3);
     EXPECT_TRUE(FSSpecToPath(inst.GetSndFile(0)) == FSSpecToPath(inst.GetSndFile(1)));
