@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "engine/CDRE.h"
-#include "foundation/NumericUtils.h"
 #include "engine/FilterBank.h"
 #include "engine/MixKernel.h"
 #include "engine/RenderWork.h"
 #include "engine/SaturatingMath.h"
 #include "engine/VoiceFetch.h"
+#include "foundation/NumericUtils.h"
 
 namespace {
 

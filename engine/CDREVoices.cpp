@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/CDRE.h"
-#include "foundation/NumericUtils.h"
 #include "engine/SaturatingMath.h"
+#include "foundation/NumericUtils.h"
 
 namespace {
 
