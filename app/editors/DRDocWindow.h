@@ -1,0 +1,171 @@
+// The common base of the two document table windows (instrument and bank): a
+// grid with one row of panes per document row, built from the one-row
+// template of the window's layout. It owns the row selection and its focus
+// box, the building and cutting of the grid when the row count changes,
+// keyboard paging and row moves, moving the edit target along a column, the
+// row commands (cut, copy, paste, clear, insert, delete, add rows, delete
+// rows without a file) and a queue of dropped files that the subclass turns
+// into rows at the next idle pass.
+//
+// Cells are numbered column base + row (GetPaneID); row panels 13000 + row.
+// A caption's pane ID is also the message it broadcasts, and so the command
+// that reaches the window when it is clicked.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "foundation/CStdWindow.h"
+#include "model/DRDocHooks.h"
+#include "platform/powerplant/LDragAndDrop.h"
+#include "platform/powerplant/LPeriodical.h"
+
+class CStdView;
+class DRDoc;
+class LDRCaption;
+class LDREditText;
+class LFocusBox;
+class LPicture;
+
+// Pane IDs and commands of the table windows.
+enum : PaneIDT {
+    kTableScrollerPane = 1,
+    kTableViewPane = 4,
+    kTableHeadsPane = 5,
+    kRowPanelBase = 13000,
+};
+enum : CommandT {
+    cmd_TableEndEdit = 1204,
+    cmd_ClearRowSelection = 1279,
+    cmd_InsertRow = 1280,
+    cmd_DeleteRow = 1281,
+    cmd_RefillEnvelope = 1282,
+    cmd_RefillTuning = 1297,
+    cmd_PreviousRowCell = 1311,
+    cmd_NextRowCell = 1312,
+    cmd_TablePageUp = 1345,
+    cmd_TablePageDown = 1346,
+    cmd_AddRows = 1351,
+    cmd_DeleteRowsWithoutFile = 1352,
+};
+constexpr SInt32 kTableRowHeight = 24;
+constexpr SInt32 kExtendedCellBase = 100000;
+constexpr SInt32 kFixedNumberRows = 1000;
+constexpr SInt32 kMaxDroppedFiles = 1508;
+
+// A column of a table: its template pane (row 0) and whether it is a caption.
+struct TableColumn {
+    PaneIDT base;
+    bool caption;
+};
+
+class DRDocWindow : public CStdWindow, public LDragAndDrop, public LPeriodical {
+public:
+    // columns: the subclass's column table, in column order (kept by pointer).
+    DRDocWindow(LStream* stream, std::span<const TableColumn> columns);
+    ~DRDocWindow() override;
+
+    void SpendTime(const EventRecord& event) override;
+    virtual void UpdateAllRows() {}
+    virtual void BuildTable() {}
+    // Checks a typed cell text; stores it when valid; text becomes the stored
+    // value's text in every case. False after the window showed why.
+    virtual bool ValidateCell(SInt32 column, SInt32 row, unsigned char* text);
+    virtual void SelectRow(SInt32 row);
+    virtual SInt32 GetRowOfPane(SInt32 paneID);
+    virtual SInt32 GetColumnOfPane(SInt32 paneID);
+    virtual void UpdateCell(SInt32 row, SInt32 column) { (void)row, (void)column; }
+    virtual SInt32 GetNumColumns() { return static_cast<SInt32>(mColumns.size()); }
+    virtual void UpdateRow(SInt32 row);
+    virtual void EnableRowCells(SInt32 row) { (void)row; }
+    bool ItemIsAcceptable(DragReference drag, ItemReference item) override;
+    void ReceiveDragItem(DragReference drag, ItemReference item, FlavorFlags flags, Rect& itemBounds) override;
+    virtual void ProcessDroppedFiles() = 0;
+    virtual void SelectPreviousRowCell();
+    virtual void SelectNextRowCell();
+    // Rows 0 to 999: base[column] + row. Beyond, where those numbers would meet
+    // other columns', kExtendedCellBase + 1000 * column + (row - 1000).
+    virtual SInt32 GetPaneID(SInt32 row, SInt32 column);
+    virtual SInt32 GetMaxRows() { return 0; }
+    virtual bool IsRowEmpty(SInt32 row) { (void)row; return false; }
+
+    bool ObeyCommand(CommandT command, void* param) override;
+    void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
+                           Str255 outName) override;
+    bool HandleKeyPress(const EventRecord& event) override;
+
+    void ChangeNumRows(SInt32 delta);
+    SInt32 FindFirstEmptyRow();
+    void FitToRows();
+    void ResizeToStandardSize();
+
+    SInt32 GetSelectedRow() const { return mSelectedRow; }
+    SInt32 GetNumRows() const { return static_cast<SInt32>(mNumRows); }
+    SInt32 GetBuiltRows() const { return mBuiltRows; }
+    SInt16 GetDroppedCount() const { return mDroppedCount; }
+    LFocusBox* GetFocusBox() const { return mFocusBox; }
+    DRDoc* GetDocument() const { return mDocument; }
+    // The pane of a built cell (caption or edit cell), or null.
+    LPane* GetCellPane(SInt32 row, SInt32 column) const;
+
+protected:
+    void FinishCreateSelf() override;
+    // The table-building procedure with the window's columns.
+    void BuildRows();
+    // Shown when a row's panes cannot be made; building stops there.
+    virtual void ReportBuildFailure() {}
+    // Makes the window the target (ending a cell edit); false when the cell refused.
+    bool EndCellEdit();
+    // Finds a pane of the window; the framework's exception 'nilP' when missing.
+    LPane* RequirePane(PaneIDT id);
+    LDREditText* GetEditCell(SInt32 row, SInt32 column) const;
+    LDRCaption* GetCaption(SInt32 row, SInt32 column) const;
+    void SendModified();
+    // A typed number; a text of more digits than any cell takes is out of every range.
+    static SInt32 TypedNumber(ConstStr255Param text);
+    // Moves rows first .. last - 1 up by one through the clipboard (row r takes r + 1).
+    void ShiftRowsUp(SInt32 first, SInt32 last);
+
+    DRDoc* mDocument = nullptr;
+    std::unique_ptr<HFSFlavor[]> mDroppedFiles;
+    std::unique_ptr<UInt8[]> mDropAccepted;
+    SInt32 mSelectedRow = -1;
+    LFocusBox* mFocusBox = nullptr;
+    SInt16 mDroppedCount = 0;
+    UInt32 mNumRows = 1;
+    SDimension32 mImageSize;
+    SDimension16 mFrameSize;
+    SInt32 mBuiltRows = 1;
+
+private:
+    // What the document asks of its window (DRDoc::SetView).
+    class DocLink : public DRDocView {
+    public:
+        explicit DocLink(DRDocWindow& window) : mWindow(window) {}
+        void UpdateRow(int row) override;
+        void UpdateAllRows() override;
+        void SetTitle(ConstStr255Param title) override;
+        void ShowMessage(Boolean show) override;
+        void KeepPositionIn(LFile* file) override;
+        void ShowAsNew() override;
+
+    private:
+        DRDocWindow& mWindow;
+    };
+    friend class DocLink;
+    virtual void ShowDocMessage(Boolean show) { (void)show; }
+
+    void MoveTargetInColumn(bool next);
+    void DeleteBuiltRows(SInt32 fromRow);
+    void CloneRow(SInt32 row, LView* table, LPicture* panelTemplate);
+    void InsertRow(SInt32 s);
+    void DeleteRow(SInt32 s);
+    void AddRows();
+    void DeleteRowsWithoutFile();
+
+    DocLink mDocLink{*this};
+    std::span<const TableColumn> mColumns;
+    std::vector<LPane*> mCells;        // row * columns + column, built rows only
+    std::vector<LPicture*> mRowPanels; // built rows only
+};
