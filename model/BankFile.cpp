@@ -214,26 +214,20 @@ bool BuildFileAliases(const FSSpec& bankSpec, const BankContents& bank, std::vec
     return true;
 }
 
-bool Put(SInt16 resRefNum, ResType type, ResID id, ConstStr255Param name, const void* bytes, std::size_t size,
-         ConstStr255Param failure) {
-    const SInt16 err = PutResourceBytes(resRefNum, type, id, name, bytes, size);
-    if (err != 0) CError::DoError(failure, err);
-    return err == 0;
-}
-
 }  // namespace
 
 Boolean WriteResources(SInt16 resRefNum, const FSSpec& bankSpec, const BankContents& bank) {
     bool ok = true;
     UInt8 fullCount[4];
     endian::StoreBE32(fullCount, static_cast<UInt32>(bank.rowCount));
-    ok &= Put(resRefNum, kBankCountType, kBankResID, "Num Instruments"_p, fullCount, sizeof fullCount,
-              "Error writing number of instruments. Error = "_p);
+    ok &= PutResourceBytesOrReport(resRefNum, kBankCountType, kBankResID, "Num Instruments"_p, fullCount,
+                                   sizeof fullCount, "Error writing number of instruments. Error = "_p);
 
     std::vector<UInt8> aliases;
     if (BuildFileAliases(bankSpec, bank, aliases)) {
-        ok &= Put(resRefNum, instfile::kAliasType, kBankResID, "File Alias"_p, aliases.data(), aliases.size(),
-                  "Error writing file location data to bank. Error = "_p);
+        ok &= PutResourceBytesOrReport(resRefNum, instfile::kAliasType, kBankResID, "File Alias"_p,
+                                       aliases.data(), aliases.size(),
+                                       "Error writing file location data to bank. Error = "_p);
     } else {
         ok = false;
     }
@@ -246,7 +240,8 @@ Boolean WriteResources(SInt16 resRefNum, const FSSpec& bankSpec, const BankConte
         UInt8 bytes[kBankMaxRows];
         for (std::size_t r = 0; r < rows; ++r) bytes[r] = GetBankAttr(bank.rows[r], attr);
         const BankAttrResource res = BankAttrResourceOf(attr);
-        written = Put(resRefNum, res.type, res.id, res.name, bytes, rows, res.writeError);
+        written =
+            PutResourceBytesOrReport(resRefNum, res.type, res.id, res.name, bytes, rows, res.writeError);
         ok &= written;
     }
     return ok;

@@ -23,9 +23,7 @@ namespace {
 // Writes one resource; a failure is reported with its code.
 bool Put(SInt16 refNum, ResType type, ResID id, ConstStr255Param name, const std::vector<UInt8>& bytes,
          ConstStr255Param failure) {
-    const SInt16 err = PutResourceBytes(refNum, type, id, name, bytes.data(), bytes.size());
-    if (err != noErr) CError::DoError(failure, err);
-    return err == noErr;
+    return PutResourceBytesOrReport(refNum, type, id, name, bytes.data(), bytes.size(), failure);
 }
 
 }  // namespace

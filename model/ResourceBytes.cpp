@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/CError.h"
 #include "foundation/ResourceHelpers.h"
 #include "platform/carbon/MacMemory.h"
 
@@ -23,4 +24,11 @@ SInt16 PutResourceBytes(SInt16 refNum, ResType type, ResID id, ConstStr255Param 
     static const UInt8 kNothing = 0;  // an empty resource still needs a data pointer
     return AddResourceToFile(type, id, name, size > 0 ? bytes : &kNothing, static_cast<SInt32>(size),
                              refNum);
+}
+
+bool PutResourceBytesOrReport(SInt16 refNum, ResType type, ResID id, ConstStr255Param name,
+                              const void* bytes, std::size_t size, ConstStr255Param failure) {
+    const SInt16 err = PutResourceBytes(refNum, type, id, name, bytes, size);
+    if (err != noErr) CError::DoError(failure, err);
+    return err == noErr;
 }

@@ -16,3 +16,8 @@ bool GetResourceBytes(SInt16 refNum, ResType type, ResID id, std::size_t maxByte
 // name). Returns 0 or the resource writer's code (AddResourceToFile).
 SInt16 PutResourceBytes(SInt16 refNum, ResType type, ResID id, ConstStr255Param name,
                         const void* bytes, std::size_t size);
+
+// The same, and a failure is reported as failure followed by the writer's
+// code; true when the resource was written.
+bool PutResourceBytesOrReport(SInt16 refNum, ResType type, ResID id, ConstStr255Param name,
+                              const void* bytes, std::size_t size, ConstStr255Param failure);
