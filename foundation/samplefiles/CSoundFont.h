@@ -182,13 +182,14 @@ private:
     GenRange BagGens(const Level& level, UInt32 bag) const;
     bool HasGlobalZone(const Level& level, UInt32 firstBag, UInt32 count) const;
     // The last amount of generator oper in the global zone, then in zone z;
-    // false when neither has it. globalOnly/zoneOnly pick one of them.
+    // false when neither has it. useGlobal and useZone choose which are read.
     bool FindGen(const Level& level, UInt32 firstBag, UInt32 count, SInt32 z, UInt32 oper,
                  bool useGlobal, bool useZone, SInt16* amount) const;
     bool FindPresetGen(SInt32 p, SInt32 z, UInt32 oper, bool useGlobal, bool useZone, SInt16* amount) const;
     bool FindInstGen(SInt32 i, SInt32 z, UInt32 oper, bool useGlobal, bool useZone, SInt16* amount) const;
     SInt32 GenOr(bool isPreset, SInt32 owner, SInt32 z, UInt32 oper, SInt32 fallback) const;
     SInt32 Range(bool isPreset, SInt32 owner, SInt32 z, RangeKind kind);
+    SInt32 SplitBound(SInt32 p, SInt32 n, RangeKind kind);
     SInt32 CoarseFine(SInt32 i, SInt32 z, UInt32 coarse, UInt32 fine) const;
     void ZoneEnvelope(bool isPreset, SInt32 owner, SInt32 z, SFVolEnvelope* env) const;
     // The n-th split of preset p; false when there is none.

@@ -272,33 +272,19 @@ SInt32 CSoundFont::GetPresetSplitSample(SInt32 p, SInt32 n) {
     return FindSplit(p, n, &pair) ? pair.sample : -1;
 }
 
-SInt32 CSoundFont::GetPresetSplitKeyLow(SInt32 p, SInt32 n) {
+// The overlap of the two zones' ranges: the larger low bound, the smaller high bound.
+SInt32 CSoundFont::SplitBound(SInt32 p, SInt32 n, RangeKind kind) {
     SplitPair s;
     if (!FindSplit(p, n, &s)) return 0;
-    const SInt32 a = GetPresetZoneKeyLow(p, s.presetZone), b = GetInstZoneKeyLow(s.inst, s.instZone);
-    return a > b ? a : b;
+    const SInt32 a = Range(true, p, s.presetZone, kind), b = Range(false, s.inst, s.instZone, kind);
+    const bool low = kind == kKeyLow || kind == kVelLow;
+    return low == (a > b) ? a : b;
 }
 
-SInt32 CSoundFont::GetPresetSplitKeyHigh(SInt32 p, SInt32 n) {
-    SplitPair s;
-    if (!FindSplit(p, n, &s)) return 0;
-    const SInt32 a = GetPresetZoneKeyHigh(p, s.presetZone), b = GetInstZoneKeyHigh(s.inst, s.instZone);
-    return a < b ? a : b;
-}
-
-SInt32 CSoundFont::GetPresetSplitVelLow(SInt32 p, SInt32 n) {
-    SplitPair s;
-    if (!FindSplit(p, n, &s)) return 0;
-    const SInt32 a = GetPresetZoneVelLow(p, s.presetZone), b = GetInstZoneVelLow(s.inst, s.instZone);
-    return a > b ? a : b;
-}
-
-SInt32 CSoundFont::GetPresetSplitVelHigh(SInt32 p, SInt32 n) {
-    SplitPair s;
-    if (!FindSplit(p, n, &s)) return 0;
-    const SInt32 a = GetPresetZoneVelHigh(p, s.presetZone), b = GetInstZoneVelHigh(s.inst, s.instZone);
-    return a < b ? a : b;
-}
+SInt32 CSoundFont::GetPresetSplitKeyLow(SInt32 p, SInt32 n) { return SplitBound(p, n, kKeyLow); }
+SInt32 CSoundFont::GetPresetSplitKeyHigh(SInt32 p, SInt32 n) { return SplitBound(p, n, kKeyHigh); }
+SInt32 CSoundFont::GetPresetSplitVelLow(SInt32 p, SInt32 n) { return SplitBound(p, n, kVelLow); }
+SInt32 CSoundFont::GetPresetSplitVelHigh(SInt32 p, SInt32 n) { return SplitBound(p, n, kVelHigh); }
 
 SInt32 CSoundFont::GetPresetSplitRootKey(SInt32 p, SInt32 n) {
     SplitPair s;
