@@ -17,6 +17,8 @@
 
 #include "platform/carbon/MacTypes.h"
 
+// Packets follow one another without padding, so both records are packed.
+#pragma pack(push, 1)
 struct MIDIPacket {
     static constexpr UInt16 kMaxBytes = 256;  // longer messages are cut here
     UInt64 timeStamp = 0;
@@ -30,6 +32,7 @@ struct MIDIPacketList {
     UInt32 numPackets = 0;
     MIDIPacket packet[1];
 };
+#pragma pack(pop)
 const MIDIPacket* MIDIPacketNext(const MIDIPacket* packet);
 
 enum : SInt32 { kMIDIMsgSetupChanged = 1 };

@@ -1,5 +1,6 @@
 // A private JACK server on the dummy driver (44100 Hz, 256 frames, 8 playback
-// channels) for one test program, under a server name of its own so that
+// channels, a long client time-out for slow sanitizer builds under load)
+// for one test program, under a server name of its own so that
 // test programs running at the same time do not meet, and a small test
 // client that captures audio ports and sends MIDI. Header only: each test
 // program that needs the server registers JackTestServer as a global
@@ -10,6 +11,7 @@
 #include <jack/midiport.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +34,10 @@ public:
     static const char* SkipReason() { return "jackd could not be started on the dummy driver"; }
 
     void SetUp() override {
+        // One server at a time on the machine: JACK keeps a small shared
+        // registry of servers, and parallel test runs would crowd it.
+        mLock = open("/tmp/dorvu-jack-tests.lock", O_CREAT | O_RDWR, 0666);
+        if (mLock >= 0) flock(mLock, LOCK_EX);
         const std::string name = "dorvu-test-" + std::to_string(getpid());
         setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -42,7 +48,7 @@ public:
                 dup2(devNull, 1);
                 dup2(devNull, 2);
             }
-            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r", "44100", "-p",
+            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r", "44100", "-p",
                    "256", "-P", "8", "-C", "2", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -64,10 +70,12 @@ public:
             waitpid(mPid, &status, 0);
         }
         sRunning = false;
+        if (mLock >= 0) close(mLock);  // releases the lock
     }
 
 private:
     pid_t mPid = -1;
+    int mLock = -1;
     static inline bool sRunning = false;
 };
 

@@ -1,0 +1,148 @@
+// MIDI input: cutting packets into messages, the virtual destination and the
+// chosen source on JACK MIDI, the destination's lasting unique ID, and the
+// notice of a changed set-up.
+#include <thread>
+
+#include "AudioTestSupport.h"
+#include "app/AudioMidiLink.h"
+#include "app/CoreMIDIInput.h"
+#include "app/MIDIMessageWalk.h"
+#include "platform/powerplant/LPeriodical.h"
+#include "tests/platform/coreaudio/JackTestServer.h"
+
+namespace audiotest {
+namespace {
+
+using Bytes = std::vector<UInt8>;
+
+void Collect(DorvuMIDIPacket* message, void* into) {
+    auto* list = static_cast<std::vector<Bytes>*>(into);
+    list->push_back({message->status, message->data1, message->data2});
+}
+
+TEST(MIDIMessageWalk, CutsPacketsByStatusAndStopsWhereItCannotGoOn) {
+    struct Case {
+        const char* what;
+        Bytes packet;
+        std::vector<Bytes> handed;
+    };
+    const Case cases[] = {
+        {"note on, note off", {0x90, 0x3C, 0x64, 0x80, 0x3C, 0x00}, {{0x90, 0x3C, 0x64}, {0x80, 0x3C, 0x00}}},
+        {"program change, note on", {0xC0, 0x05, 0x90, 0x3C, 0x64}, {{0xC0, 0x05, 0}, {0x90, 0x3C, 0x64}}},
+        {"clock, note on", {0xF8, 0x90, 0x3C, 0x64}, {{0xF8, 0, 0}, {0x90, 0x3C, 0x64}}},
+        {"system exclusive ends the packet", {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x90, 0x3C, 0x64}, {{0xF0, 0, 0}}},
+        {"running status ends the packet", {0x90, 0x3C, 0x64, 0x3E, 0x64}, {{0x90, 0x3C, 0x64}, {0x3E, 0, 0}}},
+        {"a message cut short is not handed", {0xC0, 0x05, 0x90, 0x3C}, {{0xC0, 0x05, 0}}},
+        {"a clock at the very end", {0xE0, 0x00, 0x40, 0xF8}, {{0xE0, 0x00, 0x40}, {0xF8, 0, 0}}},
+        {"empty", {}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Bytes> handed;
+        WalkMIDIPacket(c.packet.data(), c.packet.size(), &Collect, &handed);
+        EXPECT_EQ(handed, c.handed) << c.what;
+    }
+}
+
+class MIDIInputTest : public AppAudioTest {
+protected:
+    void SetUp() override {
+        AppAudioTest::SetUp();
+        MIDISetService(MIDIService::Jack);
+    }
+    void TearDown() override {
+        DisposeCoreMIDI();
+        MIDISetService(MIDIService::Any);
+        AppAudioTest::TearDown();
+    }
+
+    // True when the engine's ring holds that message (the engine is not
+    // ready, so nothing takes it out).
+    static bool RingHolds(UInt8 status, UInt8 data1, UInt8 data2) {
+        for (const DorvuMIDIPacket& p : gEngine->midiRing) {
+            if (p.status == status && p.data1 == data1 && p.data2 == data2) return true;
+        }
+        return false;
+    }
+    static bool WaitForRing(UInt8 status, UInt8 data1, UInt8 data2) {
+        for (int t = 0; t < 200 && !RingHolds(status, data1, data2); ++t)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return RingHolds(status, data1, data2);
+    }
+};
+
+TEST_F(MIDIInputTest, APacketListReachesTheEngineMessageByMessage) {
+    alignas(8) UInt8 memory[sizeof(MIDIPacketList) + 64] = {};
+    auto* list = reinterpret_cast<MIDIPacketList*>(memory);
+    list->numPackets = 2;
+    MIDIPacket* first = &list->packet[0];
+    first->length = 3;
+    first->data[0] = 0x90, first->data[1] = 0x3C, first->data[2] = 0x64;
+    auto* second = const_cast<MIDIPacket*>(MIDIPacketNext(first));
+    second->length = 3;
+    second->data[0] = 0xB0, second->data[1] = 0x07, second->data[2] = 0x50;
+    CoreMIDIReadProc(list, nullptr, nullptr);
+    EXPECT_TRUE(RingHolds(0x90, 0x3C, 0x64));
+    EXPECT_TRUE(RingHolds(0xB0, 0x07, 0x50));
+}
+
+TEST_F(MIDIInputTest, TheDestinationDorvuReceivesAndKeepsItsUniqueID) {
+    REQUIRE_JACK();
+    ASSERT_TRUE(InitCoreMIDI());
+    EXPECT_TRUE(gCoreMIDIUp);
+    const UInt32 firstID = gPrefs.coreMIDIUID;
+    EXPECT_NE(firstID, 0u);
+
+    JackTestClient sender("sender", 0, true);
+    const auto ports = sender.Ports("^Dorvu:Dorvu$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+    ASSERT_EQ(ports.size(), 1u);  // visible to other clients
+    ASSERT_TRUE(sender.Connect(sender.MidiOutName(), ports[0]));
+    sender.SendMidi({0x91, 0x40, 0x70});
+    EXPECT_TRUE(WaitForRing(0x91, 0x40, 0x70));
+
+    // The next launch: the stored ID is set again and read back the same.
+    DisposeCoreMIDI();
+    EXPECT_FALSE(gCoreMIDIUp);
+    gPrefs.coreMIDIUID = 4242;
+    ASSERT_TRUE(InitCoreMIDI());
+    EXPECT_EQ(gPrefs.coreMIDIUID, 4242u);
+}
+
+TEST_F(MIDIInputTest, TheChosenSourceIsConnectedOnlyWhenExtraInputIsOn) {
+    REQUIRE_JACK();
+    JackTestClient keys("keys", 0, true);
+    ASSERT_TRUE(InitCoreMIDI());
+    const SInt32 uid = MIDIUniqueIDOfName(keys.MidiOutName());
+    gPrefs.coreMIDIInput = static_cast<UInt32>(uid);
+
+    gPrefs.extraCoreMIDIInput = 0;
+    ConnectCoreMIDISource();
+    EXPECT_EQ(ConnectedCoreMIDISource(), 0);
+
+    gPrefs.extraCoreMIDIInput = 1;
+    ConnectCoreMIDISource();
+    EXPECT_EQ(ConnectedCoreMIDISource(), uid);
+    keys.SendMidi({0xB2, 0x0A, 0x20});
+    EXPECT_TRUE(WaitForRing(0xB2, 0x0A, 0x20));
+
+    gPrefs.coreMIDIInput = kNoCoreMIDISource;
+    ConnectCoreMIDISource();
+    EXPECT_EQ(ConnectedCoreMIDISource(), 0);
+}
+
+TEST_F(MIDIInputTest, ANewSourceIsNoticedInIdleTimeAndReportedOnce) {
+    REQUIRE_JACK();
+    RegisterAudioOutputAndMIDI();
+    ASSERT_TRUE(InitCoreMIDI());
+    gMIDISetupChanged = false;
+    JackTestClient keys("keys", 0, true);
+    const EventRecord idle{};
+    for (int t = 0; t < 100 && !gMIDISetupChanged; ++t) {
+        LPeriodical::DevoteTimeToIdlers(idle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(audiomidi::TakeMIDISetupChanged());
+    EXPECT_FALSE(audiomidi::TakeMIDISetupChanged());
+}
+
+}  // namespace
+}  // namespace audiotest
