@@ -119,6 +119,27 @@ private:
     SInt16 mSaved;
 };
 
+// The output buffer sizes the preferences dialog offers.
+bool IsOfferedBufferSize(UInt32 frames) {
+    for (UInt32 offered : {64u, 128u, 256u, 512u, 1024u, 2048u, 4096u})
+        if (frames == offered) return true;
+    return false;
+}
+
+// Removes a stored device whose choice was cleared, so that it does not come back.
+SInt16 RemoveDeviceUID(SInt16 refNum) {
+    SavedResFile saved;
+    UseResFile(refNum);
+    if (ResError() != noErr) return ResError();
+    Handle stale = Get1Resource(kPrefsResType, kDeviceUIDID);
+    if (stale == nullptr) return 0;
+    RemoveResource(stale);
+    if (const OSErr err = ResError(); err != noErr) return err;
+    DisposeHandle(stale);
+    UpdateResFile(refNum);
+    return ResError();
+}
+
 }  // namespace
 
 CDorvuPrefs::~CDorvuPrefs() { ClosePrefsFile(); }
@@ -217,6 +238,13 @@ void CDorvuPrefs::Validate(PrefsRecord* prefs) {
         ShowError("Invalid Middle C preference - setting to C4");
         prefs->c4Midi = 60;
     }
+    // Values the output chain, the recording and the keyboards use as sizes and
+    // MIDI bytes: one off their lists takes its default, as the preferences
+    // dialog would store it.
+    if (!IsOfferedBufferSize(prefs->bufferSize)) prefs->bufferSize = 256;
+    if (prefs->velocity < 1 || prefs->velocity > 127) prefs->velocity = 100;
+    if (prefs->keyboardChannel < 1 || prefs->keyboardChannel > 16) prefs->keyboardChannel = 1;
+    if (prefs->output > 4) prefs->output = 1;
 }
 
 void CDorvuPrefs::ReadPrefs(PrefsRecord* prefs, SInt16 refNum) {
@@ -246,7 +274,7 @@ SInt16 CDorvuPrefs::WritePrefs(PrefsRecord* prefs, SInt16 refNum) {
         if (const SInt16 result = AddResourceToFile(kPrefsResType, field.id, name, bytes, field.width, refNum))
             return result;
     }
-    if (prefs->outputDeviceUID == nullptr) return 0;
+    if (prefs->outputDeviceUID == nullptr) return RemoveDeviceUID(refNum);
     const std::vector<UInt8> text = DeviceUIDToExternal(prefs->outputDeviceUID);
     if (text.empty()) return 1;
     Str255 name;

@@ -54,6 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, std::size_t size) {
     Check(prefs.headroom <= 4);
     Check(prefs.c4Midi == 60 || prefs.c4Midi == 72);
     Check(prefs.economy == 1);
+    Check(prefs.bufferSize >= 64 && prefs.bufferSize <= 4096 && prefs.bufferSize % 32 == 0);
+    Check(prefs.velocity >= 1 && prefs.velocity <= 127);
+    Check(prefs.keyboardChannel >= 1 && prefs.keyboardChannel <= 16);
+    Check(prefs.output <= 4);
     if (prefs.outputDeviceUID != nullptr) {
         // What was read writes back as the same text.
         const std::vector<UInt8> text = DeviceUIDToExternal(prefs.outputDeviceUID);

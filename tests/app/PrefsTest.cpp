@@ -141,6 +141,21 @@ TEST_F(PrefsTest, ValidationCorrectsEachBadValueWithItsMessage) {
          72, nullptr},
         {"c4Midi 61", [](PrefsRecord& r) { r.c4Midi = 61; }, [](const PrefsRecord& r) { return UInt32(r.c4Midi); },
          60, "Invalid Middle C preference - setting to C4"},
+        // Sizes and MIDI bytes off their lists take their defaults quietly.
+        {"buffer 300", [](PrefsRecord& r) { r.bufferSize = 300; }, [](const PrefsRecord& r) { return r.bufferSize; },
+         256, nullptr},
+        {"huge buffer", [](PrefsRecord& r) { r.bufferSize = 0xFFFFFFFF; },
+         [](const PrefsRecord& r) { return r.bufferSize; }, 256, nullptr},
+        {"buffer 4096", [](PrefsRecord& r) { r.bufferSize = 4096; },
+         [](const PrefsRecord& r) { return r.bufferSize; }, 4096, nullptr},
+        {"velocity 200", [](PrefsRecord& r) { r.velocity = 200; },
+         [](const PrefsRecord& r) { return UInt32(r.velocity); }, 100, nullptr},
+        {"channel 0", [](PrefsRecord& r) { r.keyboardChannel = 0; },
+         [](const PrefsRecord& r) { return UInt32(r.keyboardChannel); }, 1, nullptr},
+        {"channel 16", [](PrefsRecord& r) { r.keyboardChannel = 16; },
+         [](const PrefsRecord& r) { return UInt32(r.keyboardChannel); }, 16, nullptr},
+        {"output 9", [](PrefsRecord& r) { r.output = 9; }, [](const PrefsRecord& r) { return UInt32(r.output); }, 1,
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,6 +212,20 @@ TEST_F(PrefsTest, DeviceUIDTextOfLittleEndianWritersReadsTheSame) {
     Store(1025, {0xFF, 0xFE, 'h', 0, 'w', 0, ':', 0, '1', 0});
     ASSERT_TRUE(prefs.Load(&record));
     EXPECT_EQ(Text(record.outputDeviceUID), "hw:1");
+}
+
+TEST_F(PrefsTest, AClearedDeviceIsRemovedFromTheFile) {
+    prefs.OpenPrefsFile();
+    prefs.Load(&record);
+    record.outputDeviceUID = CFStringCreateWithCString(nullptr, "hw:2", kCFStringEncodingUTF8);
+    ASSERT_TRUE(prefs.Save(&record));
+    EXPECT_FALSE(Stored(1025).empty());
+    CFRelease(record.outputDeviceUID);
+    record.outputDeviceUID = nullptr;
+    ASSERT_TRUE(prefs.Save(&record));
+    EXPECT_TRUE(Stored(1025).empty());
+    ASSERT_TRUE(prefs.Load(&record));
+    EXPECT_EQ(record.outputDeviceUID, nullptr);
 }
 
 TEST_F(PrefsTest, WithoutAFileLoadGivesDefaultsAndSaveWritesNothing) {
