@@ -267,6 +267,21 @@ TEST_F(SoundFontImportTest, RowValuesFromTheSplit) {
     EXPECT_EQ(env.envelopes.rows[0].release, 10);
 }
 
+TEST_F(SoundFontImportTest, BankRowsTakeProgramAndBankFromOne) {
+    Font font = OneSampleFont({{}}, {{}});
+    font.presets = {Preset{"Drums", 0, 128, {{Amount(kInstrument, 0)}}},
+                    Preset{"Odd", 128, 5, {{Amount(kInstrument, 0)}}}};
+    ASSERT_EQ(Import(WriteFont(font, "Kit.sf2")), 0);
+    DRBank bank(SpecFor(out / "Kit Bank"), engine);
+    ASSERT_EQ(bank.GetNumRows(), 2);
+    EXPECT_EQ(bank.GetPatch(0), 1);
+    EXPECT_EQ(bank.GetBank(0), 0);  // percussion
+    EXPECT_EQ(bank.GetPatch(1), 0);
+    EXPECT_EQ(bank.GetBank(1), 6);
+    EXPECT_EQ(bank.GetMidiChnl(0), 0);
+    EXPECT_EQ(bank.GetOutput(0), 1);
+}
+
 TEST_F(SoundFontImportTest, TakenNamesGetANumber) {
     Font font = OneSampleFont({{}}, {{}});
     font.presets[0].name = "Taken";
