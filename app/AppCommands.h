@@ -2,6 +2,10 @@
 // travel as these numbers from the control through its window and document to
 // the application; each handler takes what it knows and passes the rest on.
 // Numbers between 1200 and 1375 not named here are not used.
+//
+// Parameters: 1254 and 1260 carry the DRInst*; 1256 points to the SInt32
+// row (0-based); 1332 points to the UInt32 new value; 1333 points to the
+// SInt16 item of the source menu; 1335 points to the FSSpec to open.
 #pragma once
 
 #include "platform/carbon/MacTypes.h"
