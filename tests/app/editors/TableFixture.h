@@ -1,0 +1,83 @@
+// A fixture for the table windows on the headless host: the framework and
+// table classes registered, a top commander standing in for the application,
+// documents made through their application constructors, and small helpers
+// to click cells and read alerts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CDorvuPrefs.h"
+#include "app/editors/DRDocWindow.h"
+#include "app/editors/TableWindows.h"
+#include "foundation/resources/WindowLayouts.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "platform/powerplant/LCommander.h"
+#include "platform/powerplant/UDeferred.h"
+#include "platform/powerplant/URegistrar.h"
+
+class TableFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.SetScreens({Rect{0, 0, 1024, 1280}});
+        PP::RegisterFrameworkClasses();
+        RegisterSharedWindowLayouts();
+        RegisterTableWindows();
+        gPrefs.c4Midi = 60;
+        DRInst::SetMiddleC(60);
+        LCommander::SetTopCommander(&top);
+        mFolder = std::filesystem::temp_directory_path() /
+                  ("dorvu-tables-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(mFolder);
+    }
+    void TearDown() override {
+        for (LDocument* document : std::vector<LDocument*>(LDocument::GetDocumentList())) document->Close();
+        PP::RunDeferredWork();
+        LCommander::SwitchTarget(&top);
+        std::filesystem::remove_all(mFolder);
+    }
+
+    template <class Window>
+    Window* WindowOf(DRDoc* doc) {
+        for (LCommander* sub : doc->GetSubCommanders())
+            if (auto* w = dynamic_cast<Window*>(sub)) return w;
+        return nullptr;
+    }
+
+    // Clicks the middle of a pane of a window.
+    void ClickPane(LWindow* window, LPane* pane) {
+        Rect frame;
+        ASSERT_TRUE(pane->CalcPortFrameRect(frame));
+        host.Click(window, Point{static_cast<SInt16>((frame.top + frame.bottom) / 2),
+                                 static_cast<SInt16>((frame.left + frame.right) / 2)});
+    }
+
+    std::vector<std::string> AlertTexts() const {
+        std::vector<std::string> texts;
+        for (const PP::AlertRequest& alert : host.Alerts()) texts.push_back(alert.message);
+        return texts;
+    }
+
+    static std::string TextOf(LPane* pane) {
+        Str255 text;
+        pane->GetDescriptor(text);
+        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    }
+
+    // A file spec in the test's folder (the file need not exist).
+    FSSpec SpecFor(const std::string& name) const {
+        FSSpec spec;
+        FSSpecFromPath((mFolder / name).string(), &spec);
+        return spec;
+    }
+
+    PP::HeadlessHost host;
+    LCommander top;
+    std::filesystem::path mFolder;
+};

@@ -1,0 +1,232 @@
+#include <cstdlib>
+#include <memory>
+
+#include "TableFixture.h"
+#include "foundation/StringUtils.h"
+#include "app/DorvuApp.h"
+#include "app/editors/DRInstWindow.h"
+#include "app/editors/LDREditText.h"
+#include "engine/CDRE.h"
+#include "platform/powerplant/LFocusBox.h"
+#include "platform/powerplant/UScrap.h"
+
+namespace {
+
+class InstTable : public TableFixture {
+protected:
+    void SetUp() override {
+        TableFixture::SetUp();
+        inst = new DRInst(&top, nullptr, nullptr, true);
+        window = WindowOf<DRInstWindow>(inst);
+        ASSERT_NE(window, nullptr);
+    }
+    // A row that plays an AIFF file: its edit cells are enabled.
+    void GiveFile(int row, const char* name = "a.aif") {
+        inst->SetSndFile(row, SpecFor(name));
+        inst->SetResNum(row, kResNumAIFF);
+        window->UpdateRow(row);
+    }
+    DRInst* inst = nullptr;
+    DRInstWindow* window = nullptr;
+};
+
+TEST_F(InstTable, CellsAreNumberedByColumnAndRowOverTheWholeTable) {
+    EXPECT_EQ(window->GetNumRows(), 16);
+    window->ChangeNumRows(5000);  // clamped to the maximum
+    ASSERT_EQ(window->GetNumRows(), 1508);
+    EXPECT_EQ(inst->GetNumRows(), 1508);
+    for (int row : {0, 999, 1000, 1507}) {
+        for (int column = 0; column < 11; ++column) {
+            const SInt32 id = window->GetPaneID(row, column);
+            EXPECT_FALSE(id >= 1200 && id <= 1375);
+            LPane* pane = window->FindPaneByID(id);
+            ASSERT_EQ(pane, window->GetCellPane(row, column)) << row << "," << column;
+            EXPECT_EQ(window->GetRowOfPane(id), row);
+            EXPECT_EQ(window->GetColumnOfPane(id), column);
+        }
+        EXPECT_NE(window->FindPaneByID(kRowPanelBase + row), nullptr);
+    }
+    EXPECT_EQ(window->GetPaneID(5, 3), 3005);  // the fixed numbers of the first thousand rows
+    window->ChangeNumRows(-1505);
+    EXPECT_EQ(window->GetNumRows(), 3);
+    EXPECT_EQ(window->FindPaneByID(window->GetPaneID(1000, 4)), nullptr);
+    EXPECT_EQ(window->FindPaneByID(3003), nullptr);
+    window->ChangeNumRows(-10);
+    EXPECT_EQ(window->GetNumRows(), 1);
+}
+
+TEST_F(InstTable, TypedValuesAreCheckedAndStored) {
+    GiveFile(0);
+    struct Case {
+        int column;
+        const char* typed;
+        bool valid;
+        const char* message;
+    };
+    const Case cases[] = {
+        {3, "60", true, ""},
+        {3, "0", false, "Notes must be between 1 (C#-1) and 127 (G9)"},
+        {5, "C#4", true, ""},
+        {6, "-64", true, ""},
+        {6, "64", false, "Pan must be between -64 and 63"},
+        {7, "0", false, "Velocity must be between 1 and 127"},
+        {9, "128", false, "Group must be between 0 (None) and 127"},
+        {10, "4294967297", false, "Level must be between 0 and 127"},
+        {10, "0", true, ""},
+    };
+    for (const Case& c : cases) {
+        host.ClearRecords();
+        Str255 text;
+        CToPascalStr(c.typed, text);
+        EXPECT_EQ(window->ValidateCell(c.column, 0, text), c.valid) << c.column << " " << c.typed;
+        if (!c.valid) EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(inst->GetLoNote(0), 60);
+    EXPECT_EQ(inst->GetPitch(0), 61);
+    EXPECT_EQ(inst->GetPan(0), 0);
+    EXPECT_EQ(inst->GetLevel(0), 0);
+    EXPECT_EQ(inst->GetGroup(0), 0);
+    gPrefs.c4Midi = 72;
+    host.ClearRecords();
+    Str255 zero = {1, '0'};
+    window->ValidateCell(4, 0, zero);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Notes must be between 1 (C#-2) and 127 (G8)"});
+}
+
+TEST_F(InstTable, TypingIntoACellStoresItAndABadValueKeepsTheTarget) {
+    window->Show();
+    GiveFile(0);
+    LPane* level = window->GetCellPane(0, 10);
+    ClickPane(window, level);
+    ASSERT_TRUE(level == dynamic_cast<LPane*>(LCommander::GetTarget()));
+    host.TypeText("200");
+    host.Key(char_Return);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Level must be between 0 and 127"});
+    EXPECT_TRUE(level == dynamic_cast<LPane*>(LCommander::GetTarget()));
+    EXPECT_EQ(TextOf(level), "200");
+    EXPECT_EQ(inst->GetLevel(0), -1);
+
+    host.Key(char_Backspace);
+    host.Key(char_Backspace);
+    host.Key(char_Backspace);
+    host.TypeText("99");
+    host.Key(char_Return);
+    EXPECT_EQ(inst->GetLevel(0), 99);
+    EXPECT_EQ(LCommander::GetTarget(), window);
+    EXPECT_EQ(TextOf(level), "99");
+    EXPECT_TRUE(inst->IsModified());
+
+    // A row-number click while a cell holds a bad value selects nothing.
+    ClickPane(window, window->GetCellPane(0, 3));
+    host.TypeText("0");
+    ClickPane(window, window->GetCellPane(2, 0));
+    EXPECT_EQ(window->GetSelectedRow(), -1);
+    EXPECT_EQ(host.Alerts().size(), 2u);
+}
+
+TEST_F(InstTable, DisabledCellsAreSkippedWhenMovingAlongAColumn) {
+    window->Show();
+    GiveFile(0);
+    GiveFile(5);
+    ClickPane(window, window->GetCellPane(5, 9));  // group: an empty cell is a valid 0
+    host.Key(char_DownArrow);  // rows 6.. are empty: wraps to row 0
+    EXPECT_TRUE(window->GetCellPane(0, 9) == dynamic_cast<LPane*>(LCommander::GetTarget()));
+    host.Key(char_UpArrow);
+    EXPECT_TRUE(window->GetCellPane(5, 9) == dynamic_cast<LPane*>(LCommander::GetTarget()));
+}
+
+TEST_F(InstTable, RowSelectionAndArrowKeys) {
+    window->Show();
+    ClickPane(window, window->GetCellPane(0, 0));
+    EXPECT_EQ(window->GetSelectedRow(), 0);
+    ASSERT_NE(window->GetFocusBox(), nullptr);
+    host.Key(char_UpArrow);
+    EXPECT_EQ(window->GetSelectedRow(), 0);
+    host.Key(char_DownArrow);
+    EXPECT_EQ(window->GetSelectedRow(), 1);
+    window->SelectRow(1);  // the selected row again clears the selection
+    EXPECT_EQ(window->GetSelectedRow(), -1);
+    EXPECT_EQ(window->GetFocusBox(), nullptr);
+    window->SelectRow(15);
+    host.Key(char_DownArrow);
+    EXPECT_EQ(window->GetSelectedRow(), 15);
+}
+
+TEST_F(InstTable, InsertAndDeleteRowKeepTheUsersClipboard) {
+    GiveFile(0, "zero.aif");
+    GiveFile(1, "one.aif");
+    const char user[] = "user";
+    UScrap::SetData(kInstClipType, user, 4);
+    window->SelectRow(0);
+    Boolean enabled = false, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    window->FindCommandStatus(cmd_InsertRow, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+    window->ObeyCommand(cmd_InsertRow, nullptr);
+    EXPECT_EQ(window->GetNumRows(), 17);
+    EXPECT_TRUE(window->IsRowEmpty(0));
+    EXPECT_EQ(TextOf(window->GetCellPane(1, 1)), "zero.aif");
+    EXPECT_EQ(TextOf(window->GetCellPane(2, 1)), "one.aif");
+    EXPECT_EQ(window->GetSelectedRow(), 1);
+    EXPECT_EQ(UScrap::GetData(kInstClipType, nullptr), 4);
+
+    window->ObeyCommand(cmd_DeleteRow, nullptr);  // row 1 goes
+    EXPECT_EQ(window->GetNumRows(), 16);
+    EXPECT_EQ(TextOf(window->GetCellPane(1, 1)), "one.aif");
+    EXPECT_EQ(UScrap::GetData(kInstClipType, nullptr), 4);
+
+    window->SelectRow(1);  // clears
+    window->SelectRow(1);
+    window->ObeyCommand(cmd_Copy, nullptr);
+    window->SelectRow(3);
+    window->ObeyCommand(cmd_Paste, nullptr);
+    EXPECT_EQ(TextOf(window->GetCellPane(3, 1)), "one.aif");
+    EXPECT_EQ(UScrap::GetData(kInstClipType, nullptr), static_cast<SInt32>(kInstClipSize));
+}
+
+TEST_F(InstTable, DeletingRowsWithoutFileLeavesOneEmptyRowAtLeast) {
+    GiveFile(3, "three.aif");
+    host.ScriptAlertAnswer(2);
+    window->ObeyCommand(cmd_DeleteRowsWithoutFile, nullptr);
+    ASSERT_EQ(window->GetNumRows(), 1);
+    EXPECT_EQ(TextOf(window->GetCellPane(0, 1)), "three.aif");
+    window->ChangeNumRows(4);
+    for (int r = 0; r < 5; ++r) inst->ClearRow(r);
+    host.ScriptAlertAnswer(2);
+    window->ObeyCommand(cmd_DeleteRowsWithoutFile, nullptr);
+    EXPECT_EQ(window->GetNumRows(), 1);
+    EXPECT_TRUE(window->IsRowEmpty(0));
+}
+
+TEST_F(InstTable, AddRowsClampsToTheLimits) {
+    host.ScriptOneString("4000");
+    window->ObeyCommand(cmd_AddRows, nullptr);
+    EXPECT_EQ(window->GetNumRows(), 1508);
+    host.ScriptOneString("-2147483648");
+    window->ObeyCommand(cmd_AddRows, nullptr);
+    EXPECT_EQ(window->GetNumRows(), 1);
+}
+
+TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
+    auto owned = std::make_unique<CDRE>(nullptr);
+    CDRE& engine = *owned;
+    gEngine = &engine;
+    window->Show();
+    GiveFile(0);
+    auto* low = dynamic_cast<LDREditText*>(window->GetCellPane(0, 3));
+    ASSERT_NE(low, nullptr);
+    low->SetNoteEntry(true);
+    engine.lastNoteKey = 40;  // played before: does not count
+    ClickPane(window, low);
+    EXPECT_EQ(engine.lastNoteKey.load(), 0);
+    engine.lastNoteKey = 60;
+    host.RunIdle();
+    EXPECT_EQ(inst->GetLoNote(0), 60);
+    EXPECT_EQ(engine.lastNoteKey.load(), 0);
+    EXPECT_TRUE(low == dynamic_cast<LPane*>(LCommander::GetTarget()));
+    LCommander::SwitchTarget(window);
+    gEngine = nullptr;
+}
+
+}  // namespace
