@@ -89,14 +89,14 @@ SInt16 SoundFontImporter::Run() {
 
     const SInt32 presets = mReader.GetNumPresets();
     const bool single = presets == 1;
-    if (single) {
-        mProgress->SetRange(mReader.GetPresetNumSplits(0));
-    } else {
-        mProgress->SetRange(presets);
-        mBank = new DRBank(mApp, nullptr, mEngine, true);
-    }
-    mProgress->SetMessage("Translating Presets..."_p);
     try {
+        if (single) {
+            mProgress->SetRange(mReader.GetPresetNumSplits(0));
+        } else {
+            mProgress->SetRange(presets);
+            mBank = new DRBank(mApp, nullptr, mEngine, true);
+        }
+        mProgress->SetMessage("Translating Presets..."_p);
         for (SInt32 p = 0; p < presets; ++p) {
             if (!ImportPreset(p, single)) return 1;
             if (!single) mProgress->SetValue(p + 1);
