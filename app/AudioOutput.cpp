@@ -13,6 +13,7 @@
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/carbon/TextUtils.h"
+#include "platform/powerplant/URegistrar.h"
 
 CDR_AUHAL* gOutputUnit = nullptr;
 DRInst* gPlayingInst = nullptr;
@@ -186,4 +187,9 @@ void RegisterAudioOutputAndMIDI() {
     link.midiSetupChanged = []() -> Boolean { return gMIDISetupChanged.load(); };
     link.clearMIDISetupChanged = []() { gMIDISetupChanged = false; };
     RegisterAudioMidiLink(link);
+    // The dialogs' layouts name the menus by class ID.
+    RegisterClass_(CCoreMIDIInputMenu);
+    RegisterClass_(CCoreAudioOutputMenu);
+    RegisterClass_(COMSInputMenu);
+    RegisterClass_(CFreeMIDIInputMenu);
 }
