@@ -301,7 +301,12 @@ bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr
         CError::DoError(kCanNotWrite);
         return false;
     }
-    doc.DoAESave(spec, doc.GetFileType());
+    try {
+        doc.DoAESave(spec, doc.GetFileType());
+    } catch (const LException&) {
+        CError::DoError(kCanNotWrite);
+        return false;
+    }
     return !doc.IsModified();  // a failed save has said why and kept the document modified
 }
 
