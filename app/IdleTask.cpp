@@ -7,8 +7,17 @@
 #include "foundation/CError.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LWindow.h"
+#include "platform/powerplant/UDesktop.h"
 
 namespace {
+
+// The menu bar lives in the document windows: with no window left the user
+// could reach nothing, so the application quits as when Quit is chosen.
+bool AnyWindowShown() {
+    for (LWindow* window : UDesktop::Windows())
+        if (window->IsVisible()) return true;
+    return false;
+}
 
 bool AnyEngineError(const CDRE& engine) {
     return engine.midiOverflowError.load() != 0 || engine.streamBufferError.load() != 0 ||
@@ -18,6 +27,7 @@ bool AnyEngineError(const CDRE& engine) {
 }  // namespace
 
 void DorvuApp::SpendTime(const EventRecord&) {
+    if (GetState() == programState_ProcessingEvents && !AnyWindowShown()) DoQuit();
     if (gEngine != nullptr && AnyEngineError(*gEngine)) ReportEngineErrors();
     if (audiomidi::TakeMIDISetupChanged()) {
         if (auto* midi = dynamic_cast<MidiInputEditor*>(mMidiInputWindow); midi != nullptr) midi->UpdateCoreMIDIMenu();

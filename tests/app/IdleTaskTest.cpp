@@ -6,6 +6,7 @@
 #include "app/AudioMidiLink.h"
 #include "engine/CDRE.h"
 #include "platform/powerplant/LPeriodical.h"
+#include "platform/powerplant/UDesktop.h"
 
 namespace {
 
@@ -79,6 +80,21 @@ TEST_F(IdleTaskTest, AChangedMidiSetUpRebuildsTheSourceMenuAndReconnects) {
     EXPECT_EQ(midi->menuUpdates, 1);
     EXPECT_EQ(connects, connectsBefore + 1);
     EXPECT_FALSE(changed);
+}
+
+TEST_F(IdleTaskTest, ClosingTheLastWindowQuits) {
+    fakes::RegisterAll();
+    Start();
+    app->SetState(programState_ProcessingEvents);
+    LDocument::GetDocumentList()[0]->Close();
+    PP::RunDeferredWork();
+    Pass();
+    EXPECT_EQ(app->GetState(), programState_ProcessingEvents);  // the floating windows are still there
+    ASSERT_NE(app->GetKeyboardWindow(), nullptr);
+    for (LWindow* window : std::vector<LWindow*>(UDesktop::Windows())) window->DoClose();
+    PP::RunDeferredWork();
+    Pass();
+    EXPECT_EQ(app->GetState(), programState_Quitting);
 }
 
 // The headless host, but each alert first runs a pass of its modal loop, as
