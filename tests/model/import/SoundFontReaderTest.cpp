@@ -76,6 +76,14 @@ TEST_F(SoundFontReaderTest, HydraRefusals) {
     }
 }
 
+TEST_F(SoundFontReaderTest, OddSizedChunkBeforeTheListsIsPassedWithItsPadByte) {
+    Font font = OneSampleFont({{}}, {{}});
+    font.oddChunk = true;
+    ASSERT_TRUE(Open(font));
+    UInt32 offset = 0;
+    EXPECT_EQ(reader->GetSampleDataOffset(&offset), noErr);
+}
+
 TEST_F(SoundFontReaderTest, ModulatorsAreNotNeeded) {
     Font font = OneSampleFont({{}}, {{}});
     font.omit = {"pmod", "imod"};

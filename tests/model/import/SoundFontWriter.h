@@ -59,6 +59,7 @@ struct Font {
     std::string form = "sfbk";
     std::map<std::string, int> sizeChange;  // hydra sub-chunk id -> zero bytes added (negative: cut)
     std::vector<std::string> omit;          // hydra sub-chunks left out
+    bool oddChunk = false;                  // an odd-sized chunk (and its pad byte) before the lists
 };
 
 class Bytes {
@@ -150,6 +151,11 @@ inline std::vector<uint8_t> Build(const Font& font) {
     for (int16_t w : font.words) smpl.U16(uint16_t(w));
     sdta.Chunk("smpl", smpl);
     body.Id(font.form);
+    if (font.oddChunk) {
+        Bytes odd(big);
+        odd.U8(1); odd.U8(2); odd.U8(3);
+        body.Chunk("junk", odd);
+    }
     body.Chunk("LIST", info);
     body.Chunk("LIST", sdta);
     body.Chunk("LIST", pdta);
