@@ -25,16 +25,6 @@ using namespace instfile;
 
 namespace {
 
-std::vector<UInt8> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 
 // Sets every field of a row to values that differ from row to row.
 void FillRow(DRInst& inst, int r, const FSSpec& file) {
@@ -221,14 +211,14 @@ TEST_F(InstFileTest, DataForkIsGoldenBytes) {
         2, '-', '1', 2, '3', '6', 3, '1', '2', '7',  // res num, low key, high key
         0, 1, '0', 1, '0', 1, '0',                 // an empty row
     };
-    EXPECT_EQ(ReadBytes(folder / "g.drin"), expected);
+    EXPECT_EQ(ReadFileBytes(folder / "g.drin"), expected);
 }
 
 TEST_F(InstFileTest, RowCountAbove255IsKeptInSamp) {
     auto inst = NewInstrumentFile(folder / "big.drin");
     inst->SetNumRows(300);
     inst->DoSave();
-    EXPECT_EQ(ReadBytes(folder / "big.drin")[0], 44);
+    EXPECT_EQ(ReadFileBytes(folder / "big.drin")[0], 44);
     DRInst back(SpecFor(folder / "big.drin"), nullptr);
     EXPECT_EQ(back.GetNumRows(), 300);
 }
@@ -256,7 +246,7 @@ void WriteRows(const std::string& path, int n, const std::string& longName = "")
         AppendNumber(bytes, 1);
         AppendNumber(bytes, 127);
     }
-    WriteBytes(path, bytes);
+    WriteFileBytes(path, bytes);
 }
 
 TEST_F(InstFileTest, ReaderRepairsAndLimitsWhatTheFileHolds) {

@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+#include "EngineTestSupport.h"
 #include "ModelTestSupport.h"
 #include "engine/CDRE.h"
-#include "foundation/CProgressWindow.h"
 #include "foundation/samplefiles/CWave.h"
 #include "platform/powerplant/UDesktop.h"
-#include "platform/powerplant/URegistrar.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -29,59 +27,19 @@ namespace {
 
 constexpr int kRate = 44100;
 
-struct Rendered {
-    std::vector<SInt32> left[kOutputPairs], right[kOutputPairs];
-};
-
 class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DRDoc::fLastFile = FSSpec{};
-        engine.reset(new CDRE(nullptr));
-        engine->SetSampleRate(kRate);
-        engine->Unload();
-        engine->voiceLimit = 64;
-        engine->headroom = 0;
-    }
-
-    // A row over keys lo..hi and every velocity.
-    void SetRow(DRInst& inst, int r, const std::string& file, SInt16 kind, int lo, int hi,
-                int pitch, int pan = 64, int level = 127) {
-        inst.SetSndFile(r, SpecFor(file));
-        inst.SetResNum(r, kind);
-        inst.SetLoNote(r, static_cast<SInt16>(lo));
-        inst.SetHiNote(r, static_cast<SInt16>(hi));
-        inst.SetPitch(r, static_cast<SInt8>(pitch));
-        inst.SetPan(r, static_cast<SInt8>(pan));
-        inst.SetLevel(r, static_cast<SInt8>(level));
-        inst.SetMinVel(r, 1);
-        inst.SetMaxVel(r, 127);
-        inst.SetGroup(r, 0);
-    }
-
-    void Note(int status, int key, int velocity) {
-        DorvuMIDIPacket p{};
-        p.status = static_cast<UInt8>(status);
-        p.data1 = static_cast<UInt8>(key);
-        p.data2 = static_cast<UInt8>(velocity);
-        engine->ProcessPacket(&p);
+        engine = NewMeasuringEngine(kRate);
     }
 
     Rendered Render(int frames, bool serveStreams = false) {
-        Rendered r;
-        SInt32 out[kOutputPairs][2][32];
-        for (int f = 0; f < frames; f += 32) {
-            engine->CalcAudioBuffer(out, 32);
-            for (int p = 0; p < kOutputPairs; ++p) {
-                r.left[p].insert(r.left[p].end(), out[p][0], out[p][0] + 32);
-                r.right[p].insert(r.right[p].end(), out[p][1], out[p][1] + 32);
-            }
-            if (serveStreams) {
-                engine->CleanStreams();
-                WaitForStreamReads();
-            }
-        }
-        return r;
+        if (!serveStreams) return RenderFrames(*engine, frames);
+        return RenderFrames(*engine, frames, [this] {
+            engine->CleanStreams();
+            WaitForStreamReads();
+        });
     }
 
     // Lets every pending disk read finish before the next block, so that a
@@ -115,30 +73,6 @@ void WriteSoundResource(const std::string& path, ResID id, std::vector<UInt8> he
     CloseResFile(ref);
 }
 
-void RegisterProgressWindow() {
-    PP::RegisterFrameworkClasses();
-    RegisterClass_(CProgressWindow);
-}
-
-double Rms(const std::vector<SInt32>& v, std::size_t from, std::size_t to) {
-    double sum = 0;
-    for (std::size_t i = from; i < to; ++i) sum += double(v[i]) * double(v[i]);
-    return std::sqrt(sum / double(to - from));
-}
-
-// Frames per period from the rising zero crossings of a window.
-double Period(const std::vector<SInt32>& v, std::size_t from, std::size_t to) {
-    std::size_t first = 0, last = 0, crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i) {
-        if (v[i - 1] < 0 && v[i] >= 0) {
-            if (crossings == 0) first = i;
-            last = i;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? double(last - first) / double(crossings - 1) : 0;
-}
-
 TEST_F(LoadTest, SavedInstrumentPlaysWithItsRowsPitchLevelPanAndPair) {
     SampleSpec aiff;
     aiff.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
@@ -153,23 +87,24 @@ TEST_F(LoadTest, SavedInstrumentPlaysWithItsRowsPitchLevelPanAndPair) {
         auto saved = NewInstrumentFile(folder / "i.drin");
         ASSERT_NE(saved, nullptr);
         saved->SetNumRows(2);
-        SetRow(*saved, 0, folder / "a.aif", kResNumAIFF, 1, 64, 0, 0, 127);     // its own root, hard left
-        SetRow(*saved, 1, folder / "w.wav", kResNumWAVE, 65, 127, 60, 127, 64);  // root 60, hard right, softer
+        // Row 0 at its own root, hard left; row 1 at root 60, hard right, softer.
+        SetPlayableRow(*saved, 0, folder / "a.aif", kResNumAIFF, 1, 64, 0, 0, 127);
+        SetPlayableRow(*saved, 1, folder / "w.wav", kResNumWAVE, 65, 127, 60, 127, 64);
         saved->DoSave();
     }
     DRInst inst(SpecFor(folder / "i.drin"), engine.get());
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
     engine->ready = 1;
 
-    Note(0x90, 60, 127);  // row 0 at its root: 441 Hz, a period of 100 frames
+    SendMidi(*engine, 0x90, 60, 127);  // row 0 at its root: 441 Hz, a period of 100 frames
     const Rendered low = Render(8192);
     EXPECT_NEAR(Period(low.left[0], 2048, 8192), 100.0, 0.5);
     EXPECT_LT(Rms(low.right[0], 2048, 8192), Rms(low.left[0], 2048, 8192) * 0.01);
     const double loudLevel = Rms(low.left[0], 2048, 8192);
-    Note(0x80, 60, 0);
+    SendMidi(*engine, 0x80, 60, 0);
     Render(8192);
 
-    Note(0x90, 72, 127);  // row 1 an octave above its root: a period of 50 frames
+    SendMidi(*engine, 0x90, 72, 127);  // row 1 an octave above its root: a period of 50 frames
     const Rendered high = Render(8192);
     EXPECT_NEAR(Period(high.right[0], 2048, 8192), 50.0, 0.5);
     EXPECT_LT(Rms(high.left[0], 2048, 8192), Rms(high.right[0], 2048, 8192) * 0.01);
@@ -189,7 +124,7 @@ TEST_F(LoadTest, StreamModeRendersLikeResidentMode) {
         engine->Unload();
         DRInst inst(engine.get());
         inst.SetNumRows(1);
-        SetRow(inst, 0, folder / "long.wav", kResNumWAVE, 1, 127, 60);
+        SetPlayableRow(inst, 0, folder / "long.wav", kResNumWAVE, 1, 127, 60);
         ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, stream == 1));
         if (stream) {
             EXPECT_EQ(engine->zoneSample[0][0].frames, kResidentStreamFrames);
@@ -200,7 +135,7 @@ TEST_F(LoadTest, StreamModeRendersLikeResidentMode) {
             EXPECT_EQ(engine->zoneDataOffset[0][0], offset);
         }
         engine->ready = 1;
-        Note(0x90, 67, 100);
+        SendMidi(*engine, 0x90, 67, 100);
         results[stream] = Render(140000, stream == 1);
     }
     EXPECT_GT(Rms(results[0].left[0], 120000, 130000), 0.0);  // still sounding past the resident part
@@ -215,9 +150,9 @@ TEST_F(LoadTest, RowsNamingOneFileShareOneSample) {
     ASSERT_TRUE(WriteSample(folder / "s.aif", aiff));
     DRInst inst(engine.get());
     inst.SetNumRows(3);
-    SetRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 40, 60);
-    SetRow(inst, 1, folder / "s.wav", kResNumWAVE, 41, 80, 60);
-    SetRow(inst, 2, folder / "s.aif", kResNumAIFF, 81, 127, 60);
+    SetPlayableRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 40, 60);
+    SetPlayableRow(inst, 1, folder / "s.wav", kResNumWAVE, 41, 80, 60);
+    SetPlayableRow(inst, 2, folder / "s.aif", kResNumAIFF, 81, 127, 60);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
     EXPECT_NE(engine->zoneData[0][0], nullptr);
     EXPECT_EQ(engine->zoneData[0][1], nullptr);  // owns no block
@@ -229,8 +164,8 @@ TEST_F(LoadTest, NoteMapHonoursTransposeChannelAndFourLayers) {
     ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
     DRInst inst(engine.get());
     inst.SetNumRows(6);
-    SetRow(inst, 0, folder / "s.wav", kResNumWAVE, 60, 72, 64);
-    for (int r = 1; r < 6; ++r) SetRow(inst, r, folder / "s.wav", kResNumWAVE, 1, 127, 60);
+    SetPlayableRow(inst, 0, folder / "s.wav", kResNumWAVE, 60, 72, 64);
+    for (int r = 1; r < 6; ++r) SetPlayableRow(inst, r, folder / "s.wav", kResNumWAVE, 1, 127, 60);
     ASSERT_TRUE(inst.LoadInst(0, 3, true, 12, false, false));
     EXPECT_EQ(engine->zoneLoKey[0][0], 48);
     EXPECT_EQ(engine->zoneHiKey[0][0], 60);
@@ -256,7 +191,7 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
     ASSERT_TRUE(WriteSample(folder / "s.wav", s));
     DRInst inst(engine.get());
     inst.SetNumRows(2);
-    SetRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 60, 0);
+    SetPlayableRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 60, 0);
     inst.SetLoopStartOffset(0, 10);
     inst.SetLoopEndOffset(0, -20);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 2, false, false));
@@ -270,7 +205,7 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
     EXPECT_EQ(first.loopEnd, loopEnd - 20);
 
     // The user completes row 1 while the instrument plays: no sample was read for it.
-    SetRow(inst, 1, folder / "s.wav", kResNumWAVE, 61, 127, 60);
+    SetPlayableRow(inst, 1, folder / "s.wav", kResNumWAVE, 61, 127, 60);
     for (int i = 0; i < 2; ++i) {
         engine->InitNoteMap();
         ASSERT_TRUE(inst.LoadInst(0, 1, false, 2, false, false));
@@ -281,7 +216,7 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
     EXPECT_EQ(engine->zoneHiKey[0][1], 0);
     EXPECT_EQ(engine->noteLayers[0][100][100], 0);
     engine->ready = 1;
-    Note(0x90, 100, 100);
+    SendMidi(*engine, 0x90, 100, 100);
     const Rendered r = Render(256);
     EXPECT_EQ(Rms(r.left[0], 0, 256), 0.0);
 
@@ -330,12 +265,12 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
 
     DRInst inst(engine.get());
     inst.SetNumRows(6);
-    SetRow(inst, 0, folder / "signed.aif", kResNumAIFF, 1, 1, 60);
-    SetRow(inst, 1, folder / "raw.aif", kResNumAIFF, 2, 2, 60);
-    SetRow(inst, 2, folder / "u8.wav", kResNumWAVE, 3, 3, 60);
-    SetRow(inst, 3, folder / "s16.wav", kResNumWAVE, 4, 4, 60);
-    SetRow(inst, 4, folder / "s16.aif", kResNumAIFF, 5, 5, 60);
-    SetRow(inst, 5, folder / "snd.rsrc", 9000, 6, 6, 0);
+    SetPlayableRow(inst, 0, folder / "signed.aif", kResNumAIFF, 1, 1, 60);
+    SetPlayableRow(inst, 1, folder / "raw.aif", kResNumAIFF, 2, 2, 60);
+    SetPlayableRow(inst, 2, folder / "u8.wav", kResNumWAVE, 3, 3, 60);
+    SetPlayableRow(inst, 3, folder / "s16.wav", kResNumWAVE, 4, 4, 60);
+    SetPlayableRow(inst, 4, folder / "s16.aif", kResNumAIFF, 5, 5, 60);
+    SetPlayableRow(inst, 5, folder / "snd.rsrc", 9000, 6, 6, 0);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false)) << (host.Alerts().empty() ? "" : host.Alerts().back().message);
 
     EXPECT_EQ(ZoneBytes(*engine, 1), ZoneBytes(*engine, 0));
@@ -360,7 +295,7 @@ TEST_F(LoadTest, SoundResourceLongerThanItsResourceIsRefused) {
 
     DRInst inst(engine.get());
     inst.SetNumRows(1);
-    SetRow(inst, 0, folder / "short.rsrc", 128, 1, 127, 60);
+    SetPlayableRow(inst, 0, folder / "short.rsrc", 128, 1, 127, 60);
     EXPECT_FALSE(inst.LoadInst(0, 1, true, 0, false, false));
     EXPECT_TRUE(SawAlert(host, "Error finding header in sound resource in file"));
     EXPECT_TRUE(SawAlert(host, "Error loading sample"));
@@ -373,7 +308,7 @@ TEST_F(LoadTest, StreamingRefusesWhatCannotBeStreamed) {
     ASSERT_TRUE(WriteSample(folder / "long8.aif", s));
     DRInst inst(engine.get());
     inst.SetNumRows(1);
-    SetRow(inst, 0, folder / "long8.aif", kResNumAIFF, 1, 127, 60);
+    SetPlayableRow(inst, 0, folder / "long8.aif", kResNumAIFF, 1, 127, 60);
     EXPECT_FALSE(inst.LoadInst(0, 1, true, 0, false, true));
     EXPECT_TRUE(SawAlert(host, "Stream from disk function can only be used with 16, 24 or 32-bit samples"));
 }
@@ -382,7 +317,7 @@ TEST_F(LoadTest, ProgressWindowShowsWhileLoadingAndGoesAfter) {
     ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
     DRInst inst(engine.get());
     inst.SetNumRows(1);
-    SetRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 127, 60);
+    SetPlayableRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 127, 60);
     RegisterProgressWindow();
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, true, false));
     EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Instrument..."));
@@ -395,7 +330,7 @@ TEST_F(LoadTest, ExceptionFromASampleQueryLeavesNothingBehind) {
     std::ofstream(folder / "broken.aif") << "FORM";
     DRInst inst(engine.get());
     inst.SetNumRows(1);
-    SetRow(inst, 0, folder / "broken.aif", kResNumAIFF, 1, 127, 60);
+    SetPlayableRow(inst, 0, folder / "broken.aif", kResNumAIFF, 1, 127, 60);
     RegisterProgressWindow();
     EXPECT_THROW(inst.LoadInst(0, 1, true, 0, true, false), LException);
     EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Instrument..."));

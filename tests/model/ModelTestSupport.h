@@ -1,5 +1,6 @@
 // Fixtures for the model tests: a scratch folder, sample files made at test
-// time with libsndfile, and specs for paths.
+// time with libsndfile, specs for paths, whole files as bytes, and instrument
+// rows set as the table window sets them.
 #pragma once
 
 #include <sndfile.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <filesystem>
 #include <string>
@@ -98,6 +100,33 @@ inline std::unique_ptr<DRInst> NewInstrumentFile(const std::string& path) {
     FSSpec spec = SpecFor(path);
     if (!inst->OpenFile(spec, fsRdWrPerm)) return nullptr;
     return inst;
+}
+
+// A row that plays file (of sample kind) over keys lo..hi and every velocity,
+// set through the setters as the table window sets it.
+inline void SetPlayableRow(DRInst& inst, int row, const std::string& file, SInt16 kind, int lo, int hi,
+                           int pitch, int pan = 64, int level = 127) {
+    inst.SetSndFile(row, SpecFor(file));
+    inst.SetResNum(row, kind);
+    inst.SetLoNote(row, static_cast<SInt16>(lo));
+    inst.SetHiNote(row, static_cast<SInt16>(hi));
+    inst.SetPitch(row, static_cast<SInt8>(pitch));
+    inst.SetPan(row, static_cast<SInt8>(pan));
+    inst.SetLevel(row, static_cast<SInt8>(level));
+    inst.SetMinVel(row, 1);
+    inst.SetMaxVel(row, 127);
+    inst.SetGroup(row, 0);
+}
+
+// The whole contents of a file; empty when it cannot be read.
+inline std::vector<UInt8> ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFileBytes(const std::string& path, const std::vector<UInt8>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // True when an alert shown through the host contains text.

@@ -18,11 +18,6 @@ using namespace modeltest;
 
 namespace {
 
-std::vector<char> Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Refuses writing to a file or folder for a scope: the immutable attribute
 // (which binds root too) where the file system has it, else the mode bits.
 class WriteRefusal {
@@ -90,8 +85,8 @@ TEST_F(ReadOnlyTest, FailedSaveLeavesTheOldFileWholeAndSaysSo) {
     DRInst inst(nullptr);
     FSSpec spec = SpecFor(folder / "i.drin");
     ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
-    const auto dataBefore = Contents(folder / "i.drin");
-    const auto forkBefore = Contents(folder / "._i.drin");
+    const auto dataBefore = ReadFileBytes(folder / "i.drin");
+    const auto forkBefore = ReadFileBytes(folder / "._i.drin");
     inst.SetNumRows(5);
     inst.SetLevel(0, 12);
     {
@@ -101,8 +96,8 @@ TEST_F(ReadOnlyTest, FailedSaveLeavesTheOldFileWholeAndSaysSo) {
         inst.DoSave();
     }
     EXPECT_TRUE(SawAlert(host, "could not be saved"));
-    EXPECT_EQ(Contents(folder / "i.drin"), dataBefore);
-    EXPECT_EQ(Contents(folder / "._i.drin"), forkBefore);
+    EXPECT_EQ(ReadFileBytes(folder / "i.drin"), dataBefore);
+    EXPECT_EQ(ReadFileBytes(folder / "._i.drin"), forkBefore);
 #if DORVU_APP
     EXPECT_TRUE(inst.IsModified());
 #endif

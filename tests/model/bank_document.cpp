@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "ModelTestSupport.h"
+#include "bank_fixtures.h"
 #include "model/DRBank.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/Resources.h"
@@ -48,27 +49,15 @@ protected:
 
     // A complete, valid row.
     void Fill(DRBank& bank, int row, const std::string& instrument, int channel) {
-        bank.SetInstFile(row, Instrument(instrument));
-        bank.SetMidiChnl(row, channel);
-        bank.SetOutput(row, 2);
-        bank.SetLevel(row, 90);
-        bank.SetPan(row, 40);
-        bank.SetTranspose(row, -3);
-        bank.SetPatch(row, 7);
-        bank.SetBank(row, 2);
+        banktest::SetBankRow(bank, row, Instrument(instrument),
+                             {.channel = channel, .output = 2, .level = 90, .pan = 40, .transpose = -3,
+                              .patch = 7, .bank = 2});
     }
 
     // A bank file saved with the rows that fill() gives.
     FSSpec SaveBank(const std::string& name, const std::function<void(DRBank&)>& fill) {
-        std::ofstream(folder / name, std::ios::binary).write("\0\1" "2", 3);  // an empty bank
-        FSSpec spec = SpecFor(folder / name);
-        DRBank bank(nullptr);
-        EXPECT_TRUE(bank.OpenFile(spec, fsRdWrPerm));
-        bank.SetNumRows(kBankNewRows);
-        fill(bank);
-        bank.DoSave();
-        EXPECT_FALSE(bank.IsModified());
-        return spec;
+        EXPECT_TRUE(banktest::SaveBankFile(folder / name, kBankNewRows, fill));
+        return SpecFor(folder / name);
     }
 
     std::vector<std::string> Cells(const DRBank& bank, int row) {
@@ -79,11 +68,6 @@ protected:
             cells.push_back(Text(text));
         }
         return cells;
-    }
-
-    std::vector<char> FileBytes(const std::string& name) {
-        std::ifstream in(folder / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     TempFolder folder;
@@ -255,8 +239,8 @@ TEST_F(BankDocumentTest, SavingFewerRowsWritesShorterResourcesAndKeepsTheWindowP
 
 TEST_F(BankDocumentTest, FailedSaveKeepsTheOldFileAndTheBankModified) {
     const FSSpec spec = SaveBank("b.drbn", [&](DRBank& bank) { Fill(bank, 0, "Kept", 1); });
-    const std::vector<char> before = FileBytes("b.drbn");
-    const std::vector<char> sidecarBefore = FileBytes("._b.drbn");
+    const std::vector<UInt8> before = ReadFileBytes(folder / "b.drbn");
+    const std::vector<UInt8> sidecarBefore = ReadFileBytes(folder / "._b.drbn");
     FSSpec open = spec;
     DRBank bank(nullptr, &open, nullptr, false);
     bank.SetMidiChnl(0, 5);
@@ -267,8 +251,8 @@ TEST_F(BankDocumentTest, FailedSaveKeepsTheOldFileAndTheBankModified) {
     bank.DoSave();
     EXPECT_TRUE(SawAlert(host, "Error creating alias for saving Dorvu bank settings."));
     EXPECT_TRUE(bank.IsModified());
-    EXPECT_EQ(FileBytes("b.drbn"), before);
-    EXPECT_EQ(FileBytes("._b.drbn"), sidecarBefore);
+    EXPECT_EQ(ReadFileBytes(folder / "b.drbn"), before);
+    EXPECT_EQ(ReadFileBytes(folder / "._b.drbn"), sidecarBefore);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".dorvu-save", 0), std::string::npos);
 

@@ -3,19 +3,17 @@
 // changes that pick slots; open documents; missing and failing instruments.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "EngineTestSupport.h"
 #include "ModelTestSupport.h"
 #include "bank_fixtures.h"
 #include "engine/CDRE.h"
-#include "foundation/CProgressWindow.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/powerplant/UDesktop.h"
-#include "platform/powerplant/URegistrar.h"
 
 using namespace modeltest;
 
@@ -24,28 +22,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFrames = 8192;
 
-struct Rendered {
-    std::vector<SInt32> left[kOutputPairs], right[kOutputPairs];
-};
-
-double Rms(const std::vector<SInt32>& v) {
-    double sum = 0;
-    for (std::size_t i = 2048; i < v.size(); ++i) sum += double(v[i]) * double(v[i]);
-    return std::sqrt(sum / double(v.size() - 2048));
-}
-
-// Frames per period from the rising zero crossings after the attack.
-double Period(const std::vector<SInt32>& v) {
-    std::size_t first = 0, last = 0, crossings = 0;
-    for (std::size_t i = 2049; i < v.size(); ++i) {
-        if (v[i - 1] < 0 && v[i] >= 0) {
-            if (crossings == 0) first = i;
-            last = i;
-            ++crossings;
-        }
-    }
-    return crossings > 1 ? double(last - first) / double(crossings - 1) : 0;
-}
+constexpr std::size_t kAttackFrames = 2048;  // levels and periods are measured after these
 
 // A bank row: instrument, channel, output, patch, bank.
 struct RowSpec {
@@ -58,11 +35,7 @@ class BankLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DRDoc::fLastFile = FSSpec{};
-        engine.reset(new CDRE(nullptr));
-        engine->SetSampleRate(kRate);
-        engine->Unload();
-        engine->voiceLimit = 64;
-        engine->headroom = 0;
+        engine = NewMeasuringEngine(kRate);
         MakeInstrument("A", 441.0);   // a period of 100 frames at key 60
         MakeInstrument("B", 882.0);   // 50 frames
         MakeInstrument("C", 220.5);   // 200 frames
@@ -74,63 +47,36 @@ protected:
     }
 
     void SetRow(DRBank& bank, int row, const RowSpec& spec) {
-        bank.SetInstFile(row, SpecFor(folder / spec.instrument));
-        bank.SetMidiChnl(row, spec.channel);
-        bank.SetOutput(row, spec.output);
-        bank.SetLevel(row, spec.level);
-        bank.SetPan(row, 64);
-        bank.SetTranspose(row, 0);
-        bank.SetPatch(row, static_cast<unsigned char>(spec.patch));
-        bank.SetBank(row, static_cast<unsigned char>(spec.bank));
+        banktest::SetBankRow(bank, row, SpecFor(folder / spec.instrument),
+                             {.channel = spec.channel, .output = spec.output, .level = spec.level,
+                              .patch = spec.patch, .bank = spec.bank});
     }
 
     // Saves a bank of these rows and gives its file.
     FSSpec SaveBank(const std::vector<RowSpec>& rows) {
-        std::ofstream(folder / "bank", std::ios::binary).write("\0\1" "2", 3);  // an empty bank
-        FSSpec spec = SpecFor(folder / "bank");
-        DRBank bank(nullptr);
-        EXPECT_TRUE(bank.OpenFile(spec, fsRdWrPerm));
-        bank.SetNumRows(static_cast<int>(rows.size()));
-        for (std::size_t r = 0; r < rows.size(); ++r) SetRow(bank, static_cast<int>(r), rows[r]);
-        bank.DoSave();
-        return spec;
+        EXPECT_TRUE(banktest::SaveBankFile(folder / "bank", static_cast<int>(rows.size()), [&](DRBank& bank) {
+            for (std::size_t r = 0; r < rows.size(); ++r) SetRow(bank, static_cast<int>(r), rows[r]);
+        }));
+        return SpecFor(folder / "bank");
     }
 
-    void Send(int status, int data1, int data2 = 0) {
-        DorvuMIDIPacket p{};
-        p.status = static_cast<UInt8>(status);
-        p.data1 = static_cast<UInt8>(data1);
-        p.data2 = static_cast<UInt8>(data2);
-        engine->ProcessPacket(&p);
-    }
-
-    Rendered Render(int frames = kFrames) {
-        Rendered r;
-        SInt32 out[kOutputPairs][2][32];
-        for (int f = 0; f < frames; f += 32) {
-            engine->CalcAudioBuffer(out, 32);
-            for (int p = 0; p < kOutputPairs; ++p) {
-                r.left[p].insert(r.left[p].end(), out[p][0], out[p][0] + 32);
-                r.right[p].insert(r.right[p].end(), out[p][1], out[p][1] + 32);
-            }
-        }
-        return r;
-    }
+    Rendered Render(int frames = kFrames) { return RenderFrames(*engine, frames); }
 
     // Plays key 60 on a channel (1..16) and says which pair sounded and its period.
     std::pair<int, double> Play(int channel) {
-        Send(0x90 + channel - 1, 60, 127);
+        SendMidi(*engine, 0x90 + channel - 1, 60, 127);
         const Rendered r = Render();
-        Send(0x80 + channel - 1, 60, 0);
-        Send(0xB0 + channel - 1, 120, 0);  // all sound off: the next play starts from silence
+        SendMidi(*engine, 0x80 + channel - 1, 60, 0);
+        SendMidi(*engine, 0xB0 + channel - 1, 120, 0);  // all sound off: the next play starts from silence
         Render(256);
         int sounding = -1;
         for (int p = 0; p < kOutputPairs; ++p) {
-            if (Rms(r.left[p]) + Rms(r.right[p]) == 0) continue;
+            const double level = Rms(r.left[p], kAttackFrames, kFrames) + Rms(r.right[p], kAttackFrames, kFrames);
+            if (level == 0) continue;
             EXPECT_EQ(sounding, -1) << "more than one pair sounds";
             sounding = p;
         }
-        return {sounding, sounding >= 0 ? Period(r.left[sounding]) : 0.0};
+        return {sounding, sounding >= 0 ? Period(r.left[sounding], kAttackFrames, kFrames) : 0.0};
     }
 
     TempFolder folder;
@@ -144,8 +90,7 @@ TEST_F(BankLoadTest, ThreeInstrumentsPlayOnTheirChannelsAndPairsAndPatchesPickSl
                                   {"B", 2, 2, 2, 1},
                                   {"C", 3, 3, 3, 2}});
     DRBank bank(spec, engine.get());
-    PP::RegisterFrameworkClasses();
-    RegisterClass_(CProgressWindow);
+    RegisterProgressWindow();
     ASSERT_TRUE(bank.LoadBank(false, true, true, false));
     EXPECT_TRUE(host.Alerts().empty());
     EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Bank..."));
@@ -175,18 +120,18 @@ TEST_F(BankLoadTest, ThreeInstrumentsPlayOnTheirChannelsAndPairsAndPatchesPickSl
     }
     EXPECT_EQ(Play(4).first, -1);  // no row on channel 4
 
-    Send(0xC0, 1);  // channel 1, program 2 of bank 1: the slot of row 2 (B, pair 1)
+    SendMidi(*engine, 0xC0, 1);  // channel 1, program 2 of bank 1: the slot of row 2 (B, pair 1)
     auto [pair, period] = Play(1);
     EXPECT_EQ(pair, 1);
     EXPECT_NEAR(period, 50.0, 0.5);
 
-    Send(0xB0, 0, 1);  // bank 2, then program 3: the slot of row 3 (C, pair 2)
-    Send(0xC0, 2);
+    SendMidi(*engine, 0xB0, 0, 1);  // bank 2, then program 3: the slot of row 3 (C, pair 2)
+    SendMidi(*engine, 0xC0, 2);
     std::tie(pair, period) = Play(1);
     EXPECT_EQ(pair, 2);
     EXPECT_NEAR(period, 200.0, 0.5);
 
-    Send(0xC0, 0);  // program 1 of bank 2: no slot answers, the channel falls silent
+    SendMidi(*engine, 0xC0, 0);  // program 1 of bank 2: no slot answers, the channel falls silent
     EXPECT_EQ(Play(1).first, -1);
 }
 
@@ -218,7 +163,7 @@ TEST_F(BankLoadTest, LaterRowOnAChannelSetsItsBankAndChannelZeroRowsOnlyAnswerPr
     EXPECT_EQ(engine->slotCount, 3);
     engine->ready = 1;
 
-    Send(0xC4, 3);  // channel 5, program 4 of its bank 7: the channel-0 row's slot
+    SendMidi(*engine, 0xC4, 3);  // channel 5, program 4 of its bank 7: the channel-0 row's slot
     const auto [pair, period] = Play(5);
     EXPECT_EQ(pair, 2);
     EXPECT_NEAR(period, 200.0, 0.5);
@@ -252,8 +197,7 @@ TEST_F(BankLoadTest, InstrumentThatFailsWhileLoadingIsReportedWithItsRowAndStops
     DRBank bank(spec, engine.get());
     std::filesystem::remove(folder / "C");  // gone after the bank was read
     host.ClearRecords();
-    PP::RegisterFrameworkClasses();
-    RegisterClass_(CProgressWindow);
+    RegisterProgressWindow();
     EXPECT_FALSE(bank.LoadBank(false, true, true, false));
     EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Bank..."));
     EXPECT_TRUE(UDesktop::Windows().empty());
@@ -319,8 +263,8 @@ TEST_F(BankLoadTest, BankOf256RowsFillsEverySlotAndTheLastIsReachable) {
     ASSERT_TRUE(bank.LoadBank(false, true, false, false));
     EXPECT_EQ(engine->slotCount, 256);
     engine->ready = 1;
-    Send(0xB0, 0, 1);  // bank 2, program 128: row 255
-    Send(0xC0, 127);
+    SendMidi(*engine, 0xB0, 0, 1);  // bank 2, program 128: row 255
+    SendMidi(*engine, 0xC0, 127);
     EXPECT_EQ(Play(1).first, 3);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
 #include "../bank_fixtures.h"
 #include "engine/CDRE.h"
@@ -20,9 +21,7 @@ class PluginBankTest : public ::testing::Test {
 protected:
     void SetUp() override {
         DRDoc::fLastFile = FSSpec{};
-        engine.reset(new CDRE(nullptr));
-        engine->SetSampleRate(44100);
-        engine->Unload();
+        engine = NewEngine(44100);
         ASSERT_TRUE(banktest::MakeInstrument(folder, "i.drin", 441.0));
     }
 
@@ -32,24 +31,12 @@ protected:
 };
 
 TEST_F(PluginBankTest, BankReadForOneLoadPlaysItsRows) {
-    std::ofstream(folder / "b.drbn", std::ios::binary).write("\0\1" "2", 3);  // an empty bank
-    {
-        DRBank bank(nullptr);
-        FSSpec spec = SpecFor(folder / "b.drbn");
-        ASSERT_TRUE(bank.OpenFile(spec, fsRdWrPerm));
-        bank.SetNumRows(2);
+    ASSERT_TRUE(banktest::SaveBankFile(folder / "b.drbn", 2, [&](DRBank& bank) {
         for (int r = 0; r < 2; ++r) {
-            bank.SetInstFile(r, SpecFor(folder / "i.drin"));
-            bank.SetMidiChnl(r, r + 1);
-            bank.SetOutput(r, 4);
-            bank.SetLevel(r, 100);
-            bank.SetPan(r, 64);
-            bank.SetTranspose(r, 0);
-            bank.SetPatch(r, static_cast<unsigned char>(r + 1));
-            bank.SetBank(r, 1);
+            banktest::SetBankRow(bank, r, SpecFor(folder / "i.drin"),
+                                 {.channel = r + 1, .output = 4, .level = 100, .patch = r + 1});
         }
-        bank.DoSave();
-    }
+    }));
     DRBank bank(SpecFor(folder / "b.drbn"), engine.get());
     EXPECT_TRUE(bank.IsReadOnly());
     ASSERT_TRUE(bank.LoadBank(false, true, false, false));

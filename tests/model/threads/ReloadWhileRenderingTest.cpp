@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
 #include "engine/CDRE.h"
 #include "model/DRInst.h"
@@ -23,22 +24,11 @@ TEST(ReloadWhileRendering, ZonesChangeUnderARunningRender) {
     sample.loopEnd = 19000;
     ASSERT_TRUE(WriteSample(folder / "s.wav", sample));
 
-    std::unique_ptr<CDRE> engine(new CDRE(nullptr));
-    engine->SetSampleRate(44100);
-    engine->Unload();
+    std::unique_ptr<CDRE> engine = NewEngine(44100);
     DRInst inst(engine.get());
     inst.SetNumRows(2);
-    for (int r = 0; r < 2; ++r) {
-        inst.SetSndFile(r, SpecFor(folder / "s.wav"));
-        inst.SetResNum(r, kResNumWAVE);
-        inst.SetLoNote(r, static_cast<SInt16>(r == 0 ? 1 : 64));
-        inst.SetHiNote(r, static_cast<SInt16>(r == 0 ? 63 : 127));
-        inst.SetPitch(r, 60);
-        inst.SetPan(r, 64);
-        inst.SetLevel(r, 127);
-        inst.SetMinVel(r, 1);
-        inst.SetMaxVel(r, 127);
-    }
+    SetPlayableRow(inst, 0, folder / "s.wav", kResNumWAVE, 1, 63, 60);
+    SetPlayableRow(inst, 1, folder / "s.wav", kResNumWAVE, 64, 127, 60);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
     engine->ready = 1;
 

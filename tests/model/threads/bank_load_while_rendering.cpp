@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
 #include "../bank_fixtures.h"
 #include "engine/CDRE.h"
@@ -21,20 +22,12 @@ TEST(BankLoadWhileRendering, SlotsAreRewrittenUnderARunningRender) {
     ASSERT_TRUE(banktest::MakeInstrument(folder, "A", 441.0, 8000));
     ASSERT_TRUE(banktest::MakeInstrument(folder, "B", 882.0, 8000));
 
-    std::unique_ptr<CDRE> engine(new CDRE(nullptr));
-    engine->SetSampleRate(44100);
-    engine->Unload();
+    std::unique_ptr<CDRE> engine = NewEngine(44100);
     DRBank bank(engine.get());
     bank.SetNumRows(3);
     for (int r = 0; r < 3; ++r) {
-        bank.SetInstFile(r, SpecFor(folder / (r == 1 ? "B" : "A")));
-        bank.SetMidiChnl(r, 1 + r % 2);
-        bank.SetOutput(r, 1 + r);
-        bank.SetLevel(r, 100);
-        bank.SetPan(r, 64);
-        bank.SetTranspose(r, 0);
-        bank.SetPatch(r, static_cast<unsigned char>(r + 1));
-        bank.SetBank(r, 1);
+        banktest::SetBankRow(bank, r, SpecFor(folder / (r == 1 ? "B" : "A")),
+                             {.channel = 1 + r % 2, .output = 1 + r, .level = 100, .patch = r + 1});
     }
 
     // The render thread also plays MIDI, as a plug-in's does between slices,
