@@ -189,7 +189,7 @@ void DorvuVST::getParameterName(VstInt32 index, char* text) {
                        : index == kControlStream    ? "stream"
                        : index == kControlSelect    ? "select"
                                                     : "";
-    CopyText(text, name, kVstMaxParamStrLen + 2);
+    CopyText(text, name, kProgramNameSize);  // the dispatcher cuts it to what the host takes
 }
 
 bool DorvuVST::LoadFile() {
