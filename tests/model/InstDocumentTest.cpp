@@ -178,7 +178,7 @@ public:
 std::string Title(LWindow* window) {
     Str255 title{};
     window->GetDescriptor(title);
-    return std::string(reinterpret_cast<char*>(title + 1), title[0]);
+    return TextOf(title);
 }
 
 class InstWindowTest : public ::testing::Test {

@@ -180,7 +180,7 @@ TEST_F(InstFileTest, ResourceForkHoldsEveryResourceByteForByte) {
         ResID id;
         ResType type;
         GetResInfo(h, &id, &type, name);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), x.name);
+        EXPECT_EQ(TextOf(name), x.name);
         ASSERT_EQ(static_cast<std::size_t>(GetHandleSize(h)), x.size) << x.name;
         EXPECT_EQ(std::vector<UInt8>(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + x.size),
                   x.bytes)
@@ -320,7 +320,7 @@ TEST_F(InstFileTest, NameLongerThanAFileNameLeavesTheRowWithoutFile) {
     inst.GetSampName(0, name);
     EXPECT_EQ(name[0], 0);
     inst.GetSampName(1, name);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "s1");
+    EXPECT_EQ(TextOf(name), "s1");
     EXPECT_TRUE(SawAlert(host, "too long"));
 }
 

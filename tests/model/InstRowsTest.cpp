@@ -19,7 +19,7 @@ namespace {
 std::string Cell(const DRInst& inst, int row, int column) {
     Str255 out{};
     inst.GetCellStr(row, column, out);
-    return std::string(reinterpret_cast<char*>(out + 1), out[0]);
+    return TextOf(out);
 }
 
 FSSpec Named(const char* name) {

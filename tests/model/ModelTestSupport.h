@@ -129,6 +129,11 @@ inline void WriteFileBytes(const std::string& path, const std::vector<UInt8>& by
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The text of a Pascal string.
+inline std::string TextOf(ConstStr255Param text) {
+    return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
 // True when an alert shown through the host contains text.
 inline bool SawAlert(const PP::HeadlessHost& host, const std::string& text) {
     for (const auto& alert : host.Alerts()) {

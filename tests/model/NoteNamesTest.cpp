@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ModelTestSupport.h"
 #include "model/NoteNames.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 std::string Name(int key, int middleC) {
     Str255 out{};
     notenames::KeyToName(key, middleC, out);
-    return std::string(reinterpret_cast<const char*>(out + 1), out[0]);
+    return modeltest::TextOf(out);
 }
 
 int Parse(const char* text, int middleC) {

@@ -18,8 +18,6 @@ using namespace modeltest;
 
 namespace {
 
-std::string Text(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 // Records what the bank passes up the commander chain.
 class RecordingCommander : public LCommander {
 public:
@@ -65,7 +63,7 @@ protected:
         for (int c = 0; c <= 8; ++c) {
             Str255 text{};
             bank.GetCellStr(row, c, text);
-            cells.push_back(Text(text));
+            cells.push_back(TextOf(text));
         }
         return cells;
     }
@@ -96,7 +94,7 @@ TEST_F(BankDocumentTest, CellsShowValuesAndLeaveNoneEmpty) {
     EXPECT_EQ(Cells(bank, 0)[6], "0");
     Str255 untouched = "\x03xyz";
     bank.GetCellStr(0, 9, untouched);
-    EXPECT_EQ(Text(untouched), "xyz");
+    EXPECT_EQ(TextOf(untouched), "xyz");
 }
 
 TEST_F(BankDocumentTest, OnlyChangedValuesMarkTheBankModified) {
@@ -120,7 +118,7 @@ TEST_F(BankDocumentTest, RowCopiedThroughTheClipboardCarriesEveryField) {
     bank.ClipToRow(5);
     const BankRow& a = bank.GetRow(0);
     const BankRow& b = bank.GetRow(5);
-    EXPECT_EQ(Text(b.file.name), "Organ");
+    EXPECT_EQ(TextOf(b.file.name), "Organ");
     EXPECT_EQ(SInt32{b.file.parID}, SInt32{a.file.parID});
     std::vector<std::string> expected = Cells(bank, 0);
     expected[0] = "6";
@@ -140,7 +138,7 @@ TEST_F(BankDocumentTest, SortingByChannelPutsRowsWithoutOneLastAndIsStable) {
     bank.ObeyCommand(cmd_SortColumn1 + 1, nullptr);  // column 2: channel
     auto order = [&] {
         std::string s;
-        for (int r = 0; r < 4; ++r) s += Text(bank.GetRow(r).file.name);
+        for (int r = 0; r < 4; ++r) s += TextOf(bank.GetRow(r).file.name);
         return s;
     };
     EXPECT_EQ(order(), "cbda");
@@ -179,7 +177,7 @@ TEST_F(BankDocumentTest, CommandsPlayTheBankAndOpenARowsInstrument) {
     app.commands.clear();
     EXPECT_TRUE(bank.ObeyCommand(cmd_OpenRowInst, &row));
     EXPECT_EQ(app.commands, (std::vector<CommandT>{cmd_OpenRowInst}));
-    EXPECT_EQ(Text(app.opened.name), "Flute");
+    EXPECT_EQ(TextOf(app.opened.name), "Flute");
 }
 
 TEST_F(BankDocumentTest, SavedBankOpensWithItsRowsAndRevertUndoesEdits) {
@@ -227,7 +225,7 @@ TEST_F(BankDocumentTest, SavingFewerRowsWritesShorterResourcesAndKeepsTheWindowP
 
     DRBank reread(spec, nullptr);
     EXPECT_EQ(reread.GetNumRows(), 1);
-    EXPECT_EQ(Text(reread.GetInstFile(0).name), "I0");
+    EXPECT_EQ(TextOf(reread.GetInstFile(0).name), "I0");
     const SInt16 res = FSpOpenResFile(&spec, fsRdPerm);
     std::vector<UInt8> bytes;
     ASSERT_TRUE(GetResourceBytes(res, FourCC("OUTP"), 128, 256, bytes));
@@ -272,7 +270,7 @@ TEST_F(BankDocumentTest, BankOpenElsewhereForWritingOpensReadOnly) {
     DRBank bank(nullptr, &open, nullptr, false);
     EXPECT_TRUE(bank.IsReadOnly());
     EXPECT_FALSE(bank.IsSpecified());  // Save asks for a new file
-    EXPECT_EQ(Text(bank.GetInstFile(0).name), "Shared");
+    EXPECT_EQ(TextOf(bank.GetInstFile(0).name), "Shared");
     FSClose(writer);
 }
 

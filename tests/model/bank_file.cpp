@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "model/BankFile.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/AliasRecord.h"
@@ -16,8 +17,6 @@
 #include "tests/platform/carbon/files_fixture.h"
 
 namespace {
-
-std::string Text(ConstStr255Param p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 class BankFileTest : public CarbonFilesFixture {
 protected:
@@ -123,7 +122,7 @@ void ExpectSameRow(const BankRow& a, const BankRow& b, int r) {
     EXPECT_EQ(a.level, b.level) << r;
     EXPECT_EQ(a.patch, b.patch) << r;
     EXPECT_EQ(a.bank, b.bank) << r;
-    EXPECT_EQ(Text(a.file.name), Text(b.file.name)) << r;
+    EXPECT_EQ(modeltest::TextOf(a.file.name), modeltest::TextOf(b.file.name)) << r;
     if (b.file.name[0] != 0) {
         EXPECT_EQ(SInt32{a.file.parID}, SInt32{b.file.parID}) << r;
     }
@@ -184,7 +183,7 @@ TEST_F(BankFileTest, GoldenBytesOfBothForks) {
         ResID id = 0;
         ResType type = 0;
         GetResInfo(h, &id, &type, name);
-        EXPECT_EQ(Text(name), e.name);
+        EXPECT_EQ(modeltest::TextOf(name), e.name);
         std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
         EXPECT_EQ(bytes, e.bytes) << e.name;
     }
@@ -195,7 +194,7 @@ TEST_F(BankFileTest, GoldenBytesOfBothForks) {
     ResID id = 0;
     ResType type = 0;
     GetResInfo(h, &id, &type, name);
-    EXPECT_EQ(Text(name), "File Alias");
+    EXPECT_EQ(modeltest::TextOf(name), "File Alias");
     const auto* fals = reinterpret_cast<const UInt8*>(*h);
     const std::size_t size = static_cast<std::size_t>(GetHandleSize(h));
     ASSERT_GT(size, 2u);
@@ -305,7 +304,7 @@ TEST_F(BankFileTest, DataForkNamesLieInTheBanksFolderAndChannelsAreChecked) {
     ASSERT_TRUE(Read(spec, back));
     EXPECT_EQ(SInt32{back.rows[0].file.parID}, SInt32{spec.parID});
     EXPECT_EQ(back.rows[0].file.vRefNum, spec.vRefNum);
-    EXPECT_EQ(Text(back.rows[1].file.name), "B");
+    EXPECT_EQ(modeltest::TextOf(back.rows[1].file.name), "B");
     EXPECT_EQ(back.rows[0].channel, 16);
     EXPECT_EQ(back.rows[1].channel, 0);
 }
@@ -345,7 +344,7 @@ TEST_F(BankFileTest, OlderFileRecordsAreReadOnlyWithoutAliasesAndChecked) {
     PutResource(spec, FourCC("FRPY"), 128, reply);
     BankContents back;
     ASSERT_TRUE(Read(spec, back));
-    EXPECT_EQ(Text(back.rows[0].file.name), "Moved");
+    EXPECT_EQ(modeltest::TextOf(back.rows[0].file.name), "Moved");
     EXPECT_EQ(back.rows[1].file.name[0], 0);
     EXPECT_EQ(back.rows[2].file.name[0], 0);
     EXPECT_EQ(AlertTexts(),
@@ -355,7 +354,7 @@ TEST_F(BankFileTest, OlderFileRecordsAreReadOnlyWithoutAliasesAndChecked) {
     PutResource(spec, FourCC("FALS"), 128, {0, 0, 0});
     BankContents withAliases;
     ASSERT_TRUE(Read(spec, withAliases));
-    EXPECT_EQ(Text(withAliases.rows[0].file.name), "x");
+    EXPECT_EQ(modeltest::TextOf(withAliases.rows[0].file.name), "x");
 }
 
 TEST_F(BankFileTest, DamagedAliasEntryClearsItsRowAndKeepsTheRest) {
@@ -367,7 +366,7 @@ TEST_F(BankFileTest, DamagedAliasEntryClearsItsRowAndKeepsTheRest) {
     BankContents back;
     ASSERT_TRUE(Read(spec, back));
     EXPECT_EQ(back.rows[0].file.name[0], 0);
-    EXPECT_EQ(Text(back.rows[1].file.name), "Two");  // from the data fork
+    EXPECT_EQ(modeltest::TextOf(back.rows[1].file.name), "Two");  // from the data fork
     EXPECT_EQ(AlertTexts(),
               (std::vector<std::string>{"Some of the file locations were invalid and have been cleared."}));
 }
@@ -389,8 +388,8 @@ TEST_F(BankFileTest, UnresolvedAliasGoesToTheSearchAndMarksTheBankMoved) {
     ASSERT_TRUE(Read(spec, back, &moved, FindBySearch));
     EXPECT_EQ(gSearches, 1);
     EXPECT_TRUE(moved);
-    EXPECT_EQ(Text(back.rows[0].file.name), "Found");
-    EXPECT_EQ(Text(back.rows[1].file.name), "Stays");
+    EXPECT_EQ(modeltest::TextOf(back.rows[0].file.name), "Found");
+    EXPECT_EQ(modeltest::TextOf(back.rows[1].file.name), "Stays");
 
     // Resolving aliases alone does not mark the bank moved.
     moved = false;
