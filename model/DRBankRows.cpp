@@ -1,12 +1,9 @@
 // Bank rows as the table window moves them: clearing, the clipboard record
 // and sorting by a column.
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 #include "model/BankSort.h"
 #include "model/DRBank.h"
 #include "model/RowClipboard.h"
+#include "model/SortRows.h"
 
 #if DORVU_DOCUMENTS
 
@@ -30,17 +27,10 @@ void DRBank::ClipToRow(SInt32 row) {
 }
 
 void DRBank::DoSort(int column) {
-    const int rows = GetNumRows();
-    std::vector<int> order(static_cast<std::size_t>(rows));
-    std::iota(order.begin(), order.end(), 0);
-    const BankRow* current = mBank->rows;
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareBankRows(current[a], a, current[b], b, column) < 0;
-    });
-    std::vector<BankRow> sorted;
-    sorted.reserve(order.size());
-    for (int from : order) sorted.push_back(current[from]);
-    std::copy(sorted.begin(), sorted.end(), mBank->rows);
+    BankRow* rows = mBank->rows;
+    SortRows(
+        GetNumRows(), [&](int a, int b) { return CompareBankRows(rows[a], a, rows[b], b, column) < 0; },
+        [&](int row) { return rows[row]; }, [&](int row, const BankRow& value) { rows[row] = value; });
     if (mView != nullptr) mView->UpdateAllRows();
     Changed();
 }

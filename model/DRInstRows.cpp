@@ -1,13 +1,12 @@
 // What the instrument table window shows and does with rows: note names, cell
 // texts, the clipboard record of one row, and sorting by a column.
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "model/DRInst.h"
 #include "model/InstSort.h"
 #include "model/NoteNames.h"
 #include "model/RowClipboard.h"
+#include "model/SortRows.h"
 #include "platform/carbon/TextUtils.h"
 
 #if DORVU_DOCUMENTS
@@ -118,10 +117,6 @@ void DRInst::ClipToRow(SInt32 row) {
 // --- Sorting ---
 
 void DRInst::DoSort(int column) {
-    const int count = GetNumRows();
-    std::vector<int> order(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
-
     auto keyOf = [this, column](int row) {
         const RowFields& f = mRows[row];
         InstSortKey key;
@@ -141,16 +136,9 @@ void DRInst::DoSort(int column) {
         }
         return key;
     };
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        return CompareInstRows(keyOf(a), keyOf(b), column) < 0;
-    });
-
-    // Every field moves with its row: envelope, tuning and loop included.
-    std::vector<InstRow> sorted;
-    sorted.reserve(order.size());
-    for (int row : order) sorted.push_back(GetRow(row));
-    for (int i = 0; i < count; ++i) PutRow(i, sorted[static_cast<size_t>(i)]);
-
+    SortRows(
+        GetNumRows(), [&](int a, int b) { return CompareInstRows(keyOf(a), keyOf(b), column) < 0; },
+        [this](int row) { return GetRow(row); }, [this](int row, const InstRow& value) { PutRow(row, value); });
     if (mView != nullptr) mView->UpdateAllRows();
     StopThenChanged();
 }
