@@ -33,7 +33,10 @@ DRInstWindow::DRInstWindow(LStream* stream)
       mDropKinds(std::make_unique<SInt16[]>(kMaxDroppedFiles)),
       mDropOrder(std::make_unique<SInt16[]>(kMaxDroppedFiles)) {}
 
-DRInstWindow::~DRInstWindow() = default;
+// The floating editors this window commands go back to the application first.
+DRInstWindow::~DRInstWindow() {
+    if (LCommander* app = LCommander::GetTopCommander(); app != nullptr) app->ProcessCommand(cmd_InstWindowGoing, nullptr);
+}
 
 LWindow* DRInstWindow::Make(DRInst* inst) {
     LWindow* window = CStdWindow::CreateWindow(kInstWindowLayout, inst);

@@ -17,6 +17,7 @@ class DRInst;
 enum : CommandT {
     cmd_SelectedInstRow = 1256,
     cmd_OpenQuickSet = 1363,
+    cmd_InstWindowGoing = 1375,
 };
 enum : PaneIDT { kTrackCheckBoxPane = 2 };
 
