@@ -5,6 +5,7 @@
 // must read only the packets' own bytes and hand whole messages to the engine.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MIDIPacket* packet = &list->packet[0];
     std::size_t at = 0;
     while (at < size && list->numPackets < kMaxPackets) {
-        const std::size_t length = std::min<std::size_t>(data[at++], size - at);
+        const std::size_t wanted = data[at++];
+        const std::size_t length = std::min(wanted, size - at);
         packet->timeStamp = 0;
         packet->length = static_cast<UInt16>(length);
         std::memcpy(packet->data, data + at, length);
