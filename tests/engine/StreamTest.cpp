@@ -81,19 +81,24 @@ TEST_P(StreamedEqualsResident, BitForBit) {
     Send(*resident, 0x90, 60, 127);
     Send(*streamed, 0x90, 60, 127);
     const int blocks = int(c.frames / 32) + 3;
+    StreamRecord* record = nullptr;
     for (int b = 0; b < blocks; ++b) {
         Block want = Render(*resident), got = Render(*streamed);
         ASSERT_EQ(std::memcmp(want.out, got.out, sizeof want.out), 0) << "block " << b;
         WaitForStreams(*streamed);
+        if (streamed->voiceStream[0]) record = streamed->voiceStream[0];
         streamed->CleanStreams();
     }
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(streamed->voiceChannel[0], kFreeVoice);
     EXPECT_EQ(streamed->ready, 1);
-    // The record read exactly the sample's data and was closed and freed.
-    for (int pass = 0; pass < 3; ++pass) {
-        WaitForStreams(*streamed);
+    // The record is closed and freed by the cleaning passes (each close
+    // finishes on the I/O worker before a later pass frees the record).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (record && record->inUse) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the stream record was never freed";
         streamed->CleanStreams();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(streamed->closeList.count, 0u);
 }
