@@ -1,0 +1,119 @@
+// Sample files chosen for a row or dropped on the instrument window, made at
+// test time with sox (and a 'smpl' chunk of our own for a root key).
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "TableFixture.h"
+#include "app/editors/DRInstWindow.h"
+#include "platform/powerplant/LDragAndDrop.h"
+
+namespace {
+
+void Put32LE(std::vector<char>& bytes, std::size_t at, UInt32 v) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+class InstFiles : public TableFixture {
+protected:
+    void SetUp() override {
+        TableFixture::SetUp();
+        inst = new DRInst(&top, nullptr, nullptr, true);
+        window = WindowOf<DRInstWindow>(inst);
+        ASSERT_NE(window, nullptr);
+        window->Show();
+    }
+    std::string Sox(const std::string& name, const std::string& options) {
+        const std::string path = (mFolder / name).string();
+        const std::string command = "sox -q -n -r 22050 -c 1 " + options + " '" + path + "' synth 0.01 sine 440";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return path;
+    }
+    // A 16-bit WAVE file whose 'smpl' chunk names its root key.
+    std::string WaveWithRoot(const std::string& name, UInt32 root) {
+        const std::string path = Sox(name, "-b 16 -t wav");
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<char> chunk(8 + 36, 0);
+        std::copy_n("smpl", 4, chunk.begin());
+        Put32LE(chunk, 4, 36);
+        Put32LE(chunk, 8 + 12, root);  // the MIDI unity note
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        Put32LE(bytes, 4, static_cast<UInt32>(bytes.size() - 8));
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    PP::HostWindowClient::DropItem ItemAs(const std::string& path, OSType type, const std::string& name) {
+        HFSFlavor flavor;
+        EXPECT_TRUE(MakeHFSFlavorForPath(path, &flavor));
+        flavor.fileType = type;
+        std::filesystem::rename(path, mFolder / name);
+        flavor.fileSpec = SpecFor(name);
+        return {{{flavorTypeHFS, EncodeHFSFlavor(flavor)}}};
+    }
+    void DropAndIdle(const std::vector<std::string>& paths) {
+        ASSERT_TRUE(host.DropFiles(window, Point{100, 100}, paths));
+        host.RunIdle();
+    }
+    std::vector<int> Row(int row) const {
+        return {inst->GetResNum(row), inst->GetLoNote(row), inst->GetHiNote(row), inst->GetPitch(row),
+                inst->GetPan(row),    inst->GetMinVel(row), inst->GetMaxVel(row), inst->GetLevel(row)};
+    }
+    DRInst* inst = nullptr;
+    DRInstWindow* window = nullptr;
+};
+
+TEST_F(InstFiles, SamplesWithoutRootKeysAskForTheFirstKeyAndMakeAKeyMap) {
+    const std::string a = Sox("a.aif", "-b 16 -t aiff"), b = Sox("b.aif", "-b 16 -t aiff"),
+                      c = Sox("c.aif", "-b 16 -t aiff");
+    host.ScriptOneString("C4");
+    DropAndIdle({a, b, c});
+    ASSERT_EQ(host.OneStringRequests().size(), 1u);
+    EXPECT_EQ(Row(0), (std::vector<int>{kResNumAIFF, 1, 60, 60, 64, 1, 127, 127}));
+    EXPECT_EQ(Row(1), (std::vector<int>{kResNumAIFF, 61, 61, 61, 64, 1, 127, 127}));
+    EXPECT_EQ(Row(2), (std::vector<int>{kResNumAIFF, 62, 127, 62, 64, 1, 127, 127}));
+    EXPECT_EQ(TextOf(window->GetCellPane(1, 1)), "b.aif");
+    EXPECT_TRUE(window->GetCellPane(2, 10)->IsEnabled());
+    EXPECT_TRUE(inst->IsModified());
+}
+
+TEST_F(InstFiles, RootKeysOfTheFilesPlaceThemWithoutAsking) {
+    const std::string low = WaveWithRoot("low.wav", 48), high = WaveWithRoot("high.wav", 72);
+    const std::string notPcm = Sox("ulaw.wav", "-e u-law -t wav");
+    DropAndIdle({high, notPcm, low});
+    EXPECT_TRUE(host.OneStringRequests().empty());
+    EXPECT_EQ(Row(0), (std::vector<int>{kResNumWAVE, 1, 60, 48, 64, 1, 127, 127}));
+    EXPECT_EQ(Row(1), (std::vector<int>{kResNumWAVE, 61, 127, 72, 64, 1, 127, 127}));
+    EXPECT_TRUE(window->IsRowEmpty(2));  // the u-law file is not taken
+}
+
+TEST_F(InstFiles, ASuffixNamesTheKindOfAFileOfAnotherType) {
+    const std::string wav = Sox("x.raw", "-b 16 -t wav");
+    const std::string other = Sox("y.raw", "-b 16 -t wav");
+    host.ScriptOneString("C4");
+    ASSERT_TRUE(host.Drop(window, Point{100, 100},
+                          {ItemAs(wav, FourCC("TEXT"), "x.wav"), ItemAs(other, FourCC("TEXT"), "y.Wav")}));
+    host.RunIdle();
+    EXPECT_EQ(inst->GetResNum(0), kResNumWAVE);
+    EXPECT_TRUE(window->IsRowEmpty(1));
+}
+
+TEST_F(InstFiles, ChoosingARowsFileFillsItsUnsetValues) {
+    host.ScriptChooseFile(SpecFor(std::filesystem::path(WaveWithRoot("root.wav", 50)).filename()));
+    window->ObeyCommand(window->GetPaneID(3, 1), nullptr);  // the file cell of row 3 clicked
+    EXPECT_EQ(Row(3), (std::vector<int>{kResNumWAVE, 1, 127, 50, 64, 1, 127, 127}));
+    EXPECT_EQ(TextOf(window->GetCellPane(3, 2)), "WAVE");
+    EXPECT_FALSE(window->GetCellPane(3, 2)->IsEnabled());  // no 'snd ' resources to choose
+    EXPECT_TRUE(window->GetCellPane(3, 5)->IsEnabled());
+    EXPECT_TRUE(inst->IsModified());
+
+    window->ChooseSoundResource(3);
+    EXPECT_EQ(host.Beeps(), std::vector<SInt16>{60});
+    EXPECT_EQ(inst->GetResNum(3), kResNumWAVE);
+
+    host.ScriptCancel();
+    window->ChooseSampleFile(4);
+    EXPECT_TRUE(window->IsRowEmpty(4));
+}
+
+}  // namespace
