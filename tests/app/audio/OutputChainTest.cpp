@@ -26,39 +26,44 @@ protected:
     }
 };
 
-TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheJackDevice) {
+TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheChosenOrDefaultDevice) {
     REQUIRE_JACK();
-    UseDevice("jack:system");
-    ASSERT_TRUE(PrepareToPlay());
-    PlayInst(Instrument(), 1);
-    ASSERT_NE(gOutputUnit, nullptr);
-    EXPECT_EQ(gPlayingInst, Instrument());
-    EXPECT_EQ(gEngine->ready.load(), 1);
-    EXPECT_EQ(gEngine->voiceLimit.load(), 18u);
-    EXPECT_TRUE(host.Alerts().empty()) << host.Alerts()[0].message;
+    for (const char* uid : {"jack:system", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(uid ? uid : "default device");
+        UseDevice(uid);
+        ASSERT_TRUE(PrepareToPlay());
+        PlayInst(Instrument(), 1);
+        ASSERT_NE(gOutputUnit, nullptr);
+        EXPECT_EQ(gOutputUnit->CurrentDevice() != 0, uid != nullptr);  // no device set without a UID
+        EXPECT_EQ(gPlayingInst, Instrument());
+        EXPECT_EQ(gEngine->ready.load(), 1);
+        EXPECT_EQ(gEngine->voiceLimit.load(), 18u);
+        ASSERT_TRUE(host.Alerts().empty()) << host.Alerts()[0].message;
 
-    JackTestClient capture("capture", 8, false, 8192);
-    ASSERT_TRUE(ConnectOutputs(capture));
-    Send(0x90, 72, 127);  // an octave above the root: a period of 50 frames
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    capture.StartCapture();
-    ASSERT_TRUE(capture.WaitForCapture(8192));
-    EXPECT_NEAR(Period(capture.Capture(0), 0, 8192), 50.0, 0.5);
-    EXPECT_NEAR(Period(capture.Capture(1), 0, 8192), 50.0, 0.5);
-    EXPECT_GT(Rms(capture.Capture(0), 0, 8192), 0.05);
-    for (int c = 2; c < 8; ++c) EXPECT_EQ(Rms(capture.Capture(c), 0, 8192), 0.0) << "channel " << c;
+        JackTestClient capture("capture", 8, false, 8192);
+        ASSERT_TRUE(ConnectOutputs(capture));
+        Send(0x90, 72, 127);  // an octave above the root: a period of 50 frames
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        capture.StartCapture();
+        ASSERT_TRUE(capture.WaitForCapture(8192));
+        EXPECT_NEAR(Period(capture.Capture(0), 0, 8192), 50.0, 0.5);
+        EXPECT_NEAR(Period(capture.Capture(1), 0, 8192), 50.0, 0.5);
+        EXPECT_GT(Rms(capture.Capture(0), 0, 8192), 0.05);
+        for (int c = 2; c < 8; ++c) EXPECT_EQ(Rms(capture.Capture(c), 0, 8192), 0.0) << "channel " << c;
 
-    // A change to the playing instrument takes effect while the output runs.
-    Instrument()->SetHiNote(0, 64);
-    ReloadPlayingInst(Instrument(), 1);
-    EXPECT_NE(gOutputUnit, nullptr);
-    EXPECT_EQ(gEngine->noteLayers[0][72][127], 0);
-    EXPECT_NE(gEngine->noteLayers[0][60][127], 0);
+        // A change to the playing instrument takes effect while the output runs.
+        Instrument()->SetHiNote(0, 64);
+        ReloadPlayingInst(Instrument(), 1);
+        EXPECT_NE(gOutputUnit, nullptr);
+        EXPECT_EQ(gEngine->noteLayers[0][72][127], 0);
+        EXPECT_NE(gEngine->noteLayers[0][60][127], 0);
+        Instrument()->SetHiNote(0, 127);
 
-    StopSoundOutput();
-    EXPECT_EQ(gOutputUnit, nullptr);
-    EXPECT_EQ(gPlayingInst, nullptr);
-    EXPECT_EQ(gEngine->ready.load(), 0);
+        StopSoundOutput();
+        EXPECT_EQ(gOutputUnit, nullptr);
+        EXPECT_EQ(gPlayingInst, nullptr);
+        EXPECT_EQ(gEngine->ready.load(), 0);
+    }
 }
 
 TEST_F(OutputChainTest, AFailedStartShowsItsStepAndLeavesTheEngineNotReady) {
