@@ -6,6 +6,7 @@
 #include "app/AudioOutput.h"  // WaitTicks
 #include "app/AudioMidiLink.h"
 #include "app/PlainDocWindow.h"
+#include "app/editors/EditorWindows.h"
 #include "app/resources/AppMenus.h"
 #include "app/resources/AppStrings.h"
 #include "engine/CDRE.h"
@@ -66,6 +67,7 @@ void DorvuApp::RegisterClasses() {
     // The window code registers its classes, layouts and makers here
     // (RegisterAppWindow, DRInst::SetWindowMaker, DRBank::SetWindowMaker);
     // kinds still without a table window get a plain document window.
+    RegisterEditorWindows();
     UsePlainDocWindowsWhereMissing();
 }
 

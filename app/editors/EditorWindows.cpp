@@ -25,6 +25,11 @@ LWindow* MakeFromLayout(LCommander* super) {
     return CStdWindow::CreateWindow(layoutID, super);
 }
 
+// A maker registered before (a test's stand-in) is kept.
+void KeepOrRegister(AppWindowKind kind, AppWindowMaker maker) {
+    if (GetAppWindowMaker(kind) == nullptr) RegisterAppWindow(kind, maker);
+}
+
 template <class T>
 void RegisterIfMissing() {
     if (URegistrar::FindPaneCreator(T::class_ID) == nullptr) RegisterClass_(T);
@@ -54,12 +59,12 @@ void RegisterEditorWindows() {
     RegisterEditorLayouts();
     RegisterEditorPictures();
 
-    RegisterAppWindow(AppWindowKind::Envelope, &MakeFromLayout<CEnvelopeWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::Filter, &MakeFromLayout<CFilterWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::Tuning, &MakeFromLayout<CTuningWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::LFO, &MakeFromLayout<CLFOWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::MidiInput, &MakeFromLayout<CMidiInputWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::Keyboard, &MakeFromLayout<CKeyboardWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::Preferences, &MakeFromLayout<CDorvuPreferencesWindow::kLayoutID>);
-    RegisterAppWindow(AppWindowKind::About, &MakeFromLayout<CAboutWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::Envelope, &MakeFromLayout<CEnvelopeWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::Filter, &MakeFromLayout<CFilterWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::Tuning, &MakeFromLayout<CTuningWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::LFO, &MakeFromLayout<CLFOWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::MidiInput, &MakeFromLayout<CMidiInputWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::Keyboard, &MakeFromLayout<CKeyboardWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::Preferences, &MakeFromLayout<CDorvuPreferencesWindow::kLayoutID>);
+    KeepOrRegister(AppWindowKind::About, &MakeFromLayout<CAboutWindow::kLayoutID>);
 }
