@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ModelTestSupport.h"
+#include "ResourceTestSupport.h"
 #include "model/DRInst.h"
 #include "model/InstFileFormat.h"
 #include "model/InstRecordsIO.h"
@@ -135,7 +136,7 @@ TEST_F(InstFileTest, ResourceForkHoldsEveryResourceByteForByte) {
         ResType type;
         ResID id;
         const char* name;
-        std::vector<UInt8> bytes;  // empty: only the size is checked
+        std::vector<UInt8> bytes;
         std::size_t size;
     };
     std::vector<UInt8> tuning(recio::kTuningSize), envelope(recio::kEnvelopePacketSize),
@@ -174,17 +175,7 @@ TEST_F(InstFileTest, ResourceForkHoldsEveryResourceByteForByte) {
     };
     UseResFile(ref);
     for (const auto& x : expected) {
-        Handle h = Get1Resource(x.type, x.id);
-        ASSERT_NE(h, nullptr) << x.name;
-        Str255 name{};
-        ResID id;
-        ResType type;
-        GetResInfo(h, &id, &type, name);
-        EXPECT_EQ(TextOf(name), x.name);
-        ASSERT_EQ(static_cast<std::size_t>(GetHandleSize(h)), x.size) << x.name;
-        EXPECT_EQ(std::vector<UInt8>(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + x.size),
-                  x.bytes)
-            << x.name;
+        ASSERT_NO_FATAL_FAILURE(ExpectResource(x.type, x.id, x.name, x.size, x.bytes));
     }
     Handle fals = Get1Resource(kAliasType, 128);
     ASSERT_NE(fals, nullptr);

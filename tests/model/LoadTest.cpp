@@ -83,15 +83,11 @@ TEST_F(LoadTest, SavedInstrumentPlaysWithItsRowsPitchLevelPanAndPair) {
     wave.frames = kRate;
     ASSERT_TRUE(WriteSample(folder / "w.wav", wave));
 
-    {
-        auto saved = NewInstrumentFile(folder / "i.drin");
-        ASSERT_NE(saved, nullptr);
-        saved->SetNumRows(2);
+    ASSERT_TRUE(SaveInstrumentFile(folder / "i.drin", 2, [&](DRInst& saved) {
         // Row 0 at its own root, hard left; row 1 at root 60, hard right, softer.
-        SetPlayableRow(*saved, 0, folder / "a.aif", kResNumAIFF, 1, 64, 0, 0, 127);
-        SetPlayableRow(*saved, 1, folder / "w.wav", kResNumWAVE, 65, 127, 60, 127, 64);
-        saved->DoSave();
-    }
+        SetPlayableRow(saved, 0, folder / "a.aif", kResNumAIFF, 1, 64, 0, 0, 127);
+        SetPlayableRow(saved, 1, folder / "w.wav", kResNumWAVE, 65, 127, 60, 127, 64);
+    }));
     DRInst inst(SpecFor(folder / "i.drin"), engine.get());
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
     engine->ready = 1;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <filesystem>
@@ -132,6 +133,22 @@ inline void WriteFileBytes(const std::string& path, const std::vector<UInt8>& by
 // The text of a Pascal string.
 inline std::string TextOf(ConstStr255Param text) {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// Saves a new instrument file at path with rows rows that fill() sets; true
+// when it opened and (in the application, where documents keep that state)
+// the save left the instrument unmodified.
+inline bool SaveInstrumentFile(const std::string& path, int rows, const std::function<void(DRInst&)>& fill) {
+    auto inst = NewInstrumentFile(path);
+    if (inst == nullptr) return false;
+    inst->SetNumRows(rows);
+    fill(*inst);
+    inst->DoSave();
+#if DORVU_APP
+    return !inst->IsModified();
+#else
+    return true;
+#endif
 }
 
 // True when an alert shown through the host contains text.

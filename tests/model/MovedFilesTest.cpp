@@ -23,12 +23,10 @@ protected:
         std::filesystem::create_directories(folder / "elsewhere");
         ASSERT_TRUE(WriteSample(folder / "samples/a.wav", SampleSpec{}));
         ASSERT_TRUE(WriteSample(folder / "samples/b.wav", SampleSpec{}));
-        auto inst = NewInstrumentFile(folder / "inst/i.drin");
-        ASSERT_NE(inst, nullptr);
-        inst->SetNumRows(2);
-        inst->SetSndFile(0, SpecFor(folder / "samples/a.wav"));
-        inst->SetSndFile(1, SpecFor(folder / "samples/b.wav"));
-        inst->DoSave();
+        ASSERT_TRUE(SaveInstrumentFile(folder / "inst/i.drin", 2, [&](DRInst& inst) {
+            inst.SetSndFile(0, SpecFor(folder / "samples/a.wav"));
+            inst.SetSndFile(1, SpecFor(folder / "samples/b.wav"));
+        }));
         ASSERT_TRUE(host.Alerts().empty());
     }
 

@@ -49,12 +49,10 @@ protected:
     // A saved one-row instrument.
     void SetUp() override {
         ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
-        auto inst = NewInstrumentFile(folder / "i.drin");
-        ASSERT_NE(inst, nullptr);
-        inst->SetNumRows(1);
-        inst->SetSndFile(0, SpecFor(folder / "s.wav"));
-        inst->SetLevel(0, 100);
-        inst->DoSave();
+        ASSERT_TRUE(SaveInstrumentFile(folder / "i.drin", 1, [&](DRInst& inst) {
+            inst.SetSndFile(0, SpecFor(folder / "s.wav"));
+            inst.SetLevel(0, 100);
+        }));
     }
     TempFolder folder;
     PP::HeadlessHost host;

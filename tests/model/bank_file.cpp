@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ModelTestSupport.h"
+#include "ResourceTestSupport.h"
 #include "model/BankFile.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/AliasRecord.h"
@@ -177,24 +178,12 @@ TEST_F(BankFileTest, GoldenBytesOfBothForks) {
     const SInt16 res = FSpOpenResFile(&spec, fsRdPerm);
     UseResFile(res);
     for (const Expected& e : resources) {
-        Handle h = Get1Resource(e.type, e.id);
-        ASSERT_NE(h, nullptr) << e.name;
-        Str255 name{};
-        ResID id = 0;
-        ResType type = 0;
-        GetResInfo(h, &id, &type, name);
-        EXPECT_EQ(modeltest::TextOf(name), e.name);
-        std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
-        EXPECT_EQ(bytes, e.bytes) << e.name;
+        ASSERT_NO_FATAL_FAILURE(modeltest::ExpectResource(e.type, e.id, e.name, e.bytes.size(), e.bytes));
     }
     // 'FALS': the name length, the alias of the first row, then 0 for the empty row.
     Handle h = Get1Resource(FourCC("FALS"), 128);
     ASSERT_NE(h, nullptr);
-    Str255 name{};
-    ResID id = 0;
-    ResType type = 0;
-    GetResInfo(h, &id, &type, name);
-    EXPECT_EQ(modeltest::TextOf(name), "File Alias");
+    EXPECT_EQ(modeltest::ResourceName(h), "File Alias");
     const auto* fals = reinterpret_cast<const UInt8*>(*h);
     const std::size_t size = static_cast<std::size_t>(GetHandleSize(h));
     ASSERT_GT(size, 2u);

@@ -20,12 +20,9 @@ inline bool MakeInstrument(const modeltest::TempFolder& folder, const std::strin
     sample.frames = frames;
     sample.hertz = hertz;
     if (!modeltest::WriteSample(folder / (name + ".wav"), sample)) return false;
-    auto inst = modeltest::NewInstrumentFile(folder / name);
-    if (inst == nullptr) return false;
-    inst->SetNumRows(1);
-    modeltest::SetPlayableRow(*inst, 0, folder / (name + ".wav"), kResNumWAVE, 1, 127, 60);
-    inst->DoSave();
-    return true;
+    return modeltest::SaveInstrumentFile(folder / name, 1, [&](DRInst& inst) {
+        modeltest::SetPlayableRow(inst, 0, folder / (name + ".wav"), kResNumWAVE, 1, 127, 60);
+    });
 }
 
 // What one bank row plays with (every value valid by default).

@@ -26,13 +26,8 @@ TEST(PluginDocTest, LoadedDocumentsCloseTheirFiles) {
     PP::HeadlessHost host;
     TempFolder folder;
     ASSERT_TRUE(WriteSample(folder / "s.wav", SampleSpec{}));
-    {
-        auto inst = NewInstrumentFile(folder / "i.drin");
-        ASSERT_NE(inst, nullptr);
-        inst->SetNumRows(1);
-        inst->SetSndFile(0, SpecFor(folder / "s.wav"));
-        inst->DoSave();
-    }
+    ASSERT_TRUE(SaveInstrumentFile(folder / "i.drin", 1,
+                                   [&](DRInst& inst) { inst.SetSndFile(0, SpecFor(folder / "s.wav")); }));
     const int before = OpenDescriptors();
     for (int i = 0; i < 50; ++i) {
         DRInst inst(SpecFor(folder / "i.drin"), nullptr);
