@@ -28,8 +28,6 @@ extern CDRE* gEngine;
 // The SampleCell chooser's filter: folders, aliases and 'SCin' and 'SCsi'
 // files; an item whose information cannot be read is shown.
 bool SampleCellFilterProc(const FSSpec& spec, OSType fileType);
-// The folder chooser of the imports ("Save imported instruments to:"); false when cancelled.
-Boolean ChooseImportFolder(FSSpec& folder);
 
 // The Notification Manager request the idle task posts while the application
 // is in the background: it marks the application; the system removes it.
@@ -70,6 +68,8 @@ public:
     void SpendTime(const EventRecord& event) override;
     void EventKeyUp(const EventRecord& event) override;
 
+    // The SoundFont import into a folder the user chooses: 0 when it ran to its end.
+    SInt16 ImportSoundFont(FSSpec* file);
     void ChooseImportFile();
     void ChooseSampleCellFile();
     SInt16 UpdateWindowMenu();

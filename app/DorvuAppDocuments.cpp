@@ -4,12 +4,13 @@
 
 #include "app/AppCommands.h"
 #include "app/DorvuApp.h"
-#include "app/ImportLink.h"
 #include "app/resources/AppMenus.h"
 #include "foundation/CError.h"
 #include "foundation/StringUtils.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
+#include "model/import/SampleCellImport.h"
+#include "model/import/SoundFontImport.h"
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LMenuBar.h"
 #include "platform/powerplant/LWindow.h"
@@ -38,10 +39,6 @@ bool SampleCellFilterProc(const FSSpec& spec, OSType) {
     return info.fdType == kSampleCellInst || info.fdType == kSampleCellSample;
 }
 
-Boolean ChooseImportFolder(FSSpec& folder) {
-    return UNavServicesDialogs::AskChooseFolder("Save imported instruments to:", folder);
-}
-
 LDocument* DorvuApp::MakeNewDocument() {
     if (mPendingDocType == kBankType) return new DRBank(this, nullptr, gEngine, true);
     if (mPendingDocType == kInstType) return new DRInst(this, nullptr, gEngine, true);
@@ -59,24 +56,20 @@ void DorvuApp::OpenDocument(FSSpec* spec) {
         ReportCannotOpen(*spec);  // gone, or not a file
         return;
     }
-    const ImportLink& imports = GetImportLink();
     switch (info.fdType) {
         case kBankType: new DRBank(this, spec, gEngine, true); return;
         case kInstType: new DRInst(this, spec, gEngine, true); return;
         case kSampleCellInst:
         case kSampleCellSample: {
-            if (imports.importSampleCell == nullptr) break;
             auto* inst = new DRInst(this, nullptr, gEngine, true);
-            if (!imports.importSampleCell(inst, spec)) delete inst;
+            if (::ImportSampleCell(*inst, spec) != 0) delete inst;  // the import has said why
             return;
         }
-        default:
-            if (imports.importSoundFont == nullptr) break;
-            imports.importSoundFont(this, spec);
-            return;
+        default: ImportSoundFont(spec); return;
     }
-    ReportCannotOpen(*spec);  // no import for it in this build
 }
+
+SInt16 DorvuApp::ImportSoundFont(FSSpec* file) { return ::ImportSoundFont(this, file, gEngine); }
 
 void DorvuApp::OpenLaunchDocument(const std::string& path) {
     std::error_code error;

@@ -13,7 +13,6 @@
 #include "app/AppWindows.h"
 #include "app/CDorvuPrefs.h"
 #include "app/DorvuApp.h"
-#include "app/ImportLink.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/Resources.h"
@@ -31,19 +30,27 @@ protected:
         std::filesystem::create_directories(mFolder / "config");
         setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
         host.SetScreens({Rect{0, 0, 768, 1024}});
+        // The window code registers its makers once; tests may put stand-ins
+        // in their place, and get the real ones back afterwards.
+        DorvuApp::RegisterClasses();
+        for (int k = 0; k < static_cast<int>(AppWindowKind::Count); ++k)
+            mMakers[k] = GetAppWindowMaker(static_cast<AppWindowKind>(k));
     }
 
     void TearDown() override {
         Quit();
         for (int k = 0; k < static_cast<int>(AppWindowKind::Count); ++k)
-            RegisterAppWindow(static_cast<AppWindowKind>(k), nullptr);
-        RegisterImportLink({});
+            RegisterAppWindow(static_cast<AppWindowKind>(k), mMakers[k]);
         std::filesystem::remove_all(mFolder);
     }
 
     // Builds the application and starts it as Run does, before the event loop.
     void Start(std::vector<std::string> launchPaths = {}) {
+        // No splash: it would hold every test for two seconds.
+        const AppWindowMaker about = GetAppWindowMaker(AppWindowKind::About);
+        RegisterAppWindow(AppWindowKind::About, [](LCommander*) -> LWindow* { return nullptr; });
         app = std::make_unique<DorvuApp>();
+        RegisterAppWindow(AppWindowKind::About, about);
         app->SetLaunchDocuments(std::move(launchPaths));
         app->Initialize();
         app->StartUp();
@@ -78,4 +85,5 @@ protected:
     PP::HeadlessHost host;
     std::unique_ptr<DorvuApp> app;
     std::filesystem::path mFolder;
+    AppWindowMaker mMakers[static_cast<int>(AppWindowKind::Count)] = {};
 };

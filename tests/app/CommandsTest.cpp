@@ -126,29 +126,27 @@ TEST_F(CommandsTest, QuitAsksForModifiedDocumentsAndCancelKeepsRunning) {
 
 TEST_F(CommandsTest, FilesOfOtherKindsGoToTheImports) {
     Start();
+    host.ClearRecords();
+    // A text file goes to the SoundFont import, which refuses it with its own message.
     const FSSpec text = SpecFor("notes.txt");
     FSpCreate(&text, FourCC("ttxt"), FourCC("TEXT"), 0);
-
-    // Without the import in this build the file is refused.
+    FSSpec folder;
+    ASSERT_EQ(FSSpecFromPath(mFolder.string(), &folder), noErr);
+    host.ScriptChooseFolder(folder);
     FSSpec spec = text;
     app->ProcessCommand(cmd::OpenDocumentFile, &spec);
-    ASSERT_EQ(AlertTexts().size(), 1u);
-    EXPECT_EQ(AlertTexts()[0], "Error opening Dorvu file:notes.txt");
+    ASSERT_FALSE(AlertTexts().empty());
+    EXPECT_EQ(AlertTexts().back(), "Dorvu can not work with this SoundFont.");
+    EXPECT_EQ(DocumentCount(), 1u);
 
-    static int soundFontCalls = 0;
-    static int sampleCellCalls = 0;
-    RegisterImportLink({[](LCommander*, FSSpec*) -> SInt16 { return ++soundFontCalls, 0; },
-                        [](DRInst*, FSSpec*) -> Boolean { return ++sampleCellCalls, false; }});
-    app->ProcessCommand(cmd::OpenDocumentFile, &spec);
-    EXPECT_EQ(soundFontCalls, 1);
-
-    // A SampleCell file makes an instrument that goes again when its import fails.
+    // A SampleCell file that does not import leaves no instrument behind.
+    host.ClearRecords();
     const FSSpec sampleCell = SpecFor("Piano");
     FSpCreate(&sampleCell, FourCC("SCel"), FourCC("SCin"), 0);
     spec = sampleCell;
     app->ProcessCommand(cmd::OpenDocumentFile, &spec);
     PP::RunDeferredWork();
-    EXPECT_EQ(sampleCellCalls, 1);
+    EXPECT_FALSE(host.Alerts().empty());
     EXPECT_EQ(DocumentCount(), 1u);
 
     // The SampleCell chooser shows SampleCell files only.
