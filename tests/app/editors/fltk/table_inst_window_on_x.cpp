@@ -1,0 +1,90 @@
+// The instrument window on a real X server with the FLTK host: a level typed
+// into a cell with real keys reaches the instrument, and the picture of the
+// window is kept for the CI's artifacts.
+#include <gtest/gtest.h>
+// After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
+#include <FL/x.H>
+
+#include <chrono>
+#include <functional>
+
+#include "app/CDorvuPrefs.h"
+#include "app/editors/DRInstWindow.h"
+#include "app/editors/TableWindows.h"
+#include "foundation/resources/WindowLayouts.h"
+#include "model/DRInst.h"
+#include "platform/host/fltk/FltkWindow.h"
+#include "platform/powerplant/LEventDispatcher.h"
+#include "platform/powerplant/UDeferred.h"
+#include "platform/powerplant/URegistrar.h"
+#include "tests/platform/fltk/xvfb_session.h"
+
+// The private X server of this test program and its helpers.
+#include "tests/platform/fltk/xvfb_session.cpp"  // NOLINT(bugprone-suspicious-include)
+
+namespace {
+
+bool RunUntil(const std::function<bool()>& done, double seconds = 3.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        PP::GetHost().ProcessEvents(0.02);
+        LEventDispatcher::DispatchQueuedEvents();
+        PP::RunDeferredWork();
+    }
+    return true;
+}
+
+TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
+    ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+    PP::RegisterFrameworkClasses();
+    RegisterSharedWindowLayouts();
+    RegisterTableWindows();
+    gPrefs.c4Midi = 60;
+    LCommander top;
+    LCommander::SetTopCommander(&top);
+    FlushEvents(everyEvent, 0);
+
+    auto* inst = new DRInst(&top, nullptr, nullptr, true);
+    DRInstWindow* window = nullptr;
+    for (LCommander* sub : inst->GetSubCommanders())
+        if (auto* w = dynamic_cast<DRInstWindow*>(sub)) window = w;
+    ASSERT_NE(window, nullptr);
+    FSSpec file;
+    FSSpecFromPath("/tmp/piano.aif", &file);
+    inst->SetSndFile(0, file);
+    inst->SetResNum(0, kResNumAIFF);
+    window->UpdateRow(0);
+    window->Show();
+    window->UpdatePort();
+    xvfb::Pump(0.3);
+    auto& native = static_cast<fltkhost::FltkWindow&>(*window->GetHostWindow()).NativeWindow();
+    xvfb::FocusNativeWindow(fl_xid(&native));
+
+    Rect global, cell;
+    window->GetGlobalBounds(global);
+    ASSERT_TRUE(window->GetCellPane(0, 10)->CalcPortFrameRect(cell));
+    xvfb::Xdotool({"mousemove", std::to_string(global.left + (cell.left + cell.right) / 2),
+                   std::to_string(global.top + (cell.top + cell.bottom) / 2), "click", "1"});
+    EXPECT_TRUE(RunUntil([&] { return LCommander::GetTarget() == dynamic_cast<LCommander*>(window->GetCellPane(0, 10)); }));
+    xvfb::Xdotool({"type", "--delay", "30", "99"});
+    xvfb::Xdotool({"key", "Return"});
+    EXPECT_TRUE(RunUntil([&] { return inst->GetLevel(0) == 99; }));
+    EXPECT_EQ(LCommander::GetTarget(), window);
+    EXPECT_TRUE(inst->IsModified());
+
+    window->UpdatePort();
+    const std::string path = xvfb::ArtifactPath("instrument_window.png");
+    ASSERT_TRUE(xvfb::CaptureToPng(global, path));
+    xvfb::Picture picture;
+    ASSERT_TRUE(picture.Load(path));
+    // The typed number's ink inside the level cell (its box left out).
+    const Rect inside{static_cast<SInt16>(cell.top + 3), static_cast<SInt16>(cell.left + 3),
+                      static_cast<SInt16>(cell.bottom - 3), static_cast<SInt16>(cell.right - 3)};
+    EXPECT_GT(picture.Count(inside, kBlackColor, 100), 10);
+
+    inst->Close();
+    RunUntil([] { return false; }, 0.2);
+}
+
+}  // namespace
