@@ -1,13 +1,16 @@
 // Engines for the model tests that load and play documents: an engine set up
 // as the tests play it, MIDI sent as one packet, rendering into whole
-// buffers, the loads' progress window, and the level and period of what was
-// rendered.
+// buffers or on a thread of their own, the loads' progress window, and the
+// level and period of what was rendered.
 #pragma once
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/CDRE.h"
@@ -65,6 +68,40 @@ inline void RegisterProgressWindow() {
     PP::RegisterFrameworkClasses();
     RegisterClass_(CProgressWindow);
 }
+
+// Renders blocks of 32 frames on its own thread until stopped, as an audio
+// output does; beforeBlock(n), when given, runs on that thread before block n.
+class RenderThread {
+public:
+    explicit RenderThread(CDRE& engine, std::function<void(long)> beforeBlock = {})
+        : mThread([this, &engine, beforeBlock = std::move(beforeBlock)] {
+              SInt32 out[kOutputPairs][2][32];
+              for (long n = 0; !mStop.load(); ++n) {
+                  if (beforeBlock) beforeBlock(n);
+                  engine.CalcAudioBuffer(out, 32);
+                  ++mBlocks;
+              }
+          }) {}
+    ~RenderThread() { Stop(); }
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    void Stop() {
+        mStop = true;
+        if (mThread.joinable()) mThread.join();
+    }
+    long Blocks() const { return mBlocks.load(); }
+    // Returns once count more blocks have been rendered.
+    void WaitForBlocks(long count) const {
+        const long seen = Blocks();
+        while (Blocks() < seen + count) std::this_thread::yield();
+    }
+
+private:
+    std::atomic<bool> mStop{false};
+    std::atomic<long> mBlocks{0};
+    std::thread mThread;  // last, so that it starts once the counters exist
+};
 
 // The root mean square of frames from..to-1.
 inline double Rms(const std::vector<SInt32>& v, std::size_t from, std::size_t to) {

@@ -4,9 +4,7 @@
 // half-written. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
@@ -32,18 +30,9 @@ TEST(ReloadWhileRendering, ZonesChangeUnderARunningRender) {
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
     engine->ready = 1;
 
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
-    std::thread render([&] {
-        SInt32 out[kOutputPairs][2][32];
-        while (!stop.load()) {
-            engine->CalcAudioBuffer(out, 32);
-            ++blocks;
-        }
-    });
+    RenderThread render(*engine);
     for (int i = 0; i < 200; ++i) {
-        DorvuMIDIPacket on{0x90, static_cast<UInt8>(40 + i % 60), 100, 0, 0};
-        engine->ProcessPacket(&on);
+        SendMidi(*engine, 0x90, 40 + i % 60, 100);
         // Edits of the playing instrument, entered again without reading samples.
         inst.SetLoopStartOffset(i % 2, i % 50);
         inst.SetLevel(i % 2, static_cast<SInt8>(60 + i % 60));
@@ -51,8 +40,7 @@ TEST(ReloadWhileRendering, ZonesChangeUnderARunningRender) {
         engine->InitNoteMap();
         ASSERT_TRUE(inst.LoadInst(0, 1, false, i % 3, false, false));
     }
-    stop = true;
-    render.join();
-    EXPECT_GT(blocks.load(), 0);
+    render.Stop();
+    EXPECT_GT(render.Blocks(), 0);
     EXPECT_EQ(engine->zoneSample[0][1].level, inst.GetLevel(1));
 }

@@ -4,9 +4,7 @@
 // under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
 #include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
@@ -32,20 +30,9 @@ TEST(BankLoadWhileRendering, SlotsAreRewrittenUnderARunningRender) {
 
     // The render thread also plays MIDI, as a plug-in's does between slices,
     // so voices start while the slot tables are being written.
-    std::atomic<bool> stop{false};
-    std::atomic<long> blocks{0};
-    std::thread render([&] {
-        SInt32 out[kOutputPairs][2][32];
-        for (long n = 0; !stop.load(); ++n) {
-            DorvuMIDIPacket on{static_cast<UInt8>(0x90 + n % 2), static_cast<UInt8>(40 + n % 40), 100, 0, 0};
-            engine->ProcessPacket(&on);
-            if (n % 16 == 0) {
-                DorvuMIDIPacket program{0xC0, static_cast<UInt8>(n % 3), 0, 0, 0};
-                engine->ProcessPacket(&program);
-            }
-            engine->CalcAudioBuffer(out, 32);
-            ++blocks;
-        }
+    RenderThread render(*engine, [&engine](long n) {
+        SendMidi(*engine, static_cast<int>(0x90 + n % 2), static_cast<int>(40 + n % 40), 100);
+        if (n % 16 == 0) SendMidi(*engine, 0xC0, static_cast<int>(n % 3));
     });
     for (int round = 0; round < 20; ++round) {
         engine->Unload();
@@ -53,11 +40,9 @@ TEST(BankLoadWhileRendering, SlotsAreRewrittenUnderARunningRender) {
         bank.SetOutput(round % 3, 1 + round % 4);
         ASSERT_TRUE(bank.LoadBank(false, true, false, false));
         engine->ready = 1;
-        const long seen = blocks.load();
-        while (blocks.load() < seen + 4) std::this_thread::yield();
+        render.WaitForBlocks(4);
     }
-    stop = true;
-    render.join();
+    render.Stop();
     EXPECT_EQ(engine->slotCount, 3);
     EXPECT_TRUE(engine->bankMode);
     engine->Unload();
