@@ -30,37 +30,20 @@ public:
     static constexpr unsigned kRate = 44100;
     static constexpr unsigned kPeriod = 256;
 
-    static bool Running() { return sRunning; }
+    // Starts the server on the first call (only tests that need it wait for it).
+    static bool Running() {
+        if (sInstance != nullptr && !sInstance->mTried) sInstance->Start();
+        return sRunning;
+    }
     static const char* SkipReason() { return "jackd could not be started on the dummy driver"; }
 
+    // Every client of this program, libjack's and RtAudio's and RtMidi's,
+    // talks to this program's own server.
     void SetUp() override {
-        // One server at a time on the machine: JACK keeps a small shared
-        // registry of servers, and parallel test runs would crowd it.
-        mLock = open("/tmp/dorvu-jack-tests.lock", O_CREAT | O_RDWR, 0666);
-        if (mLock >= 0) flock(mLock, LOCK_EX);
-        const std::string name = "dorvu-test-" + std::to_string(getpid());
-        setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+        sInstance = this;
+        mName = "dorvu-test-" + std::to_string(getpid());
+        setenv("JACK_DEFAULT_SERVER", mName.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        mPid = fork();
-        if (mPid == 0) {
-            const int devNull = open("/dev/null", O_WRONLY);
-            if (devNull >= 0) {
-                dup2(devNull, 1);
-                dup2(devNull, 2);
-            }
-            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r", "44100", "-p",
-                   "256", "-P", "8", "-C", "2", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 100 && mPid > 0 && !sRunning; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            jack_status_t status;
-            jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
-            if (probe != nullptr) {
-                jack_client_close(probe);
-                sRunning = true;
-            }
-        }
     }
 
     void TearDown() override {
@@ -74,8 +57,40 @@ public:
     }
 
 private:
+    void Start() {
+        mTried = true;
+        // One server at a time on the machine: JACK keeps a small shared
+        // registry of servers, and parallel test runs would crowd it.
+        mLock = open("/tmp/dorvu-jack-tests.lock", O_CREAT | O_RDWR, 0666);
+        if (mLock >= 0) flock(mLock, LOCK_EX);
+        const std::string& name = mName;
+        mPid = fork();
+        if (mPid == 0) {
+            const int devNull = open("/dev/null", O_WRONLY);
+            if (devNull >= 0) {
+                dup2(devNull, 1);
+                dup2(devNull, 2);
+            }
+            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
+                   "44100", "-p", "256", "-P", "8", "-C", "2", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 100 && mPid > 0 && !sRunning; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            jack_status_t status;
+            jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
+            if (probe != nullptr) {
+                jack_client_close(probe);
+                sRunning = true;
+            }
+        }
+    }
+
+    std::string mName;
+    bool mTried = false;
     pid_t mPid = -1;
     int mLock = -1;
+    static inline JackTestServer* sInstance = nullptr;
     static inline bool sRunning = false;
 };
 
