@@ -26,8 +26,7 @@ FSSpec Named(const char* name) {
     FSSpec spec;
     spec.vRefNum = -1;
     spec.parID = 2;
-    spec.name[0] = static_cast<unsigned char>(std::strlen(name));
-    std::memcpy(spec.name + 1, name, spec.name[0]);
+    SetPascalText(spec.name, name);
     return spec;
 }
 

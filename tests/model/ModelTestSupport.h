@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -128,6 +129,12 @@ inline std::vector<UInt8> ReadFileBytes(const std::string& path) {
 inline void WriteFileBytes(const std::string& path, const std::vector<UInt8>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Sets a Pascal string (or an FSSpec's name) to text, which fits.
+inline void SetPascalText(unsigned char* out, const char* text) {
+    out[0] = static_cast<unsigned char>(std::strlen(text));
+    std::memcpy(out + 1, text, out[0]);
 }
 
 // The text of a Pascal string.

@@ -16,8 +16,7 @@ std::string Name(int key, int middleC) {
 
 int Parse(const char* text, int middleC) {
     Str255 s{};
-    s[0] = static_cast<unsigned char>(std::strlen(text));
-    std::memcpy(s + 1, text, s[0]);
+    modeltest::SetPascalText(s, text);
     return notenames::NameToKey(s, middleC);
 }
 

@@ -7,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "ModelTestSupport.h"
 #include "model/BankFormat.h"
 #include "model/BankRowClip.h"
 #include "model/BankSort.h"
@@ -16,8 +17,7 @@ namespace {
 
 BankRow Named(const char* name) {
     BankRow row;
-    row.file.name[0] = static_cast<unsigned char>(std::strlen(name));
-    std::memcpy(row.file.name + 1, name, row.file.name[0]);
+    modeltest::SetPascalText(row.file.name, name);
     row.channel = 1;
     row.output = 1;
     row.pan = 64;
