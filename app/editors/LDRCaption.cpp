@@ -8,6 +8,12 @@ LDRCaption::LDRCaption(LStream* stream) : LCaption(stream) {}
 LDRCaption::LDRCaption(const SPaneInfo& info, ConstStr255Param text, ResIDT textTraitsID)
     : LCaption(info, text, textTraitsID) {}
 
+void LDRCaption::SetDescriptor(ConstStr255Param text) {
+    if (mText.size() == text[0] && mText.compare(0, text[0], reinterpret_cast<const char*>(text + 1), text[0]) == 0)
+        return;
+    LCaption::SetDescriptor(text);
+}
+
 void LDRCaption::ClickSelf(const SMouseDownEvent& event) {
     if (mMessage != 0) BroadcastMessage(mMessage);
     LCaption::ClickSelf(event);

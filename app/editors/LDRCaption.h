@@ -12,6 +12,9 @@ public:
     explicit LDRCaption(LStream* stream);
     LDRCaption(const SPaneInfo& info, ConstStr255Param text, ResIDT textTraitsID);
 
+    // Redraws only when the text changes (tables set every cell's text often).
+    void SetDescriptor(ConstStr255Param text) override;
+
     MessageT GetMessage() const { return mMessage; }
     void SetMessage(MessageT message) { mMessage = message; }
 

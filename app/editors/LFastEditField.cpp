@@ -28,12 +28,13 @@ StringPtr LFastEditField::GetDescriptor(Str255 outText) const {
 }
 
 void LFastEditField::SetDescriptor(ConstStr255Param text) {
+    const bool same = std::memcmp(mText, text, static_cast<std::size_t>(text[0]) + 1) == 0;
     std::memmove(mText, text, static_cast<std::size_t>(text[0]) + 1);
     if (IsTarget()) {
         LEditField::SetDescriptor(mText);  // selects all of it
         return;
     }
-    Refresh();
+    if (!same) Refresh();  // filling a table redraws only what changed
 }
 
 void LFastEditField::DrawSelf() {

@@ -1,11 +1,15 @@
 #include "platform/powerplant/LBroadcaster.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
+// Entries are unique (adding is idempotent); searched from the back, where
+// the latest links are, so that a table's cells unlink in constant time.
 template <class T>
 void Erase(std::vector<T*>& list, const T* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    const auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend()) list.erase(std::next(it).base());
 }
 template <class T>
 bool Holds(const std::vector<T*>& list, const T* item) {

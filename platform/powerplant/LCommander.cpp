@@ -1,6 +1,7 @@
 #include "platform/powerplant/LCommander.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/powerplant/UDeferred.h"
 
@@ -29,7 +30,9 @@ void LCommander::SetSuperCommander(LCommander* super) {
     if (mSuperCommander == super) return;
     if (mSuperCommander) {
         auto& subs = mSuperCommander->mSubCommanders;
-        subs.erase(std::remove(subs.begin(), subs.end(), this), subs.end());
+        // Unique entries; from the back, where the latest subcommanders are.
+        if (const auto it = std::find(subs.rbegin(), subs.rend(), this); it != subs.rend())
+            subs.erase(std::next(it).base());
         if (mSuperCommander->mLatentSub == this) mSuperCommander->mLatentSub = nullptr;
     }
     mSuperCommander = super;

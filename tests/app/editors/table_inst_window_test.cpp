@@ -230,3 +230,56 @@ TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstTable, CommandStatusFollowsTheSelectionAndTheLimits) {
+    auto enabled = [this](CommandT command) {
+        Boolean on = false, usesMark = false;
+        UInt16 mark = 0;
+        Str255 name;
+        window->FindCommandStatus(command, on, usesMark, mark, name);
+        return static_cast<bool>(on);
+    };
+    UScrap::ClearData();
+    EXPECT_FALSE(enabled(cmd_Cut));
+    EXPECT_FALSE(enabled(cmd_InsertRow));
+    EXPECT_TRUE(enabled(cmd_AddRows));
+    window->SelectRow(2);
+    EXPECT_TRUE(enabled(cmd_Copy));
+    EXPECT_FALSE(enabled(cmd_Paste));  // nothing of the instrument's kind on the clipboard
+    window->ObeyCommand(cmd_Copy, nullptr);
+    EXPECT_TRUE(enabled(cmd_Paste));
+    window->ChangeNumRows(2000);
+    EXPECT_FALSE(enabled(cmd_InsertRow));
+    EXPECT_FALSE(enabled(cmd_AddRows));
+    window->ChangeNumRows(-2000);
+    window->SelectRow(0);
+    EXPECT_FALSE(enabled(cmd_DeleteRow));
+    EXPECT_FALSE(enabled(cmd_DeleteRowsWithoutFile));
+}
+
+TEST_F(InstTable, TheWindowFitsTheScreenAndArrowsScrollToTheSelection) {
+    window->Show();
+    window->ChangeNumRows(84);  // 100 rows: taller than the 1024-pixel screen
+    SDimension16 standard;
+    window->GetStandardSize(standard);  // zooming goes there; the window grows no taller by itself
+    EXPECT_EQ(standard.height, 1024 - 22 - 5);
+    Rect limits;
+    window->GetMinMaxSize(limits);
+    EXPECT_EQ(limits.bottom, 1024 - 22 - 5);
+    auto* table = dynamic_cast<LView*>(window->FindPaneByID(kTableViewPane));
+    ASSERT_NE(table, nullptr);
+    SPoint32 before, after;
+    table->GetScrollPosition(before);
+    window->SelectRow(60);  // below what the window shows
+    host.Key(char_DownArrow);
+    EXPECT_EQ(window->GetSelectedRow(), 61);
+    table->GetScrollPosition(after);
+    EXPECT_GT(after.v, before.v);
+    host.Key(char_PageUp);
+    table->GetScrollPosition(after);
+    EXPECT_LT(after.v, 61 * kTableRowHeight);
+}
+
+}  // namespace
