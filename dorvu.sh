@@ -58,9 +58,14 @@ run_tests() {
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_BENCH=OFF
   (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 600) || failed=1
 
-  echo "== thread sanitizer build (tests labelled threads)"
-  configure_and_build build-tsan -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF
-  (cd build-tsan && ctest --output-on-failure -j "$JOBS" --timeout 600 -L threads) || failed=1
+  echo "== thread sanitizer build (the thread test programs only)"
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
+  local thread_targets
+  thread_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(test_[A-Za-z0-9_]*_threads\):.*/\1/p')
+  if [ -n "$thread_targets" ]; then
+    cmake --build build-tsan -j "$JOBS" --target $thread_targets
+    (cd build-tsan && ctest --output-on-failure -j "$JOBS" --timeout 600 -L threads) || failed=1
+  fi
 
   echo "== fuzz targets (brief runs)"
   CC=clang CXX=clang++ CXXFLAGS="-fsanitize=fuzzer-no-link" CFLAGS="-fsanitize=fuzzer-no-link" \
