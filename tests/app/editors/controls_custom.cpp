@@ -170,6 +170,7 @@ TEST_F(ControlsTest, IntegerPopupListsItsRange) {
 
 TEST_F(ControlsTest, DrawingToolPutsColoursAndPenBack) {
     const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF};
+    StPortSaver keepPort;  // the window's port must not outlive the window as the current port
     SetPort(window->GetGrafPort());
     RGBForeColor(&red);
     RGBBackColor(&blue);
