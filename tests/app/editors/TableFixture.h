@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +78,23 @@ protected:
         return spec;
     }
 
+    // Stands in for the application: keeps every command that reaches it.
+    struct TopCommander : LCommander {
+        bool ObeyCommand(CommandT command, void* param) override {
+            commands.push_back(command);
+            if (command == 1256 && param != nullptr) rows.push_back(*static_cast<SInt32*>(param));
+            if (command == 1335 && param != nullptr) opened.push_back(*static_cast<FSSpec*>(param));
+            return true;
+        }
+        bool Received(CommandT command) const {
+            return std::find(commands.begin(), commands.end(), command) != commands.end();
+        }
+        std::vector<CommandT> commands;
+        std::vector<SInt32> rows;
+        std::vector<FSSpec> opened;
+    };
+
     PP::HeadlessHost host;
-    LCommander top;
+    TopCommander top;
     std::filesystem::path mFolder;
 };

@@ -94,3 +94,24 @@ TEST_F(BankTable, ChoosingAnInstrumentFillsUnsetValuesFromTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BankTable, OpeningTheSelectedRowsInstrumentPassesTheRow) {
+    Boolean enabled = true, usesMark = false;
+    UInt16 mark = 0;
+    Str255 name;
+    window->FindCommandStatus(cmd_OpenRowInstrument, enabled, usesMark, mark, name);
+    EXPECT_FALSE(enabled);
+    bank->SetInstFile(7, SpecFor("organ"));
+    window->Show();
+    ClickPane(window, window->GetCellPane(7, 0));
+    EXPECT_EQ(window->GetSelectedRow(), 7);
+    window->FindCommandStatus(cmd_OpenRowInstrument, enabled, usesMark, mark, name);
+    EXPECT_TRUE(enabled);
+    window->ObeyCommand(cmd_OpenRowInstrument, nullptr);
+    ASSERT_EQ(top.opened.size(), 1u);  // the bank hands the row's file on
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(top.opened[0].name + 1), top.opened[0].name[0]), "organ");
+}
+
+}  // namespace

@@ -283,3 +283,47 @@ TEST_F(InstTable, TheWindowFitsTheScreenAndArrowsScrollToTheSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InstTable, TheWindowTellsTheApplicationItsInstrumentAndRow) {
+    window->Show();
+    EXPECT_TRUE(top.Received(cmd_CurrentInstActive));
+    top.commands.clear();
+    window->SelectRow(4);
+    EXPECT_EQ(top.rows, std::vector<SInt32>{4});
+    window->ChangeNumRows(+1);
+    EXPECT_TRUE(top.Received(cmd_RefillEnvelope));
+    EXPECT_TRUE(top.Received(cmd_RefillTuning));
+    EXPECT_TRUE(inst->IsModified());
+    top.commands.clear();
+    window->Deactivate();
+    EXPECT_TRUE(top.Received(cmd_CurrentInstInactive));
+}
+
+TEST_F(InstTable, SortingFirstEndsTheCellEdit) {
+    window->Show();
+    GiveFile(0, "b.aif");
+    GiveFile(1, "a.aif");
+    ClickPane(window, window->GetCellPane(0, 10));
+    host.TypeText("500");
+    window->ObeyCommand(cmd_SortColumn1, nullptr);  // refused edit: nothing is sorted by name
+    EXPECT_EQ(TextOf(window->GetCellPane(0, 1)), "b.aif");
+    host.Key(char_Backspace);
+    host.Key(char_Backspace);
+    window->ObeyCommand(cmd_SortColumn1, nullptr);
+    EXPECT_EQ(LCommander::GetTarget(), window);
+    EXPECT_EQ(TextOf(window->GetCellPane(1, 1)), "b.aif");
+    EXPECT_EQ(inst->GetLevel(1), 5);  // stored in its own row before the rows moved
+}
+
+TEST_F(InstTable, ADocumentReadWithMoreRowsRebuildsTheTable) {
+    inst->SetNumRows(40);
+    inst->SetSndFile(39, SpecFor("last.aif"));
+    inst->GetView()->UpdateAllRows();
+    EXPECT_EQ(window->GetNumRows(), 40);
+    EXPECT_EQ(TextOf(window->GetCellPane(39, 1)), "last.aif");
+    EXPECT_EQ(TextOf(window->GetCellPane(39, 0)), "40");
+}
+
+}  // namespace
