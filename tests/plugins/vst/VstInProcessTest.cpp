@@ -2,6 +2,7 @@
 // controls, refused chunks, the rate, and the host's events left untouched.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -169,3 +170,51 @@ TEST_F(DorvuVSTObject, HostEventsKeepTheirChannelAndLateOrUnrenderedEventsNeverP
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime calls these on every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+
+namespace {
+
+thread_local bool tCounting = false;
+std::atomic<int> gAllocations{0};
+void CountAllocation(const volatile void*, std::size_t) {
+    if (tCounting) ++gAllocations;
+}
+void IgnoreFree(const volatile void*) {}
+
+// Events and blocks on the audio thread take nothing from the heap.
+TEST_F(DorvuVSTObject, TheAudioPathDoesNotAllocate) {
+    Load(files.instrument);
+    __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+    std::vector<std::vector<float>> buffers(8, std::vector<float>(512));
+    float* outputs[8];
+    for (int i = 0; i < 8; ++i) outputs[i] = buffers[std::size_t(i)].data();
+    std::vector<VstMidiEvent> events;
+    for (int i = 0; i < 64; ++i) events.push_back(NoteOn(UInt8(0x90 | (i % 16)), i * 8));
+    std::vector<VstEvent*> pointers;
+    for (auto& e : events) pointers.push_back(reinterpret_cast<VstEvent*>(&e));
+    std::vector<char> storage(offsetof(VstEvents, events) + pointers.size() * sizeof(VstEvent*));
+    auto* list = reinterpret_cast<VstEvents*>(storage.data());
+    list->numEvents = VstInt32(pointers.size());
+    std::memcpy(list->events, pointers.data(), pointers.size() * sizeof(VstEvent*));
+
+    tCounting = true;
+    for (int block = 0; block < 8; ++block) {
+        effect->processEvents(list);
+        effect->processReplacing(nullptr, outputs, 512);
+    }
+    tCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    tCounting = true;  // the hook itself is live
+    auto probe = std::make_unique<int>(1);
+    tCounting = false;
+    EXPECT_EQ(gAllocations.load(), 1);
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_GT(plugtest::Energy(buffers[0]), 0);
+}
+
+}  // namespace
+#endif
