@@ -2,9 +2,7 @@
 
 #include <type_traits>
 #include <utility>
-#include <vector>
 
-#include "app/DeviceUIDText.h"
 #include "foundation/CError.h"
 #include "foundation/ResourceHelpers.h"
 #include "foundation/StringUtils.h"
@@ -258,8 +256,9 @@ void CDorvuPrefs::ReadPrefs(PrefsRecord* prefs, SInt16 refNum) {
     }
     Ptr text = nullptr;
     if (ReadResourceToPtr(kPrefsResType, kDeviceUIDID, &text, refNum) == 0 && text != nullptr) {
-        const auto size = static_cast<std::size_t>(GetPtrSize(text));
-        if (CFStringRef uid = DeviceUIDFromExternal(reinterpret_cast<const UInt8*>(text), size))
+        // The text's external representation in UTF-16; bytes that are not one leave the default.
+        if (CFStringRef uid = CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(text), GetPtrSize(text),
+                                                      kCFStringEncodingUnicode, true))
             ReplaceDeviceUID(prefs, uid);
         DisposePtr(text);
     }
@@ -275,12 +274,14 @@ SInt16 CDorvuPrefs::WritePrefs(PrefsRecord* prefs, SInt16 refNum) {
             return result;
     }
     if (prefs->outputDeviceUID == nullptr) return RemoveDeviceUID(refNum);
-    const std::vector<UInt8> text = DeviceUIDToExternal(prefs->outputDeviceUID);
-    if (text.empty()) return 1;
+    CFDataRef text = CFStringCreateExternalRepresentation(nullptr, prefs->outputDeviceUID, kCFStringEncodingUnicode, 0);
+    if (text == nullptr) return 1;
     Str255 name;
     CToPascalStr(kDeviceUIDKey, name);
-    return AddResourceToFile(kPrefsResType, kDeviceUIDID, name, text.data(), static_cast<SInt32>(text.size()),
-                             refNum);
+    const SInt16 result = AddResourceToFile(kPrefsResType, kDeviceUIDID, name, CFDataGetBytePtr(text),
+                                            static_cast<SInt32>(CFDataGetLength(text)), refNum);
+    CFRelease(text);
+    return result;
 }
 
 Boolean CDorvuPrefs::Load(PrefsRecord* prefs) {

@@ -24,7 +24,8 @@ struct PrefsRecord {
     UInt32 OMSid;                 // 1001 kept and stored only
     UInt32 omsInput;              // 1009 kept and stored only
     UInt32 freeMIDIInput;         // 1010 kept and stored only
-    CFStringRef outputDeviceUID;  // 1025 owned by the record; null: the default device
+    CFStringRef outputDeviceUID;  // 1025 owned by the record; null: the default device.
+                                  // Stored as its UTF-16 external representation.
     UInt32 coreMIDIInput;         // 1015 source unique ID; 0xFFFFFFFF none
     UInt32 coreMIDIUID;           // 1026 our destination's unique ID; 0 not yet known
     UInt8 ampWindowOpen;          // 1017

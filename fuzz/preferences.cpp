@@ -8,7 +8,6 @@
 
 #include "SampleFileFuzz.h"
 #include "app/CDorvuPrefs.h"
-#include "app/DeviceUIDText.h"
 #include "platform/carbon/Resources.h"
 
 namespace {
@@ -59,12 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const UInt8* data, std::size_t size) {
     Check(prefs.keyboardChannel >= 1 && prefs.keyboardChannel <= 16);
     Check(prefs.output <= 4);
     if (prefs.outputDeviceUID != nullptr) {
-        // What was read writes back as the same text.
-        const std::vector<UInt8> text = DeviceUIDToExternal(prefs.outputDeviceUID);
-        Check(!text.empty());
-        CFStringRef again = DeviceUIDFromExternal(text.data(), text.size());
-        Check(again != nullptr && CFStringGetLength(again) == CFStringGetLength(prefs.outputDeviceUID));
+        // What was read writes back and reads again as the same text.
+        CFDataRef text = CFStringCreateExternalRepresentation(nullptr, prefs.outputDeviceUID, kCFStringEncodingUnicode, 0);
+        Check(text != nullptr);
+        CFStringRef again = CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(text), CFDataGetLength(text),
+                                                    kCFStringEncodingUnicode, true);
+        Check(again != nullptr && CFEqual(again, prefs.outputDeviceUID));
         CFRelease(again);
+        CFRelease(text);
         CFRelease(prefs.outputDeviceUID);
     }
     return 0;

@@ -1,3 +1,4 @@
+#include <bit>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -61,9 +62,65 @@ void AppendUTF8(std::string& out, char32_t c) {
     }
 }
 
+// UTF-16 as UTF-8: a byte-order mark decides the order, else big-endian for
+// an external representation and this machine's order otherwise.
+bool DecodeUTF16(const unsigned char* bytes, std::size_t length, bool external, std::string& out) {
+    if (length % 2 != 0) return false;
+    bool bigEndian = external || std::endian::native == std::endian::big;
+    std::size_t i = 0;
+    if (length >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) {
+        bigEndian = bytes[0] == 0xFE;
+        i = 2;
+    }
+    const auto unit = [&](std::size_t k) -> char32_t {
+        return bigEndian ? char32_t(bytes[k] << 8 | bytes[k + 1]) : char32_t(bytes[k + 1] << 8 | bytes[k]);
+    };
+    out.clear();
+    while (i < length) {
+        char32_t c = unit(i);
+        i += 2;
+        if (c >= 0xDC00 && c <= 0xDFFF) return false;  // a low half alone
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i >= length || unit(i) < 0xDC00 || unit(i) > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i) - 0xDC00);
+            i += 2;
+        }
+        AppendUTF8(out, c);
+    }
+    return true;
+}
+
+// A byte-order mark and the text as UTF-16 in this machine's order.
+std::string EncodeUTF16(const std::string& text) {
+    std::string out;
+    const auto put = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        if constexpr (std::endian::native == std::endian::big) {
+            out += hi;
+            out += lo;
+        } else {
+            out += lo;
+            out += hi;
+        }
+    };
+    put(0xFEFF);
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = DecodeAt(text, i);
+        if (c >= 0x10000) {
+            put(0xD800 | ((c - 0x10000) >> 10));
+            put(0xDC00 | ((c - 0x10000) & 0x3FF));
+        } else {
+            put(c);
+        }
+    }
+    return out;
+}
+
 // The text as UTF-8, or false when the bytes are not valid in the encoding.
-bool DecodeBytes(const unsigned char* bytes, std::size_t length, CFStringEncoding encoding, std::string& out) {
+bool DecodeBytes(const unsigned char* bytes, std::size_t length, CFStringEncoding encoding, bool external,
+                 std::string& out) {
     switch (encoding) {
+    case kCFStringEncodingUnicode: return DecodeUTF16(bytes, length, external, out);
     case kCFStringEncodingUTF8:
         if (!IsValidUTF8(bytes, length)) return false;
         out.assign(reinterpret_cast<const char*>(bytes), length);
@@ -82,8 +139,9 @@ bool DecodeBytes(const unsigned char* bytes, std::size_t length, CFStringEncodin
     }
 }
 
-// The text in the encoding, or false when a character cannot be represented.
-bool EncodeText(const std::string& text, CFStringEncoding encoding, std::string& out) {
+// The text in a one-byte or UTF-8 encoding, or false when a character cannot
+// be represented (with lossByte 0; else it stands for such characters).
+bool EncodeText(const std::string& text, CFStringEncoding encoding, std::string& out, UInt8 lossByte = 0) {
     if (encoding == kCFStringEncodingUTF8) {
         out = text;
         return true;
@@ -93,8 +151,8 @@ bool EncodeText(const std::string& text, CFStringEncoding encoding, std::string&
     out.clear();
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = DecodeAt(text, i);
-        if (c > limit) return false;
-        out += static_cast<char>(c);
+        if (c > limit && lossByte == 0) return false;
+        out += static_cast<char>(c > limit ? lossByte : c);
     }
     return true;
 }
@@ -163,11 +221,24 @@ CFStringRef CFStringMakeConstantString(const char* utf8) {
 }
 
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex length, CFStringEncoding encoding,
-                                    Boolean) {
+                                    Boolean isExternalRepresentation) {
     if (length < 0 || (bytes == nullptr && length != 0)) return nullptr;
     std::string text;
-    if (!cf::DecodeBytes(bytes, static_cast<std::size_t>(length), encoding, text)) return nullptr;
+    if (!cf::DecodeBytes(bytes, static_cast<std::size_t>(length), encoding, isExternalRepresentation != 0, text))
+        return nullptr;
     return cf::MakeString(std::move(text));
+}
+
+CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef allocator, CFStringRef string, CFStringEncoding encoding,
+                                               UInt8 lossByte) {
+    const std::string* text = cf::StringText(string);
+    if (text == nullptr) return nullptr;
+    std::string encoded;
+    if (encoding == kCFStringEncodingUnicode)
+        encoded = cf::EncodeUTF16(*text);
+    else if (!cf::EncodeText(*text, encoding, encoded, lossByte))
+        return nullptr;
+    return CFDataCreate(allocator, reinterpret_cast<const UInt8*>(encoded.data()), static_cast<CFIndex>(encoded.size()));
 }
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* text, CFStringEncoding encoding) {
@@ -193,7 +264,7 @@ CFIndex CFStringGetLength(CFStringRef string) {
 }
 
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding) {
-    return encoding == kCFStringEncodingUTF8 ? length * 3 : length;
+    return encoding == kCFStringEncodingUTF8 ? length * 3 : encoding == kCFStringEncodingUnicode ? length * 2 : length;
 }
 
 Boolean CFStringGetCString(CFStringRef string, char* buffer, CFIndex bufferSize, CFStringEncoding encoding) {

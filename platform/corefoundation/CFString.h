@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CFBase.h"
+#include "CFData.h"
 
 struct OpaqueCFString;
 using CFStringRef = const OpaqueCFString*;
@@ -12,6 +13,7 @@ enum : CFStringEncoding {
     kCFStringEncodingISOLatin1 = 0x0201,
     kCFStringEncodingASCII = 0x0600,
     kCFStringEncodingUTF8 = 0x08000100,
+    kCFStringEncodingUnicode = 0x0100,  // UTF-16
 };
 
 // A string for a literal; releasing it is harmless and the same text gives the
@@ -25,8 +27,16 @@ CFTypeID CFStringGetTypeID();
 // Null when the bytes are not valid in the encoding (or the encoding is unknown).
 CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding encoding);
 CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, ConstStr255Param text, CFStringEncoding encoding);
+// UTF-16 (kCFStringEncodingUnicode): a leading byte-order mark decides the
+// order; without one, an external representation is big-endian and other
+// bytes are in this machine's order. Unpaired surrogates are refused.
 CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8* bytes, CFIndex length,
                                     CFStringEncoding encoding, Boolean isExternalRepresentation);
+// The text as bytes to store: for UTF-16 a byte-order mark and the text in
+// this machine's order. Null when a character cannot be represented
+// (lossByte 0) or the encoding is unknown; else such characters become lossByte.
+CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef string, CFStringEncoding encoding,
+                                               UInt8 lossByte);
 
 CFIndex CFStringGetLength(CFStringRef string);
 CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);

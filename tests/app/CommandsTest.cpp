@@ -183,7 +183,9 @@ TEST_F(CommandsTest, TheWindowMenuListsTheOpenDocuments) {
 TEST_F(CommandsTest, EditorsFollowTheCurrentInstrumentAndStoreItsEdits) {
     fakes::RegisterAll();
     Start();
-    DRInst* first = FrontInst();
+    LDocument::GetDocumentList()[0]->Close();  // no instrument open
+    PP::RunDeferredWork();
+    ASSERT_EQ(app->GetCurrentInst(), nullptr);
     app->ProcessCommand(cmd::OpenFilterWindow);
     auto* filter = dynamic_cast<fakes::Filter*>(app->GetFilterWindow());
     ASSERT_NE(filter, nullptr);
@@ -191,7 +193,9 @@ TEST_F(CommandsTest, EditorsFollowTheCurrentInstrumentAndStoreItsEdits) {
     EXPECT_EQ(filter->redraws, 1);
     EXPECT_EQ(filter->GetSuperCommander(), app.get());
 
-    app->ProcessCommand(cmd::CurrentInstActive, first);
+    app->ProcessCommand(cmd::NewInstrument);
+    DRInst* first = FrontInst();
+    app->ProcessCommand(cmd::CurrentInstActive, first);  // as its window says when it becomes active
     EXPECT_TRUE(filter->shown);
     EXPECT_EQ(filter->GetSuperCommander(), first->GetWindow());
 

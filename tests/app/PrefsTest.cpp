@@ -93,11 +93,11 @@ TEST_F(PrefsTest, SettingsAreStoredBigEndianUnderTheirNamesAndReadBack) {
     EXPECT_EQ(Stored(1026), (std::vector<UInt8>{0x12, 0x34, 0x56, 0x78}));
     EXPECT_EQ(Stored(1013), (std::vector<UInt8>{1}));
     const std::vector<UInt8> uid = Stored(1025);
-    ASSERT_GE(uid.size(), 4u);
-    EXPECT_EQ(uid[0], 0xFE);
-    EXPECT_EQ(uid[1], 0xFF);
-    EXPECT_EQ(uid[2], 0);
-    EXPECT_EQ(uid[3], 'J');
+    ASSERT_GE(uid.size(), 4u);  // a byte-order mark, then the text in this machine's order
+    EXPECT_EQ(uid[0], 0xFF);
+    EXPECT_EQ(uid[1], 0xFE);
+    EXPECT_EQ(uid[2], 'J');
+    EXPECT_EQ(uid[3], 0);
     prefs.ClosePrefsFile();
 
     CDorvuPrefs again;
@@ -208,10 +208,17 @@ TEST_F(PrefsTest, DamagedSettingsKeepTheirDefaults) {
     EXPECT_EQ(Stored(1023), (std::vector<UInt8>{1}));
 }
 
-TEST_F(PrefsTest, DeviceUIDTextOfLittleEndianWritersReadsTheSame) {
-    Store(1025, {0xFF, 0xFE, 'h', 0, 'w', 0, ':', 0, '1', 0});
+TEST_F(PrefsTest, DeviceUIDTextOfEitherByteOrderReadsTheSame) {
+    for (const std::vector<UInt8>& bytes : {std::vector<UInt8>{0xFF, 0xFE, 'h', 0, 'w', 0, ':', 0, '1', 0},
+                                            std::vector<UInt8>{0xFE, 0xFF, 0, 'h', 0, 'w', 0, ':', 0, '1'},
+                                            std::vector<UInt8>{0, 'h', 0, 'w', 0, ':', 0, '1'}}) {
+        Store(1025, bytes);
+        ASSERT_TRUE(prefs.Load(&record));
+        EXPECT_EQ(Text(record.outputDeviceUID), "hw:1");
+    }
+    Store(1025, {0xFE, 0xFF, 0xDC, 0x00});  // half a surrogate pair
     ASSERT_TRUE(prefs.Load(&record));
-    EXPECT_EQ(Text(record.outputDeviceUID), "hw:1");
+    EXPECT_EQ(record.outputDeviceUID, nullptr);
 }
 
 TEST_F(PrefsTest, AClearedDeviceIsRemovedFromTheFile) {
