@@ -70,7 +70,7 @@ std::vector<SLayoutPane> EnvelopeFields(PaneIDT firstID, MessageT firstMessage) 
     const char* labels[] = {"Attack", "Hold", "Decay", "Sustain %", "Release"};
     std::vector<SLayoutPane> panes;
     for (int i = 0; i < 5; ++i) {
-        const SInt32 top = 26 + i * 24;
+        const SInt32 top = 22 + i * 24;
         panes.push_back(Caption(labels[i], 10, top + 2, 80));
         panes.push_back(NumberField(static_cast<PaneIDT>(firstID + i), 100, top, static_cast<MessageT>(firstMessage + i)));
     }
@@ -87,40 +87,40 @@ std::vector<std::string> Numbers(int first, int last, const std::string& unit = 
 // --- Envelope editor ---
 const SLayout kEnvelopeLayout(
     CEnvelopeWindow::kLayoutID,
-    LayoutWindow(CEnvelopeWindow::class_ID, "Amplitude Envelope", Rect{60, 300, 446, 740})
+    LayoutWindow(CEnvelopeWindow::class_ID, "Amplitude Envelope", Rect{60, 300, 450, 740})
         .Kind(PP::WindowKind::Floating),
     {LayoutPane(LRadioButton::class_ID, 1, 10, 10, 200, 18).Title("One envelope per sample").Message(1241),
      LayoutPane(LRadioButton::class_ID, 2, 225, 10, 205, 18).Title("One envelope for all samples").Message(1242),
      LayoutPane(LRadioGroup::class_ID, 0, 0, 0, 0, 0).PaneIDs({1, 2}),
-     LayoutPane(LView::class_ID, 14, 225, 34, 205, 160)
-         .Sub({LayoutPane(LCheckBoxGroupBox::class_ID, 16, 0, 28, 205, 132)
+     LayoutPane(LView::class_ID, 14, 225, 34, 205, 176)
+         .Sub({LayoutPane(LCheckBoxGroupBox::class_ID, 16, 0, 28, 205, 148)
                    .Title("Envelope for all samples")
                    .Message(1257)
                    .Sub(EnvelopeFields(CEnvelopeWindow::kGlobalAttack, 1243))}),
-     LayoutPane(LView::class_ID, 13, 10, 34, 205, 160)
+     LayoutPane(LView::class_ID, 13, 10, 34, 205, 176)
          .Sub({Caption("Sample", 0, 4, 60),
                LayoutPane(CIntegerPopupMenu::class_ID, 15, 64, 0, 100, 22).Message(1256),
-               LayoutPane(LCheckBoxGroupBox::class_ID, 17, 0, 28, 205, 132)
+               LayoutPane(LCheckBoxGroupBox::class_ID, 17, 0, 28, 205, 148)
                    .Title("Envelope of this sample")
                    .Message(1258)
                    .Sub(EnvelopeFields(CEnvelopeWindow::kRowAttack, 1248))}),
-     LayoutPane(CEnvelopeView::class_ID, 20, 10, 204, 420, 90)
+     LayoutPane(CEnvelopeView::class_ID, 20, 10, 218, 420, 90)
          .Sub({LayoutPane(LStaticText::class_ID, CEnvelopeView::kOffText, 150, 30, 120, 16).Title("Envelope off")}),
-     Caption("Velocity", 14, 304, 60),
-     LayoutPane(CRoundSliderSmall::class_ID, 23, 80, 300, kKnobSize, kKnobSize).Values(0, -100, 100).Message(1322),
-     LayoutPane(CTextControl::class_ID, 30, 124, 308, 50, 20)
+     Caption("Velocity", 14, 322, 60),
+     LayoutPane(CRoundSliderSmall::class_ID, 23, 80, 316, kKnobSize, kKnobSize).Values(0, -100, 100).Message(1322),
+     LayoutPane(CTextControl::class_ID, 30, 124, 324, 50, 20)
          .MaxChars(5)
          .Extra(keyFilter_NegativeInteger)
          .Flags(layout_Default | layout_HasBox)
          .PaneIDs({23}),
-     Caption("Balance", 200, 304, 60),
-     LayoutPane(CRoundSliderSmall::class_ID, 24, 262, 300, kKnobSize, kKnobSize).Values(0, -100, 100).Message(1323),
-     LayoutPane(CTextControl::class_ID, 31, 306, 308, 50, 20)
+     Caption("Balance", 200, 322, 60),
+     LayoutPane(CRoundSliderSmall::class_ID, 24, 262, 316, kKnobSize, kKnobSize).Values(0, -100, 100).Message(1323),
+     LayoutPane(CTextControl::class_ID, 31, 306, 324, 50, 20)
          .MaxChars(5)
          .Extra(keyFilter_NegativeInteger)
          .Flags(layout_Default | layout_HasBox)
          .PaneIDs({24}),
-     LayoutPane(LCheckBox::class_ID, 25, 10, 350, 300, 18).Title("Use the new amplitude curves").Message(1354)},
+     LayoutPane(LCheckBox::class_ID, 25, 10, 362, 300, 18).Title("Use the new amplitude curves").Message(1354)},
     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 23, 24, 25});
 
 // --- Filter editor ---

@@ -52,6 +52,8 @@ TEST_F(EnvelopeEditorTest, ShowsTheCurrentInstrumentsEnvelopes) {
     CEnvelopeWindow& w = OpenWith(3, ThreeRows);
     EXPECT_TRUE(w.IsReady());
     EXPECT_TRUE(w.IsEnabled());
+    EXPECT_TRUE(PaneOf(w, CEnvelopeWindow::kVelocityMod).IsEnabled());
+    EXPECT_TRUE(PaneOf(w, CEnvelopeWindow::kRowAttack).IsEnabled());
     EXPECT_EQ(Text(CEnvelopeWindow::kGlobalAttack), "120");
     EXPECT_EQ(Text(CEnvelopeWindow::kGlobalSustain), "80");
     EXPECT_EQ(Text(CEnvelopeWindow::kRowDecay), "300");

@@ -67,7 +67,19 @@ TEST_F(KeyboardTest, ClickingAKeyPlaysItUntilTheButtonComesUp) {
 }
 
 TEST_F(KeyboardTest, ChannelPopupAndVelocitySliderSetThePreferences) {
-    CKeyboardWindow& w = OpenKeyboard();
+    Start();
+    if (LWindow* kept = app->GetKeyboardWindow()) {  // reopened from the last run: built anew below
+        host.CloseBox(kept);
+        PP::RunDeferredWork();
+    }
+    gPrefs.keyboardChannel = 5;
+    gPrefs.velocity = 70;
+    CKeyboardWindow& w = *dynamic_cast<CKeyboardWindow*>(Open(cmd::OpenKeyboardWindow, &DorvuApp::GetKeyboardWindow));
+    EXPECT_EQ(PaneOf(w, CKeyboardWindow::kChannelPopup).GetValue(), 5);
+    EXPECT_EQ(PaneOf(w, CKeyboardWindow::kVelocitySlider).GetValue(), 70);
+    window = &w;
+    w.Select();
+    mSeen = gEngine->ringWrite.load();
     PaneOf(w, CKeyboardWindow::kChannelPopup).SetValue(10);
     PaneOf(w, CKeyboardWindow::kVelocitySlider).SetValue(33);
     EXPECT_EQ(gPrefs.keyboardChannel, 10);
