@@ -224,6 +224,22 @@ TEST_F(CommandsTest, EditorsFollowTheCurrentInstrumentAndStoreItsEdits) {
     EXPECT_THROW(app->ObeyCommand(cmd::CurrentInstActive, nullptr), LException);
 }
 
+TEST_F(CommandsTest, KeyUpsReachTheKeyboardWindowOnlyWhileItIsTheTarget) {
+    fakes::RegisterAll();
+    Start();
+    app->ProcessCommand(cmd::OpenKeyboardWindow);
+    auto* keyboard = dynamic_cast<fakes::FakeWindow*>(app->GetKeyboardWindow());
+    ASSERT_NE(keyboard, nullptr);
+    EventRecord up{};
+    up.what = keyUp;
+    up.message = 'a';
+    app->EventKeyUp(up);
+    EXPECT_EQ(keyboard->keyUps, 0);
+    ASSERT_TRUE(LCommander::SwitchTarget(keyboard));
+    app->EventKeyUp(up);
+    EXPECT_EQ(keyboard->keyUps, 1);
+}
+
 TEST_F(CommandsTest, ConfirmedPreferencesRedrawTheTablesAndAreWritten) {
     RegisterAppWindow(AppWindowKind::Preferences,
                       [](LCommander* super) -> LWindow* { return new fakes::FakeWindow(super, 0); });

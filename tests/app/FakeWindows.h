@@ -26,6 +26,11 @@ public:
             GetSuperCommander()->ProcessCommand(mClosedNotice, this);
     }
     int redraws = 0;
+    int keyUps = 0;
+    bool HandleKeyPress(const EventRecord& event) override {
+        if (event.what == keyUp) ++keyUps;
+        return true;
+    }
     bool ObeyCommand(CommandT command, void* param) override {
         if (command == cmd::RedrawWindow) {
             ++redraws;
