@@ -7,6 +7,7 @@
 #include "app/AudioMidiLink.h"
 #include "app/PlainDocWindow.h"
 #include "app/editors/EditorWindows.h"
+#include "app/editors/TableWindows.h"
 #include "app/resources/AppMenus.h"
 #include "app/resources/AppStrings.h"
 #include "engine/CDRE.h"
@@ -68,6 +69,7 @@ void DorvuApp::RegisterClasses() {
     // (RegisterAppWindow, DRInst::SetWindowMaker, DRBank::SetWindowMaker);
     // kinds still without a table window get a plain document window.
     RegisterEditorWindows();
+    RegisterTableWindows();
     UsePlainDocWindowsWhereMissing();
 }
 

@@ -36,16 +36,7 @@ const BankRule kRules[] = {
 
 DRBankWindow::DRBankWindow(LStream* stream) : DRDocWindow(stream, kColumns) {}
 
-LWindow* DRBankWindow::Make(DRBank* bank) {
-    LWindow* window = CStdWindow::CreateWindow(kBankWindowLayout, bank);
-    auto* table = dynamic_cast<DRBankWindow*>(window);
-    if (table == nullptr) {
-        delete window;
-        LException::Throw(err_NilPointer);
-    }
-    table->BuildTable();
-    return window;
-}
+LWindow* DRBankWindow::Make(DRBank* bank) { return MakeFor<DRBankWindow>(kBankWindowLayout, bank); }
 
 void DRBankWindow::FinishCreateSelf() {
     mBank = dynamic_cast<DRBank*>(GetSuperCommander());

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/CStdWindow.h"
+#include "platform/carbon/LException.h"
 #include "model/DRDocHooks.h"
 #include "platform/powerplant/LDragAndDrop.h"
 #include "platform/powerplant/LPeriodical.h"
@@ -62,6 +63,20 @@ struct TableColumn {
 
 class DRDocWindow : public CStdWindow, public LDragAndDrop, public LPeriodical {
 public:
+    // Builds a table window of a layout for its document, with its table; the
+    // framework's exception 'nilP' when the layout makes another kind of window.
+    template <class TableWindow>
+    static LWindow* MakeFor(ResIDT layoutID, LCommander* document) {
+        LWindow* window = CStdWindow::CreateWindow(layoutID, document);
+        auto* table = dynamic_cast<TableWindow*>(window);
+        if (table == nullptr) {
+            delete window;
+            LException::Throw(err_NilPointer);
+        }
+        table->BuildTable();
+        return window;
+    }
+
     // columns: the subclass's column table, in column order (kept by pointer).
     DRDocWindow(LStream* stream, std::span<const TableColumn> columns);
     ~DRDocWindow() override;

@@ -43,14 +43,9 @@ bool DRDocWindow::ObeyCommand(CommandT command, void* param) {
             if (s >= 0) mDocument->RowToClip(s);
             return true;
         case cmd_Paste:
-            if (s < 0) return true;
-            mDocument->ClipToRow(s);
-            UpdateRow(s);
-            SendModified();
-            return true;
         case cmd_Clear:
             if (s < 0) return true;
-            mDocument->ClearRow(s);
+            command == cmd_Paste ? mDocument->ClipToRow(s) : mDocument->ClearRow(s);
             UpdateRow(s);
             SendModified();
             return true;

@@ -38,16 +38,7 @@ DRInstWindow::~DRInstWindow() {
     if (LCommander* app = LCommander::GetTopCommander(); app != nullptr) app->ProcessCommand(cmd_InstWindowGoing, nullptr);
 }
 
-LWindow* DRInstWindow::Make(DRInst* inst) {
-    LWindow* window = CStdWindow::CreateWindow(kInstWindowLayout, inst);
-    auto* table = dynamic_cast<DRInstWindow*>(window);
-    if (table == nullptr) {
-        delete window;
-        LException::Throw(err_NilPointer);
-    }
-    table->BuildTable();
-    return window;
-}
+LWindow* DRInstWindow::Make(DRInst* inst) { return MakeFor<DRInstWindow>(kInstWindowLayout, inst); }
 
 void DRInstWindow::FinishCreateSelf() {
     mInstrument = dynamic_cast<DRInst*>(GetSuperCommander());

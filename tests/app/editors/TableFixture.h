@@ -51,6 +51,9 @@ protected:
         return nullptr;
     }
 
+    // A new instrument through the application's constructor, and its table window.
+    DRInst* NewInstrument() { return new DRInst(&top, nullptr, nullptr, true); }
+
     // Clicks the middle of a pane of a window.
     void ClickPane(LWindow* window, LPane* pane) {
         Rect frame;

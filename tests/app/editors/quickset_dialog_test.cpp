@@ -9,7 +9,7 @@ class QuickSet : public TableFixture {
 protected:
     void SetUp() override {
         TableFixture::SetUp();
-        inst = new DRInst(&top, nullptr, nullptr, true);
+        inst = NewInstrument();
         auto* table = WindowOf<DRInstWindow>(inst);
         ASSERT_NE(table, nullptr);
         table->ObeyCommand(cmd_OpenQuickSet, nullptr);

@@ -18,7 +18,7 @@ class InstFiles : public TableFixture {
 protected:
     void SetUp() override {
         TableFixture::SetUp();
-        inst = new DRInst(&top, nullptr, nullptr, true);
+        inst = NewInstrument();
         window = WindowOf<DRInstWindow>(inst);
         ASSERT_NE(window, nullptr);
         window->Show();

@@ -16,7 +16,7 @@ class InstTable : public TableFixture {
 protected:
     void SetUp() override {
         TableFixture::SetUp();
-        inst = new DRInst(&top, nullptr, nullptr, true);
+        inst = NewInstrument();
         window = WindowOf<DRInstWindow>(inst);
         ASSERT_NE(window, nullptr);
     }

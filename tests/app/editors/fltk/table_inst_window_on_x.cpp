@@ -19,9 +19,6 @@
 #include "platform/powerplant/URegistrar.h"
 #include "tests/platform/fltk/xvfb_session.h"
 
-// The private X server of this test program and its helpers.
-#include "tests/platform/fltk/xvfb_session.cpp"  // NOLINT(bugprone-suspicious-include)
-
 namespace {
 
 bool RunUntil(const std::function<bool()>& done, double seconds = 3.0) {
