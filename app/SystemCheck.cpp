@@ -27,30 +27,27 @@ SystemAnswers AskSystem() {
 }
 
 Boolean CheckSystem(const SystemAnswers& a) {
-    if (a.folderErr != noErr) {
-        CError::DoError("Error calling Gestalt - use a later system"_p);
-        return false;
-    }
-    if ((a.folderAttributes & (1 << gestaltFindFolderPresent)) == 0) {
-        CError::DoError("This system does not support FInd Folder calls - use a later system"_p);
-        return false;
-    }
-    if (a.fileErr != noErr) {
-        CError::DoError("Error calling Gestalt - system 6.0.4 or later required"_p);
-        return false;
-    }
-    if ((a.fileAttributes & (1 << gestaltHasFSSpecCalls)) == 0) {
-        CError::DoError("This OS doesn't support new File Manager Routines - use a later system"_p);
-        return false;
-    }
-    if (a.soundMajorVersion <= 2) {
-        CError::DoError("Sound Manager 3.0 or later required. Version 3.1 or later is highly recommended."_p);
-        return false;
-    }
-    if (a.quickTimeErr != noErr || !QuickTimeRecentEnough(a.quickTimeVersion)) {
-        CError::DoError(
-            "Dorvu requires Quicktime version 6.5 or later. Please make sure this is installed on your computer."_p);
-        return false;
+    // In this order; the first that fails is the one reported.
+    const struct {
+        bool failed;
+        ConstStr255Param message;
+    } kChecks[] = {
+        {a.folderErr != noErr, "Error calling Gestalt - use a later system"_p},
+        {(a.folderAttributes & (1 << gestaltFindFolderPresent)) == 0,
+         "This system does not support FInd Folder calls - use a later system"_p},
+        {a.fileErr != noErr, "Error calling Gestalt - system 6.0.4 or later required"_p},
+        {(a.fileAttributes & (1 << gestaltHasFSSpecCalls)) == 0,
+         "This OS doesn't support new File Manager Routines - use a later system"_p},
+        {a.soundMajorVersion <= 2,
+         "Sound Manager 3.0 or later required. Version 3.1 or later is highly recommended."_p},
+        {a.quickTimeErr != noErr || !QuickTimeRecentEnough(a.quickTimeVersion),
+         "Dorvu requires Quicktime version 6.5 or later. Please make sure this is installed on your computer."_p},
+    };
+    for (const auto& check : kChecks) {
+        if (check.failed) {
+            CError::DoError(check.message);
+            return false;
+        }
     }
     return true;
 }
