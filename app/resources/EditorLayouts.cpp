@@ -123,29 +123,34 @@ const SLayout kEnvelopeLayout(
      LayoutPane(LCheckBox::class_ID, 25, 10, 362, 300, 18).Title("Use the new amplitude curves").Message(1354)},
     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 23, 24, 25});
 
-// --- Filter editor ---
-const SLayout kFilterLayout(
-    CFilterWindow::kLayoutID,
-    LayoutWindow(CFilterWindow::class_ID, "Filter", Rect{480, 400, 630, 760}).Kind(PP::WindowKind::Floating),
-    {LayoutPane(LCheckBoxGroupBox::class_ID, 16, 8, 8, 344, 134)
-         .Title("Low-pass filter")
-         .Message(1285)
-         .Sub(Joined({Knob(3, 33, "Cutoff", 8, 24, 1285), Knob(4, 34, "Resonance", 64, 24, 1286),
-                      Knob(5, 35, "Key track", 120, 24, 1285), Knob(6, 36, "Velocity", 176, 24, 1286),
-                      Knob(7, 37, "Breath", 232, 24, 1285), Knob(8, 38, "Gain", 288, 24, 1286)}))},
-    {16, 3, 4, 5, 6, 7, 8});
+// A knob editor (filter, LFO): an on/off group box (pane 16) around a row of
+// knobs 3.. with number fields 33.., the knobs sending the two messages in turn.
+SLayout KnobEditorLayout(ResIDT id, ClassIDT classID, const std::string& title, const std::string& group, Rect bounds,
+                         MessageT first, const std::vector<std::string>& labels) {
+    std::vector<std::vector<SLayoutPane>> knobs;
+    std::vector<PaneIDT> ridl{16};
+    const SInt32 step = 336 / static_cast<SInt32>(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto pane = static_cast<PaneIDT>(3 + i);
+        knobs.push_back(Knob(pane, static_cast<PaneIDT>(33 + i), labels[i], 8 + step * static_cast<SInt32>(i), 24,
+                             static_cast<MessageT>(first + i % 2)));
+        ridl.push_back(pane);
+    }
+    return SLayout(id, LayoutWindow(classID, title, bounds).Kind(PP::WindowKind::Floating),
+                   {LayoutPane(LCheckBoxGroupBox::class_ID, 16, 8, 8, 344, 134)
+                        .Title(group)
+                        .Message(first)
+                        .Sub(Joined(std::move(knobs)))},
+                   ridl);
+}
 
-// --- LFO editor ---
-const SLayout kLFOLayout(
-    CLFOWindow::kLayoutID,
-    LayoutWindow(CLFOWindow::class_ID, "LFO", Rect{480, 36, 630, 396}).Kind(PP::WindowKind::Floating),
-    {LayoutPane(LCheckBoxGroupBox::class_ID, 16, 8, 8, 344, 134)
-         .Title("LFO")
-         .Message(1300)
-         .Sub(Joined({Knob(3, 33, "Rate", 20, 24, 1300), Knob(4, 34, "Pitch", 86, 24, 1301),
-                      Knob(5, 35, "Filter", 152, 24, 1300), Knob(6, 36, "Wheel %", 218, 24, 1301),
-                      Knob(7, 37, "Amplitude", 284, 24, 1300)}))},
-    {16, 3, 4, 5, 6, 7});
+const SLayout kFilterLayout = KnobEditorLayout(CFilterWindow::kLayoutID, CFilterWindow::class_ID, "Filter",
+                                               "Low-pass filter", Rect{480, 400, 630, 760}, 1285,
+                                               {"Cutoff", "Resonance", "Key track", "Velocity", "Breath", "Gain"});
+
+const SLayout kLFOLayout = KnobEditorLayout(CLFOWindow::kLayoutID, CLFOWindow::class_ID, "LFO", "LFO",
+                                            Rect{480, 36, 630, 396}, 1300,
+                                            {"Rate", "Pitch", "Filter", "Wheel %", "Amplitude"});
 
 // --- Tuning editor ---
 const SLayout kTuningLayout(
