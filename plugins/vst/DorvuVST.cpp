@@ -10,6 +10,7 @@
 #include "plugins/common/NavChooser.h"
 #include "plugins/common/SettingsChunk.h"
 #include "plugins/common/host/PluginLoader.h"
+#include "plugins/vst/DREditor.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ DorvuVST::DorvuVST(audioMasterCallback audioMaster)
         programsAreChunks();
     }
     ResetEngine();
+    setEditor(new DREditor(this));
     DRDoc::fLastFile.name[0] = 0;
     ResetEngine();
     mRenderer.ClearQueue();
@@ -161,6 +163,7 @@ void DorvuVST::setParameter(VstInt32 index, float value) {
     default:
         break;
     }
+    if (auto* shown = dynamic_cast<DREditor*>(getEditor())) shown->setValue(index);
 }
 
 float DorvuVST::getParameter(VstInt32 index) {

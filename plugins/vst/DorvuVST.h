@@ -66,6 +66,8 @@ public:
 
     // Loads the current file; true on success or when there is no file.
     bool LoadFile();
+    // The current file's length-prefixed name (the editor shows it).
+    const unsigned char* CurrentFileName() const { return mCurrentFile.name; }
     const DorvuVSTProgram& Program(VstInt32 index) const { return mPrograms[static_cast<std::size_t>(index)]; }
     CDRE& Engine() { return *mEngine; }
     TPluginRenderer& Renderer() { return mRenderer; }

@@ -1,0 +1,86 @@
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include "platform/host/fltk/FltkHost.h"
+#include "platform/host/fltk/FltkHostImpl.h"
+#include "platform/host/fltk/FltkWindow.h"
+#include "platform/powerplant/Quickdraw.h"
+#include "platform/vstgui/VSTGUI.h"
+
+namespace {
+
+SWindowInfo FrameWindowInfo(const CRect& size) {
+    SWindowInfo info;
+    info.kind = PP::WindowKind::Document;
+    info.bounds = Rect{size.top, size.left, size.bottom, size.right};
+    info.title = "Editor";
+    info.hasCloseBox = false;
+    return info;
+}
+
+// The FLTK window behind a framework window, when the FLTK host runs.
+Fl_Window* NativeOf(const LWindow& window) {
+    auto* native = dynamic_cast<fltkhost::FltkWindow*>(window.GetHostWindow());
+    return native ? &native->NativeWindow() : nullptr;
+}
+
+// The host's parent window is an X11 window ID; the FLTK host is installed
+// for it when a display can be opened.
+bool CanEmbed(void* systemWindow) {
+    if (systemWindow == nullptr) return false;
+    if (dynamic_cast<fltkhost::FltkHost*>(&PP::GetHost()) == nullptr && !fltkhost::InstallFltkHostIfDisplay())
+        return false;
+    return fl_display != nullptr;
+}
+
+}  // namespace
+
+CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
+    : LWindow(FrameWindowInfo(size), nullptr), mEditor(editor) {
+    const bool embed = CanEmbed(systemWindow);
+    if (embed) {
+        // Placed where the parent lies on the screen, so that the framework's
+        // global coordinates of clicks match the embedded window's.
+        const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(systemWindow));
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(fl_display, parent, RootWindow(fl_display, fl_screen), 0, 0, &rootX, &rootY, &child);
+        MoveWindowTo(static_cast<SInt16>(rootX), static_cast<SInt16>(rootY));
+    }
+    FinishCreate();
+    Show();
+    if (Fl_Window* native = embed ? NativeOf(*this) : nullptr) {
+        const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(systemWindow));
+        XReparentWindow(fl_display, fl_xid(native), parent, 0, 0);
+        XMapWindow(fl_display, fl_xid(native));
+        XSync(fl_display, False);
+        mEmbedded = true;
+    }
+}
+
+CFrame::~CFrame() {
+    if (mBackground) mBackground->forget();
+}
+
+unsigned long CFrame::getNativeWindow() const {
+    Fl_Window* native = NativeOf(*this);
+    return native && native->shown() ? fl_xid(native) : 0;
+}
+
+void CFrame::setBackground(CBitmap* background) {
+    if (background) background->remember();
+    if (mBackground) mBackground->forget();
+    mBackground = background;
+    Refresh();
+}
+
+void CFrame::addView(CView* view) { view->PutInside(this); }
+
+void CFrame::DrawSelf() {
+    if (mBackground && mBackground->isLoaded()) {
+        mBackground->draw(CRect(0, 0, mBackground->getWidth(), mBackground->getHeight()));
+    } else {
+        LWindow::DrawSelf();
+    }
+}
