@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "TableFixture.h"
 #include "app/editors/DRInstWindow.h"
+#include "platform/carbon/AppleDouble.h"
+#include "platform/carbon/ResourceFork.h"
 #include "platform/powerplant/LDragAndDrop.h"
 
 namespace {
@@ -114,6 +117,56 @@ TEST_F(InstFiles, ChoosingARowsFileFillsItsUnsetValues) {
     host.ScriptCancel();
     window->ChooseSampleFile(4);
     EXPECT_TRUE(window->IsRowEmpty(4));
+}
+
+}  // namespace
+
+namespace {
+
+// A format 1 'snd ' resource: one buffer command naming a standard sound
+// header (base note, four samples) at offset 20.
+std::vector<UInt8> SoundWithRoot(UInt8 root) {
+    std::vector<UInt8> b = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
+    const UInt8 header[] = {0, 0, 0, 0, 0, 0, 0, 4, 0x56, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, root};
+    b.insert(b.end(), std::begin(header), std::end(header));
+    b.insert(b.end(), 4, 0x80);
+    return b;
+}
+
+TEST_F(InstFiles, ASoundResourceIsChosenFromThePopupOfTheRowsFile) {
+    const std::string path = (mFolder / "sounds").string();
+    std::ofstream(path).put('x');
+    ForkContents fork;
+    fork.resources.push_back({FourCC("snd "), 128, 0, std::string("Piano"), SoundWithRoot(48)});
+    fork.resources.push_back({FourCC("snd "), 129, 0, std::string("Bass"), SoundWithRoot(36)});
+    ASSERT_EQ(WriteResourceForkOf(path, *BuildResourceFork(fork)), noErr);
+
+    host.ScriptChooseFile(SpecFor("sounds"));
+    window->ChooseSampleFile(0);
+    EXPECT_EQ(inst->GetResNum(0), kResNumNone);  // another type: a resource is chosen next
+    EXPECT_TRUE(window->GetCellPane(0, 2)->IsEnabled());
+    EXPECT_FALSE(window->GetCellPane(0, 3)->IsEnabled());
+
+    host.ScriptPopupChoice(2);
+    window->ObeyCommand(window->GetPaneID(0, 2), nullptr);  // the kind cell clicked
+    ASSERT_EQ(host.PopupRequests().size(), 1u);
+    EXPECT_EQ(host.PopupRequests()[0].items[0].text, "128 Piano");
+    EXPECT_EQ(host.PopupRequests()[0].items[1].text, "129 Bass");
+    EXPECT_EQ(inst->GetResNum(0), 129);
+    EXPECT_EQ(inst->GetPitch(0), 36);
+    EXPECT_EQ(TextOf(window->GetCellPane(0, 2)), "129");
+    EXPECT_TRUE(window->GetCellPane(0, 3)->IsEnabled());
+    EXPECT_TRUE(host.Alerts().empty());
+
+    // A file without sounds says so and changes nothing.
+    std::ofstream((mFolder / "plain").string()).put('x');
+    ForkContents other;
+    other.resources.push_back({FourCC("TEXT"), 128, 0, std::nullopt, {1, 2}});
+    ASSERT_EQ(WriteResourceForkOf((mFolder / "plain").string(), *BuildResourceFork(other)), noErr);
+    inst->SetSndFile(1, SpecFor("plain"));
+    window->ChooseSoundResource(1);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"File doesn't have any sound resources"});
+    EXPECT_EQ(inst->GetResNum(1), kResNumNone);
 }
 
 }  // namespace
