@@ -5,7 +5,6 @@
 #include "app/AppWindows.h"
 #include "app/AudioOutput.h"  // WaitTicks
 #include "app/AudioMidiLink.h"
-#include "app/PlainDocWindow.h"
 #include "app/editors/EditorWindows.h"
 #include "app/editors/TableWindows.h"
 #include "app/resources/AppMenus.h"
@@ -65,12 +64,10 @@ void DorvuApp::RegisterClasses() {
     RegisterAppResources();
     RegisterSharedWindowLayouts();
     PP::RegisterFrameworkClasses();
-    // The window code registers its classes, layouts and makers here
-    // (RegisterAppWindow, DRInst::SetWindowMaker, DRBank::SetWindowMaker);
-    // kinds still without a table window get a plain document window.
+    // The window code: its classes, layouts and the makers of the kept windows
+    // (RegisterAppWindow) and of the table windows (DRInst and DRBank).
     RegisterEditorWindows();
     RegisterTableWindows();
-    UsePlainDocWindowsWhereMissing();
 }
 
 void DorvuApp::Initialize() {

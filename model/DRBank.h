@@ -92,7 +92,6 @@ public:
     // application's editors; without one, banks have no window.
     using WindowMaker = LWindow* (*)(DRBank* bank);
     static void SetWindowMaker(WindowMaker maker) { sWindowMaker = maker; }
-    static WindowMaker GetWindowMaker() { return sWindowMaker; }
 #endif
 
     // --- File (DRBankFile.cpp) ---

@@ -138,7 +138,6 @@ public:
     // application's editors; without one, instruments have no window.
     using WindowMaker = LWindow* (*)(DRInst* inst);
     static void SetWindowMaker(WindowMaker maker) { sWindowMaker = maker; }
-    static WindowMaker GetWindowMaker() { return sWindowMaker; }
 #endif
     // The middle-C convention of note names: 60 or 72 (the application's preference).
     static void SetMiddleC(int key) { sMiddleC = key; }
