@@ -45,14 +45,14 @@ SLayoutPane NumberField(PaneIDT id, SInt32 left, SInt32 top, MessageT message) {
         .Flags(layout_Default | layout_HasBox);
 }
 
-// A knob with its label above and its number field below.
+// A knob with its label above and its number field below, in a column 56 pixels wide.
 std::vector<SLayoutPane> Knob(PaneIDT id, PaneIDT textID, const std::string& label, SInt32 left, SInt32 top,
                               MessageT message) {
-    return {Caption(label, left - 10, top, 76),
+    return {Caption(label, left, top, 56),
             LayoutPane(CRoundSliderSmall::class_ID, id, left + 10, top + 18, kKnobSize, kKnobSize)
                 .Values(0, 0, 100)
                 .Message(message),
-            LayoutPane(CTextControl::class_ID, textID, left, top + 58, 56, 20)
+            LayoutPane(CTextControl::class_ID, textID, left + 2, top + 58, 50, 20)
                 .MaxChars(6)
                 .Extra(keyFilter_NegativeInteger)
                 .Flags(layout_Default | layout_HasBox)
@@ -146,11 +146,11 @@ SLayout KnobEditorLayout(ResIDT id, ClassIDT classID, const std::string& title, 
 
 const SLayout kFilterLayout = KnobEditorLayout(CFilterWindow::kLayoutID, CFilterWindow::class_ID, "Filter",
                                                "Low-pass filter", Rect{480, 400, 630, 760}, 1285,
-                                               {"Cutoff", "Resonance", "Key track", "Velocity", "Breath", "Gain"});
+                                               {"Cutoff", "Reson.", "Keys", "Velocity", "Breath", "Gain"});
 
 const SLayout kLFOLayout = KnobEditorLayout(CLFOWindow::kLayoutID, CLFOWindow::class_ID, "LFO", "LFO",
                                             Rect{480, 36, 630, 396}, 1300,
-                                            {"Rate", "Pitch", "Filter", "Wheel %", "Amplitude"});
+                                            {"Rate", "Pitch", "Filter", "Wheel %", "Amp."});
 
 // --- Tuning editor ---
 const SLayout kTuningLayout(
