@@ -25,9 +25,17 @@ bool LDREditText::AllowDontBeTarget(LCommander*) {
     if (mTableWindow == nullptr) return true;
     Str255 text;
     GetDescriptor(text);
-    if (!mTableWindow->ValidateCell(mColumn, mRow, text)) return false;  // the window has said why
+    if (!Check(text)) return false;  // the window has said why
     SetDescriptor(text);  // the stored value's text, kept past the edit
     return true;
+}
+
+bool LDREditText::Check(unsigned char* text) {
+    // The check's alert runs a modal loop in which this cell idles again.
+    mChecking = true;
+    const bool valid = mTableWindow->ValidateCell(mColumn, mRow, text);
+    mChecking = false;
+    return valid;
 }
 
 void LDREditText::BeTarget() {
@@ -38,11 +46,11 @@ void LDREditText::BeTarget() {
 }
 
 void LDREditText::SpendTime(const EventRecord& event) {
-    if (mNoteEntry && mTableWindow != nullptr && IsTarget()) {
+    if (mNoteEntry && mTableWindow != nullptr && IsTarget() && !mChecking) {
         if (const UInt8 key = TakeLastNoteKey(); key != 0) {
             Str255 text;
             NumToString(key, text);
-            if (mTableWindow->ValidateCell(mColumn, mRow, text)) SetDescriptor(text);
+            if (Check(text)) SetDescriptor(text);
         }
     }
     LFastEditField::SpendTime(event);

@@ -42,8 +42,11 @@ protected:
     void BeTarget() override;
 
 private:
+    bool Check(unsigned char* text);
+
     DRDocWindow* mTableWindow = nullptr;
     UInt8 mNoteEntry = 0;
     SInt16 mRow = 0;
     SInt32 mColumn = 0;
+    bool mChecking = false;  // a check (and maybe its alert) is under way
 };
