@@ -12,7 +12,9 @@ namespace {
 
 SWindowInfo FrameWindowInfo(const CRect& size) {
     SWindowInfo info;
-    info.kind = PP::WindowKind::Document;
+    // Floating: no menu bar, and every click goes to the controls (a regular
+    // window's first click would only bring it to the front).
+    info.kind = PP::WindowKind::Floating;
     info.bounds = Rect{size.top, size.left, size.bottom, size.right};
     info.title = "Editor";
     info.hasCloseBox = false;
@@ -34,25 +36,35 @@ bool CanEmbed(void* systemWindow) {
     return fl_display != nullptr;
 }
 
+Window ParentOf(void* systemWindow) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(systemWindow)); }
+
 }  // namespace
 
-CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
-    : LWindow(FrameWindowInfo(size), nullptr), mEditor(editor) {
-    const bool embed = CanEmbed(systemWindow);
-    if (embed) {
+CFramePlacement CFrame::Place(const CRect& size, void* systemWindow) {
+    CFramePlacement placement;
+    placement.info = FrameWindowInfo(size);
+    placement.embed = CanEmbed(systemWindow);
+    if (placement.embed) {
         // Placed where the parent lies on the screen, so that the framework's
         // global coordinates of clicks match the embedded window's.
-        const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(systemWindow));
         int rootX = 0, rootY = 0;
         Window child = 0;
-        XTranslateCoordinates(fl_display, parent, RootWindow(fl_display, fl_screen), 0, 0, &rootX, &rootY, &child);
-        MoveWindowTo(static_cast<SInt16>(rootX), static_cast<SInt16>(rootY));
+        XTranslateCoordinates(fl_display, ParentOf(systemWindow), RootWindow(fl_display, fl_screen), 0, 0, &rootX,
+                              &rootY, &child);
+        OffsetRect(&placement.info.bounds, static_cast<SInt16>(rootX), static_cast<SInt16>(rootY));
     }
+    return placement;
+}
+
+CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
+    : CFrame(Place(size, systemWindow), systemWindow, editor) {}
+
+CFrame::CFrame(const CFramePlacement& placement, void* systemWindow, AEffGUIEditor* editor)
+    : LWindow(placement.info, nullptr), mEditor(editor) {
     FinishCreate();
     Show();
-    if (Fl_Window* native = embed ? NativeOf(*this) : nullptr) {
-        const auto parent = static_cast<Window>(reinterpret_cast<std::uintptr_t>(systemWindow));
-        XReparentWindow(fl_display, fl_xid(native), parent, 0, 0);
+    if (Fl_Window* native = placement.embed ? NativeOf(*this) : nullptr) {
+        XReparentWindow(fl_display, fl_xid(native), ParentOf(systemWindow), 0, 0);
         XMapWindow(fl_display, fl_xid(native));
         XSync(fl_display, False);
         mEmbedded = true;

@@ -200,6 +200,11 @@ private:
 // The editor's window. With a native parent window (an X11 window ID) and a
 // display, it is embedded into that window; otherwise it is a window of its
 // own on the current host.
+struct CFramePlacement {
+    SWindowInfo info;
+    bool embed = false;
+};
+
 class CFrame : public LWindow {
 public:
     CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor);
@@ -217,6 +222,10 @@ protected:
     void DrawSelf() override;
 
 private:
+    CFrame(const CFramePlacement& placement, void* systemWindow, AEffGUIEditor* editor);
+    // Where the frame's window goes; installs the FLTK host first when it can embed.
+    static CFramePlacement Place(const CRect& size, void* systemWindow);
+
     AEffGUIEditor* mEditor;
     CBitmap* mBackground = nullptr;
     bool mEmbedded = false;

@@ -1,0 +1,101 @@
+// DorvuVST.so's editor in the VST test host on a real X server: the host
+// gives a parent window of its own, the editor embeds into it, draws its
+// bitmaps and takes a real click; the picture is kept for the CI's artifacts.
+#include <gtest/gtest.h>
+// After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "tests/hosts/vst/VstHost.h"
+#include "tests/platform/fltk/xvfb_session.h"
+
+// The private X server of this test program and its helpers.
+#include "tests/platform/fltk/xvfb_session.cpp"  // NOLINT(bugprone-suspicious-include)
+
+namespace {
+
+constexpr int kParentLeft = 120, kParentTop = 90;
+
+// Pumps this program's events and the editor's idle call, as a host does.
+bool RunUntil(testhost::VstPlugin& plugin, const std::function<bool()>& done, double seconds = 3.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        PP::GetHost().ProcessEvents(0.02);
+        plugin.Dispatch(effEditIdle);
+    }
+    return true;
+}
+
+// The stream flag of program 0 as the settings chunk holds it (version byte,
+// then the record: no file, headroom, voices, name, stream flag).
+int StreamFlagOfProgram0(testhost::VstPlugin& plugin) {
+    const std::vector<unsigned char> chunk = plugin.GetChunk();
+    return chunk.size() > 30 && chunk[1] == 0 ? chunk[30] : -1;
+}
+
+// The window the editor put into the parent, 0 when there is none.
+Window ChildOf(Window parent) {
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(fl_display, parent, &root, &up, &children, &count) == 0) return 0;
+    const Window child = count > 0 ? children[0] : 0;
+    if (children) XFree(children);
+    return child;
+}
+
+TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesAClick) {
+    ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+    std::string error;
+    auto plugin = testhost::VstPlugin::Load(DORVU_VST_PATH, error);
+    ASSERT_NE(plugin, nullptr) << error;
+    plugin->Open();
+    plugin->SetSampleRate(44100);
+    plugin->SetBlockSize(512);
+    plugin->Resume();
+
+    ERect* rect = nullptr;
+    ASSERT_EQ(plugin->Dispatch(effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    const int width = rect->right - rect->left + 1, height = rect->bottom - rect->top + 1;
+    EXPECT_EQ(width, 302);
+    EXPECT_EQ(height, 237);
+
+    // The host's window, sized by the editor's rectangle.
+    Fl_Window parent(kParentLeft, kParentTop, width, height, "Host");
+    parent.end();
+    parent.show();
+    xvfb::Pump(0.3);
+    const Window parentID = fl_xid(&parent);
+    ASSERT_EQ(plugin->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parentID))), 1);
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return ChildOf(parentID) != 0; }));
+    RunUntil(*plugin, [] { return false; }, 0.5);
+
+    const Rect global{kParentTop, kParentLeft, static_cast<SInt16>(kParentTop + height),
+                      static_cast<SInt16>(kParentLeft + width)};
+    const std::string path = xvfb::ArtifactPath("vst_editor.png");
+    ASSERT_TRUE(xvfb::CaptureToPng(global, path));
+    xvfb::Picture picture;
+    ASSERT_TRUE(picture.Load(path));
+    // The panel, the black voice display with its green "16", the dark title bar.
+    EXPECT_GT(picture.Count(Rect{50, 5, 80, 60}, RGBColor{174 * 257, 184 * 257, 186 * 257}, 8), 1000);
+    EXPECT_GT(picture.Count(Rect{156, 79, 170, 109}, kBlackColor, 30), 150);
+    EXPECT_GT(picture.Count(Rect{156, 79, 170, 109}, RGBColor{0, 0xFFFF, 0}, 90), 5);
+    EXPECT_GT(picture.Count(Rect{0, 0, 12, 302}, RGBColor{40 * 257, 44 * 257, 50 * 257}, 8), 2000);
+
+    // A real click on the stream switch reaches the plug-in.
+    EXPECT_EQ(StreamFlagOfProgram0(*plugin), 0);
+    xvfb::Xdotool({"mousemove", std::to_string(kParentLeft + 175), std::to_string(kParentTop + 191), "click", "1"});
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return StreamFlagOfProgram0(*plugin) == 1; }));
+
+    plugin->Dispatch(effEditClose);
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return ChildOf(parentID) == 0; }));
+    plugin->Close();
+}
+
+}  // namespace
