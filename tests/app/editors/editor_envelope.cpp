@@ -237,3 +237,19 @@ TEST_F(EnvelopeEditorTest, WithoutAttackHoldAndDecayTheLineRisesStraightToTheSus
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EnvelopeEditorTest, ClickingTheEditorLeavesTypingInTheDocumentWindow) {
+    CEnvelopeWindow& w = OpenWith(2);
+    LCommander* target = LCommander::GetTarget();
+    ASSERT_NE(target, nullptr);
+    host.Click(&w, Point{200, 5});  // an empty spot of the editor
+    EXPECT_TRUE(w.IsActive());
+    EXPECT_EQ(LCommander::GetTarget(), target);
+    // A click into one of its fields takes the typing.
+    host.Click(&w, CentreOf(PaneOf(w, CEnvelopeWindow::kGlobalAttack)));
+    EXPECT_EQ(LCommander::GetTarget(), &PaneOf<LEditText>(w, CEnvelopeWindow::kGlobalAttack));
+}
+
+}  // namespace
