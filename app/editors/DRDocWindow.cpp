@@ -36,6 +36,9 @@ void DRDocWindow::FinishCreateSelf() {
     auto* table = dynamic_cast<CStdView*>(FindPaneByID(kTableViewPane));
     ThrowIfNil_(table);
     table->GetImageSize(mImageSize);
+    SDimension16 tableFrame;
+    table->GetFrameSize(tableFrame);
+    mChromeHeight = static_cast<SInt16>(mFrameSize.height - tableFrame.height);
     StartIdling();
     if (IsOnDuty())
         SwitchTarget(this);
@@ -271,7 +274,10 @@ void DRDocWindow::FitToRows() {
     Rect desktop;
     UDesktop::GetDesktopBounds(desktop);
     const SInt32 available = (desktop.bottom - desktop.top) - kMenuBarHeight - kDesktopBottomMargin;
-    const SInt16 height = static_cast<SInt16>(std::clamp<SInt32>(std::min(available, image.height), 1, 32767));
+    // The rows and what lies around the table (heads, check box), so that the
+    // table shows its rows without a scroll range of its own.
+    const SInt32 wanted = image.height + mChromeHeight;
+    const SInt16 height = static_cast<SInt16>(std::clamp<SInt32>(std::min(available, wanted), 1, 32767));
     SDimension16 frame;
     GetFrameSize(frame);
     if (frame.width != mFrameSize.width || height < frame.height) ResizeWindowTo(mFrameSize.width, height);

@@ -152,6 +152,7 @@ protected:
     SDimension32 mImageSize;
     SDimension16 mFrameSize;
     SInt32 mBuiltRows = 1;
+    SInt16 mChromeHeight = 0;  // the window's height around the table view
 
 private:
     // What the document asks of its window (DRDoc::SetView).

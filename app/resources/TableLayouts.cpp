@@ -57,7 +57,7 @@ std::vector<SLayoutPane> TableBody(const std::vector<ColumnLook>& looks, std::sp
             .Bind(true, true, true, true)
             .Sub({LayoutPane(CStdView::class_ID, kTableViewPane, 0, 0, viewWidth,
                              static_cast<SInt16>(height - kTableTop))
-                      .Image(viewWidth, kRowHeight + kTableTop)
+                      .Image(viewWidth, kRowHeight)
                       .Bind(true, true, true, true)
                       .Sub(row)}),
     };
