@@ -5,7 +5,7 @@
 //
 // Parameters: 1254 and 1260 carry the DRInst*; 1256 points to the SInt32
 // row (0-based); 1332 points to the UInt32 new value; 1333 points to the
-// SInt16 item of the source menu; 1335 points to the FSSpec to open.
+// SInt32 item of the source menu (a control's value); 1335 points to the FSSpec to open.
 #pragma once
 
 #include "platform/carbon/MacTypes.h"

@@ -53,7 +53,8 @@ bool DorvuApp::ObeyCommand(CommandT command, void* param) {
             return true;
         case cmd::ChooseCoreMIDISource:
             if (param == nullptr) return true;
-            gPrefs.coreMIDIInput = audiomidi::UniqueIDOfSourceItem(*static_cast<const SInt16*>(param));
+            gPrefs.coreMIDIInput = audiomidi::UniqueIDOfSourceItem(
+                static_cast<SInt16>(*static_cast<const SInt32*>(param)));  // a control's value
             audiomidi::ConnectCoreMIDISource();
             return true;
         case cmd::OpenDocumentFile:
