@@ -20,9 +20,8 @@
 
 namespace {
 
-constexpr SInt32 kHeadsTop = 26;
-constexpr SInt32 kTableTop = 46;  // the grid starts below the column heads
 constexpr SInt16 kRowHeight = 24;
+constexpr SInt32 kHeadsHeight = 20;  // the grid starts below the column heads
 
 struct ColumnLook {
     const char* head;
@@ -31,7 +30,8 @@ struct ColumnLook {
 
 // The column heads (inside pane 5) and the template row (row 0) of a table.
 std::vector<SLayoutPane> TableBody(const std::vector<ColumnLook>& looks, std::span<const TableColumn> columns,
-                                   SInt16 width, SInt16 height) {
+                                   SInt16 width, SInt16 height, SInt32 headsTop) {
+    const SInt32 tableTop = headsTop + kHeadsHeight;
     std::vector<SLayoutPane> heads;
     std::vector<SLayoutPane> row;
     row.push_back(LayoutPane(LPicture::class_ID, kRowPanelBase, 2, 0, 32, kRowHeight));
@@ -49,14 +49,14 @@ std::vector<SLayoutPane> TableBody(const std::vector<ColumnLook>& looks, std::sp
     }
     const SInt16 viewWidth = static_cast<SInt16>(width - LScrollerView::kBarWidth);
     return {
-        LayoutPane(LPicture::class_ID, kTableHeadsPane, 0, kHeadsTop, width, 18).Sub(heads),
-        LayoutPane(LScrollerView::class_ID, kTableScrollerPane, 0, kTableTop, width,
-                   static_cast<SInt16>(height - kTableTop))
+        LayoutPane(LPicture::class_ID, kTableHeadsPane, 0, headsTop, width, 18).Sub(heads),
+        LayoutPane(LScrollerView::class_ID, kTableScrollerPane, 0, tableTop, width,
+                   static_cast<SInt16>(height - tableTop))
             .Values(1, 0, kRowHeight)
             .Extra(kTableViewPane)
             .Bind(true, true, true, true)
             .Sub({LayoutPane(CStdView::class_ID, kTableViewPane, 0, 0, viewWidth,
-                             static_cast<SInt16>(height - kTableTop))
+                             static_cast<SInt16>(height - tableTop))
                       .Image(viewWidth, kRowHeight)
                       .Bind(true, true, true, true)
                       .Sub(row)}),
@@ -71,7 +71,7 @@ SLayout MakeInstLayout() {
     const SInt16 height = 160;
     std::vector<SLayoutPane> panes = {
         LayoutPane(LCheckBox::class_ID, kTrackCheckBoxPane, 8, 4, 200, 18).Title("Keyboard tracking").Message(1205)};
-    for (SLayoutPane& pane : TableBody(looks, DRInstWindow::kColumns, width, height)) panes.push_back(pane);
+    for (SLayoutPane& pane : TableBody(looks, DRInstWindow::kColumns, width, height, 26)) panes.push_back(pane);
     return SLayout(1000,
                    LayoutWindow(DRInstWindow::class_ID, "Instrument", Rect{45, 3, 45 + height, 3 + width})
                        .Resizable(Point{60, width}, Point{32000, width}),
@@ -87,7 +87,7 @@ SLayout MakeBankLayout() {
     return SLayout(1001,
                    LayoutWindow(DRBankWindow::class_ID, "Bank", Rect{45, 3, 45 + height, 3 + width})
                        .Resizable(Point{60, width}, Point{32000, width}),
-                   TableBody(looks, DRBankWindow::kColumns, width, height));
+                   TableBody(looks, DRBankWindow::kColumns, width, height, 6));
 }
 
 SLayout OneStringDialog(ResIDT id, const char* title, const char* prompt) {

@@ -85,3 +85,63 @@ TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
 }
 
 }  // namespace
+
+#include "app/editors/CQuickSetInstWindow.h"
+#include "app/editors/DRBankWindow.h"
+#include "model/DRBank.h"
+
+namespace {
+
+template <class Window>
+Window* WindowOf(LCommander* document) {
+    for (LCommander* sub : document->GetSubCommanders())
+        if (auto* w = dynamic_cast<Window*>(sub)) return w;
+    return nullptr;
+}
+
+// Draws a window now and keeps its picture; the number of dark pixels in it.
+int CaptureInk(LWindow* window, const std::string& name) {
+    window->Show();
+    window->UpdatePort();
+    RunUntil([] { return false; }, 0.3);
+    Rect global;
+    window->GetGlobalBounds(global);
+    const std::string path = xvfb::ArtifactPath(name);
+    if (!xvfb::CaptureToPng(global, path)) return -1;
+    xvfb::Picture picture;
+    if (!picture.Load(path)) return -1;
+    return picture.Count(Rect{0, 0, static_cast<SInt16>(global.bottom - global.top),
+                              static_cast<SInt16>(global.right - global.left)},
+                         kBlackColor, 100);
+}
+
+TEST(InstWindowOnX, TheBankWindowAndTheQuickSetDialogAreDrawn) {
+    ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+    PP::RegisterFrameworkClasses();
+    RegisterSharedWindowLayouts();
+    RegisterTableWindows();
+    LCommander top;
+    LCommander::SetTopCommander(&top);
+
+    auto* bank = new DRBank(&top, nullptr, nullptr, true);
+    FSSpec file;
+    FSSpecFromPath("/tmp/strings", &file);
+    bank->SetInstFile(0, file);
+    auto* bankWindow = WindowOf<DRBankWindow>(bank);
+    ASSERT_NE(bankWindow, nullptr);
+    bankWindow->UpdateAllRows();
+    const int bankInk = CaptureInk(bankWindow, "bank_window.png");
+    EXPECT_GT(bankInk, 500);  // heads, row numbers, the file name and the cells' boxes
+
+    auto* inst = new DRInst(&top, nullptr, nullptr, true);
+    WindowOf<DRInstWindow>(inst)->ObeyCommand(cmd_OpenQuickSet, nullptr);
+    auto* dialog = WindowOf<CQuickSetInstWindow>(inst);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_GT(CaptureInk(dialog, "quickset_dialog.png"), 100);
+
+    inst->Close();
+    bank->Close();
+    RunUntil([] { return false; }, 0.2);
+}
+
+}  // namespace
