@@ -109,14 +109,17 @@ public:
 #endif
 
     // --- Loading into the engine (DRBankLoad.cpp) ---
-    // Every valid row's instrument into the next free slot; true when all loaded.
+    // Every valid row's instrument into the next free slot; a row whose file
+    // cannot be opened is reported and skipped. False when a load fails.
     Boolean LoadBank(unsigned char useOpenDocuments, unsigned char setOutputs, unsigned char showProgress,
                      unsigned char streamFromDisk);
 
 private:
     void Changed();  // sends 1203
     void ReadResources(SInt16 resRefNum);
-    Boolean LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean stream);
+    // A row whose instrument file cannot be opened is skipped; a failing load stops the bank.
+    enum class RowLoad { loaded, skipped, failed };
+    RowLoad LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean stream);
 #if DORVU_APP
     void MakeWindow();
     void FinishWindow(Boolean isNew);

@@ -12,11 +12,11 @@
 
 #if DORVU_DOCUMENTS
 
-Boolean DRBank::LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean stream) {
+DRBank::RowLoad DRBank::LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean stream) {
     const BankRow& r = mBank->rows[row];
+    DRInst* inst = nullptr;
+    std::unique_ptr<DRInst> temporary;  // lives for this row only, whatever happens
     try {
-        DRInst* inst = nullptr;
-        std::unique_ptr<DRInst> temporary;  // lives for this row only, whatever happens
 #if DORVU_APP
         // An open document of that file plays with its unsaved changes, but only
         // an instrument: a bank or another document of the same file is not one.
@@ -28,11 +28,19 @@ Boolean DRBank::LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean
             temporary = std::make_unique<DRInst>(r.file, mEngine);
             inst = temporary.get();
         }
-        return inst->LoadInst(slot, r.channel, true, r.transpose, false, stream);
     } catch (...) {
-        // The instrument's reader has said what went wrong; say which row it was.
+        // The file went away or cannot be read since the bank was read: its
+        // reader has said why; the row is skipped and the rest of the bank plays.
         CError::DoError("Error loading the instrument of bank row "_p, row + 1);
-        return false;
+        return RowLoad::skipped;
+    }
+    try {
+        return inst->LoadInst(slot, r.channel, true, r.transpose, false, stream) ? RowLoad::loaded
+                                                                                 : RowLoad::failed;
+    } catch (...) {
+        // The instrument's loader has said what went wrong; say which row it was.
+        CError::DoError("Error loading the instrument of bank row "_p, row + 1);
+        return RowLoad::failed;
     }
 }
 
@@ -46,17 +54,21 @@ Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutput
     int loaded = 0;
     for (int row = 0; row < rows; ++row) {
         if (ValidLine(row)) {
-            if (!LoadRowInst(row, loaded, useOpenDocuments, streamFromDisk)) return false;
-            const BankRow& r = mBank->rows[row];
-            // A later row on the same channel overwrites an earlier one.
-            if (r.channel != 0) engine->channelBank[r.channel - 1] = r.bank;
-            // Output 0 (none) plays into the first pair rather than wrapping to 255.
-            engine->slotOutput[loaded] = setOutputs && r.output > 0 ? static_cast<UInt8>(r.output - 1) : 0;
-            engine->slotPan[loaded] = static_cast<UInt8>(r.pan);
-            engine->slotLevel[loaded] = static_cast<UInt8>(r.level);
-            engine->slotPatch[loaded] = r.patch;
-            engine->slotBank[loaded] = r.bank;
-            ++loaded;
+            const RowLoad result = LoadRowInst(row, loaded, useOpenDocuments, streamFromDisk);
+            if (result == RowLoad::failed) return false;
+            // A skipped row takes no slot, as an empty row.
+            if (result == RowLoad::loaded) {
+                const BankRow& r = mBank->rows[row];
+                // A later row on the same channel overwrites an earlier one.
+                if (r.channel != 0) engine->channelBank[r.channel - 1] = r.bank;
+                // Output 0 (none) plays into the first pair rather than wrapping to 255.
+                engine->slotOutput[loaded] = setOutputs && r.output > 0 ? static_cast<UInt8>(r.output - 1) : 0;
+                engine->slotPan[loaded] = static_cast<UInt8>(r.pan);
+                engine->slotLevel[loaded] = static_cast<UInt8>(r.level);
+                engine->slotPatch[loaded] = r.patch;
+                engine->slotBank[loaded] = r.bank;
+                ++loaded;
+            }
         }
         engine->slotCount = static_cast<UInt16>(loaded);
         progress.SetValue(row + 1);

@@ -192,21 +192,33 @@ TEST_F(BankLoadTest, MissingInstrumentIsReportedAndTheRestOfTheBankPlays) {
     EXPECT_EQ(Play(3).first, 2);
 }
 
-TEST_F(BankLoadTest, InstrumentThatFailsWhileLoadingIsReportedWithItsRowAndStopsTheLoad) {
+TEST_F(BankLoadTest, InstrumentGoneAfterTheBankWasReadIsReportedWithItsRowAndTheRestPlays) {
     const FSSpec spec = SaveBank({{"A", 1, 1, 1, 1}, {"B", 2, 2, 2, 1}, {"C", 3, 3, 3, 1}});
     DRBank bank(spec, engine.get());
-    std::filesystem::remove(folder / "C");  // gone after the bank was read
+    std::filesystem::remove(folder / "B");  // gone after the bank was read
     host.ClearRecords();
     RegisterProgressWindow();
-    EXPECT_FALSE(bank.LoadBank(false, true, true, false));
+    ASSERT_TRUE(bank.LoadBank(false, true, true, false));
     EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Bank..."));
     EXPECT_TRUE(UDesktop::Windows().empty());
     EXPECT_TRUE(SawAlert(host, "Error opening Dorvu file:"));
-    EXPECT_TRUE(SawAlert(host, "Error loading the instrument of bank row 3"));
-    EXPECT_EQ(engine->slotCount, 2);  // what loaded before stays, counted
-    EXPECT_FALSE(engine->bankMode);
+    EXPECT_TRUE(SawAlert(host, "Error loading the instrument of bank row 2"));
+    EXPECT_EQ(engine->slotCount, 2);  // the gone row takes no slot: C is in slot 1
+    EXPECT_EQ(engine->slotPatch[1], 3);
+    EXPECT_EQ(engine->slotOutput[1], 2);
+    EXPECT_TRUE(engine->bankMode);
     EXPECT_EQ(engine->renderGate.Depth(), 0);
+    engine->ready = 1;
+    EXPECT_EQ(Play(1).first, 0);
+    EXPECT_EQ(Play(2).first, -1);
+    const auto [pair, period] = Play(3);
+    EXPECT_EQ(pair, 2);
+    EXPECT_NEAR(period, 200.0, 0.5);
+}
 
+TEST_F(BankLoadTest, InstrumentThatFailsWhileLoadingIsReportedWithItsRowAndStopsTheLoad) {
+    const FSSpec spec = SaveBank({{"A", 1, 1, 1, 1}, {"B", 2, 2, 2, 1}, {"C", 3, 3, 3, 1}});
+    DRBank bank(spec, engine.get());
     // A sample whose file fails its query throws out of the instrument's load.
     std::ofstream(folder / "broken.aif", std::ios::binary) << "FORM";
     {
