@@ -177,6 +177,27 @@ TEST(RenderEdges, ShortSlicesKeepEngineTimeExact) {
     EXPECT_GT(sliced->voiceFilter[0][0]->cutoff, 0.0f);
 }
 
+TEST(RenderEdges, ShortSlicesStepTheEnvelopeOncePer32Frames) {
+    // Mid-attack, 33 blocks of 32 frames and 32 slices of 32 + 1 frames are the
+    // same engine time: the envelope has stepped the same number of times.
+    auto whole = MakeEngine(), sliced = MakeEngine();
+    for (CDRE* e : {whole.get(), sliced.get()}) {
+        LoadSingle(*e, Sine(0.01, 1000000, 0.9));
+        e->zoneEnvelope[0][0] =
+            BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {4096 * 65536 / 100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}};
+        Send(*e, 0x90, 60, 127);
+    }
+    for (int b = 0; b < 33; ++b) Render(*whole, 32);
+    for (int b = 0; b < 32; ++b) {
+        Render(*sliced, 32);
+        Render(*sliced, 1);
+    }
+    ASSERT_EQ(whole->envStage[0], 0);  // still in the 100-block attack
+    EXPECT_EQ(sliced->envStage[0], whole->envStage[0]);
+    EXPECT_EQ(sliced->envCounter[0], whole->envCounter[0]);
+    EXPECT_EQ(sliced->envLevel[0], whole->envLevel[0]);
+}
+
 TEST(RenderEdges, AnOutputPairOutsideTheBufferPlaysOnPairZero) {
     auto e = MakeEngine();
     LoadSingle(*e, Sine(0.01, 100000, 0.9));
