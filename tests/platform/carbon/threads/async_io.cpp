@@ -207,6 +207,67 @@ TEST_F(AsyncIO, SyncFormsRunOnTheCallingThreadWithoutCompletion) {
 }
 
 namespace {
+std::atomic<int> gWritesDone{0};
+void CountWrite(ParamBlockRec*) { gWritesDone.fetch_add(1, std::memory_order_release); }
+}  // namespace
+
+// Writes issued one after another land in issue order; a write to a read-only
+// open completes with wrPermErr; the close completes on the worker too.
+TEST_F(AsyncIO, WritesAndCloseCompleteInOrderOnTheWorker) {
+    WriteBytes("out", {});
+    HParamBlockRec open;
+    open.ioNamePtr = const_cast<StringPtr>("out"_p);
+    open.ioDirID = dirID;
+    open.ioPermssn = fsRdWrPerm;
+    ASSERT_EQ(PBHOpenDFSync(&open), noErr);
+
+    constexpr int kWrites = 50;
+    const int before = gWritesDone.load();
+    auto blocks = std::make_unique<ParamBlockRec[]>(kWrites + 1);
+    std::vector<UInt8> expected;
+    for (int i = 0; i < kWrites; ++i) {
+        static const char kDigits[] = "0123456789";
+        ParamBlockRec& pb = blocks[i];
+        pb.ioCompletion = CountWrite;
+        pb.ioRefNum = open.ioRefNum.load();
+        pb.ioBuffer = const_cast<Ptr>(kDigits + i % 10);
+        pb.ioReqCount = 1;
+        pb.ioPosMode = fsAtMark;  // each write follows the one before
+        expected.push_back(UInt8('0' + i % 10));
+        ASSERT_EQ(PBWriteAsync(&pb), noErr);
+    }
+    ParamBlockRec& close = blocks[kWrites];
+    close.ioCompletion = CountWrite;
+    close.ioRefNum = open.ioRefNum.load();
+    ASSERT_EQ(PBCloseAsync(&close), noErr);
+    ASSERT_TRUE(WaitFor(gWritesDone, before + kWrites + 1));
+    for (int i = 0; i < kWrites; ++i) {
+        EXPECT_EQ(blocks[i].ioResult.load(), noErr) << i;
+        EXPECT_EQ(blocks[i].ioActCount.load(), 1) << i;
+    }
+    EXPECT_EQ(close.ioResult.load(), noErr);
+    EXPECT_EQ(ReadBytes("out"), expected);
+
+    HParamBlockRec reading;
+    reading.ioNamePtr = const_cast<StringPtr>("out"_p);
+    reading.ioDirID = dirID;
+    reading.ioPermssn = fsRdPerm;
+    ASSERT_EQ(PBHOpenDFSync(&reading), noErr);
+    ParamBlockRec refused;
+    refused.ioCompletion = CountWrite;
+    refused.ioRefNum = reading.ioRefNum.load();
+    refused.ioBuffer = const_cast<Ptr>("x");
+    refused.ioReqCount = 1;
+    ASSERT_EQ(PBWriteAsync(&refused), noErr);
+    ASSERT_TRUE(WaitFor(gWritesDone, before + kWrites + 2));
+    EXPECT_EQ(refused.ioResult.load(), wrPermErr);
+    ParamBlockRec closeReading;
+    closeReading.ioRefNum = reading.ioRefNum.load();
+    EXPECT_EQ(PBCloseSync(&closeReading), noErr);
+    EXPECT_EQ(ReadBytes("out"), expected);
+}
+
+namespace {
 std::atomic<int> gStressCompleted{0};
 void CountStress(ParamBlockRec*) { gStressCompleted.fetch_add(1, std::memory_order_release); }
 }  // namespace
