@@ -103,11 +103,11 @@ void LEventDispatcher::EventMouseMoved(const EventRecord& event) {
 void LEventDispatcher::EventKeyDown(const EventRecord& event) {
     if (event.modifiers & cmdKey) {
         const char key = static_cast<char>(event.message & charCodeMask);
+        // A key equivalent of an enabled item is that item's command; the key
+        // of a disabled one goes on to the target as a plain key press.
         if (LMenuBar* bar = LMenuBar::GetCurrentMenuBar())
-            if (CommandT command = bar->FindKeyCommand(key); command != cmd_Nothing) {
-                ProcessCommandIfEnabled(command);
-                return;
-            }
+            if (CommandT command = bar->FindKeyCommand(key); command != cmd_Nothing)
+                if (ProcessCommandIfEnabled(command)) return;
     }
     if (LCommander* target = KeyTarget()) target->ProcessKeyPress(event);
 }

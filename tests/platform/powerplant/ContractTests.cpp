@@ -193,6 +193,9 @@ TEST_F(ContractTest, CommandKeyEquivalentsGoThroughTheMenuBarAfterItsStatus) {
     host.Key('t', cmdKey);
     EXPECT_EQ(gate->statusAsked, 1);
     EXPECT_TRUE(gate->obeyed.empty());
+    ASSERT_EQ(top.keys.size(), 1u);  // a disabled item's key goes on as a key press
+    EXPECT_EQ(top.keys[0].message & charCodeMask, UInt32('t'));
+    top.keys.clear();
     gate->enabled = true;
     host.Key('t', cmdKey);
     EXPECT_EQ(gate->obeyed, std::vector<CommandT>{1300});
