@@ -78,8 +78,14 @@ TEST_F(TableFixture, CaptionsBroadcastTheirMessageWhenClicked) {
     SWindowInfo info;
     info.bounds = Rect{100, 100, 200, 400};
     LWindow window(info, &top);
-    LDRCaption caption(SPaneInfo{.paneID = 7, .width = 100, .height = 20, .left = 10, .top = 10, .superView = &window},
-                       "name"_p, 0);
+    SPaneInfo pane;
+    pane.paneID = 7;
+    pane.width = 100;
+    pane.height = 20;
+    pane.left = 10;
+    pane.top = 10;
+    pane.superView = &window;
+    LDRCaption caption(pane, "name"_p, 0);
     struct Recorder : LListener {
         std::vector<MessageT> heard;
         void ListenToMessage(MessageT message, void*) override { heard.push_back(message); }

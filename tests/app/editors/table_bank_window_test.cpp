@@ -53,7 +53,9 @@ TEST_F(BankTable, TypedValuesAreCheckedAgainstEachColumnsRange) {
         const bool valid = c.message[0] == 0;
         EXPECT_EQ(window->ValidateCell(c.column, 0, text), valid) << c.column << " " << c.typed;
         EXPECT_EQ(AlertTexts().size(), valid ? 0u : 1u);
-        if (!valid) EXPECT_EQ(AlertTexts()[0], c.message);
+        if (!valid) {
+            EXPECT_EQ(AlertTexts()[0], c.message);
+        }
     }
     EXPECT_EQ(bank->GetPan(0), 127);
     EXPECT_EQ(bank->GetTranspose(0), 120);

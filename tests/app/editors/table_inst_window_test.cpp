@@ -79,7 +79,9 @@ TEST_F(InstTable, TypedValuesAreCheckedAndStored) {
         Str255 text;
         CToPascalStr(c.typed, text);
         EXPECT_EQ(window->ValidateCell(c.column, 0, text), c.valid) << c.column << " " << c.typed;
-        if (!c.valid) EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.message});
+        if (!c.valid) {
+            EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.message});
+        }
     }
     EXPECT_EQ(inst->GetLoNote(0), 60);
     EXPECT_EQ(inst->GetPitch(0), 61);
