@@ -225,6 +225,7 @@ TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
     engine.lastNoteKey = 60;
     host.RunIdle();
     EXPECT_EQ(inst->GetLoNote(0), 60);
+    EXPECT_EQ(TextOf(low), "C4");  // shown as a note name
     EXPECT_EQ(engine.lastNoteKey.load(), 0);
     EXPECT_TRUE(low == dynamic_cast<LPane*>(LCommander::GetTarget()));
     LCommander::SwitchTarget(window);
