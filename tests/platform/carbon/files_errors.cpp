@@ -51,6 +51,38 @@ TEST_F(FilesErrors, DistinctResultsForTheCommonFailures) {
     EXPECT_EQ(FSClose(writer), noErr);
 }
 
+TEST_F(FilesErrors, SetEOFCutsOrExtendsAndPullsTheMarkBack) {
+    FSSpec spec = Spec("sized");
+    ASSERT_EQ(FSpCreate(&spec, FourCC("Drvu"), FourCC("TEXT"), 0), noErr);
+    SInt16 writer = 0;
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &writer), noErr);
+    SInt32 count = 6;
+    ASSERT_EQ(FSWrite(writer, &count, "abcdef"), noErr);
+    SInt32 eof = 0;
+    EXPECT_EQ(GetEOF(writer, &eof), noErr);
+    EXPECT_EQ(eof, 6);
+
+    EXPECT_EQ(SetEOF(writer, 2), noErr);  // the mark was at 6: it follows the end back
+    SInt32 mark = 0;
+    EXPECT_EQ(GetFPos(writer, &mark), noErr);
+    EXPECT_EQ(mark, 2);
+    EXPECT_EQ(SetEOF(writer, 4), noErr);  // grows with zeros
+    EXPECT_EQ(GetEOF(writer, &eof), noErr);
+    EXPECT_EQ(eof, 4);
+    EXPECT_EQ(ReadBytes("sized"), (std::vector<UInt8>{'a', 'b', 0, 0}));
+    EXPECT_EQ(SetEOF(writer, -1), paramErr);
+
+    SInt16 reader = 0;
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &reader), noErr);
+    EXPECT_EQ(SetEOF(reader, 0), wrPermErr);
+    EXPECT_EQ(GetEOF(reader, &eof), noErr);
+    EXPECT_EQ(eof, 4);
+    EXPECT_EQ(FSClose(reader), noErr);
+    EXPECT_EQ(FSClose(writer), noErr);
+    EXPECT_EQ(GetEOF(writer, &eof), rfNumErr);
+    EXPECT_EQ(SetEOF(writer, 0), rfNumErr);
+}
+
 TEST_F(FilesErrors, AnotherProcessHoldingTheSaveLockMakesTheFileBusy) {
     FSSpec spec = Spec("doc");
     ASSERT_EQ(FSpCreate(&spec, FourCC("Drvu"), FourCC("DRIN"), 0), noErr);
