@@ -15,6 +15,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MidiFile.h"
@@ -111,6 +112,18 @@ std::unique_ptr<DRInst> OneRowInstrument(CDRE* engine, const FSSpec& sample, int
     return inst;
 }
 
+// Lets every pending disk read finish before the next block: the tool renders
+// faster than real time, and a stream that ran dry would not sound as it does
+// when played. The wait is not part of the measured rendering time.
+void WaitForStreamReads(const CDRE& engine) {
+    for (int v = 0; v < kVoices; ++v) {
+        const StreamRecord* record = engine.voiceStream[v];
+        while (record != nullptr && record->busy.load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    }
+}
+
 int ActiveVoices(const CDRE& engine, int limit) {
     int active = 0;
     for (int v = 0; v < limit; ++v) active += engine.voiceChannel[v] != kFreeVoice;
@@ -185,7 +198,10 @@ int main(int argc, char** argv) {
         engine->CalcAudioBuffer(out, 32);
         rendering += std::chrono::steady_clock::now() - start;
         voiceFrames += 32u * static_cast<unsigned>(ActiveVoices(*engine, o.voices));
-        if (o.stream) engine->CleanStreams();
+        if (o.stream) {
+            engine->CleanStreams();
+            WaitForStreamReads(*engine);
+        }
         if (wave.IsOpen()) wave.Write(out[0], 32);
     }
     wave.Close();
