@@ -13,6 +13,7 @@
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/Layout.h"
+#include "platform/powerplant/URegistrar.h"
 #include "platform/powerplant/UDeferred.h"
 
 namespace {
@@ -40,6 +41,7 @@ class ControlsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         host.SetScreens({Rect{0, 0, 768, 1024}});
+        PP::RegisterFrameworkClasses();  // each test may run in a process of its own
         RegisterEditorWindows();
         for (int k = 0; k < static_cast<int>(AppWindowKind::Count); ++k)
             RegisterAppWindow(static_cast<AppWindowKind>(k), nullptr);
