@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <string>
 
+#include "app/editors/CIntegerPopupMenu.h"
 #include "foundation/CError.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
@@ -70,15 +70,6 @@ void StoreRowValue(DRInst& inst, int row, SInt32 kind, SInt32 v) {
 }
 }  // namespace
 
-void SetIntegerRange(LPopupButton* popup, SInt32 last, SInt32 first) {
-    popup->DeleteAllMenuItems();
-    for (SInt32 n = first; n <= last; ++n) {
-        std::string text = std::to_string(n);
-        if (n < 0) text.replace(0, 1, "\xE2\x80\x93");  // an en dash for the minus sign
-        popup->AppendMenu(text);
-    }
-}
-
 SInt32 CQuickSetInstWindow::KindMinimum(SInt32 kind) { return kBounds[std::clamp<SInt32>(kind, 1, kKindCount) - 1].minimum; }
 
 SInt32 CQuickSetInstWindow::KindMaximum(SInt32 kind) { return kBounds[std::clamp<SInt32>(kind, 1, kKindCount) - 1].maximum; }
@@ -87,6 +78,12 @@ CQuickSetInstWindow::CQuickSetInstWindow(LStream* stream) : CStdWindow(stream) {
 
 LPopupButton* CQuickSetInstWindow::RequirePopup(PaneIDT id) {
     auto* popup = dynamic_cast<LPopupButton*>(FindPaneByID(id));
+    ThrowIfNil_(popup);
+    return popup;
+}
+
+CIntegerPopupMenu* CQuickSetInstWindow::RequireIntegerPopup(PaneIDT id) {
+    auto* popup = dynamic_cast<CIntegerPopupMenu*>(FindPaneByID(id));
     ThrowIfNil_(popup);
     return popup;
 }
@@ -101,13 +98,13 @@ void CQuickSetInstWindow::FinishCreateSelf() {
     CStdWindow::FinishCreateSelf();
     const SInt32 rows = RequireInstrument()->GetNumRows();
     for (PaneIDT id : {kFirstRowPopup, kLastRowPopup}) {
-        LPopupButton* popup = RequirePopup(id);
-        SetIntegerRange(popup, rows, 1);
+        CIntegerPopupMenu* popup = RequireIntegerPopup(id);
+        popup->SetRange(rows, 1);
         popup->SetValue(1);
     }
     ThrowIfNil_(dynamic_cast<LCaption*>(FindPaneByID(kToByText)));
     ThrowIfNil_(dynamic_cast<LCaption*>(FindPaneByID(kPercentText)));
-    RequirePopup(kValuePopup);
+    RequireIntegerPopup(kValuePopup);
     mFirstRow = mLastRow = 1;
     mMode = kModeScale;
     mKind = 2;
@@ -134,12 +131,12 @@ bool CQuickSetInstWindow::ObeyCommand(CommandT command, void* param) {
         }
         case cmd_QuickSetKind: {
             mKind = std::clamp<SInt32>(ParamOf(param), 1, kKindCount);
-            LPopupButton* value = RequirePopup(kValuePopup);
+            CIntegerPopupMenu* value = RequireIntegerPopup(kValuePopup);
             if (mMode == kModeSet) {
-                SetIntegerRange(value, KindMaximum(mKind), KindMinimum(mKind));
+                value->SetRange(KindMaximum(mKind), KindMinimum(mKind));
                 value->SetValue(1);
             } else {
-                SetIntegerRange(value, 200, 0);
+                value->SetRange(200, 0);
                 value->SetValue(101);
             }
             SInt32 item = value->GetValue();

@@ -5,6 +5,7 @@
 
 #include "foundation/CStdWindow.h"
 
+class CIntegerPopupMenu;
 class DRInst;
 class LPopupButton;
 
@@ -44,6 +45,7 @@ protected:
 
 private:
     LPopupButton* RequirePopup(PaneIDT id);
+    CIntegerPopupMenu* RequireIntegerPopup(PaneIDT id);
     DRInst* RequireInstrument();
 
     SInt32 mFirstRow = 1;
@@ -52,6 +54,3 @@ private:
     SInt32 mKind = 1;
     SInt32 mValue = 1;
 };
-
-// Fills a popup with one item per integer from first to last (item n is first + n - 1).
-void SetIntegerRange(LPopupButton* popup, SInt32 last, SInt32 first);

@@ -1,5 +1,6 @@
 #include "app/editors/TableWindows.h"
 
+#include "app/editors/CIntegerPopupMenu.h"
 #include "app/editors/CQuickSetInstWindow.h"
 #include "app/editors/CStdView.h"
 #include "app/editors/DRBankWindow.h"
@@ -18,6 +19,7 @@ void RegisterTableWindows() {
     RegisterClass_(LDRCaption);
     RegisterClass_(CStdView);
     RegisterClass_(CQuickSetInstWindow);
+    RegisterClass_(CIntegerPopupMenu);  // the quick-set dialog's row and value popups
     RegisterTableLayouts();
     DRInst::SetWindowMaker(&DRInstWindow::Make);
     DRBank::SetWindowMaker(&DRBankWindow::Make);

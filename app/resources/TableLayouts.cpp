@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editors/CIntegerPopupMenu.h"
 #include "app/editors/CQuickSetInstWindow.h"
 #include "app/editors/CStdView.h"
 #include "app/editors/DRBankWindow.h"
@@ -106,9 +107,9 @@ SLayout MakeQuickSetLayout() {
     return SLayout(
         1013, LayoutWindow(CQuickSetInstWindow::class_ID, "Quick Set", Rect{100, 100, 230, 560}),
         {LayoutPane(LCaption::class_ID, 0, 12, 14, 60, 18).Title("Rows"),
-         LayoutPane(LPopupButton::class_ID, 11, 70, 10, 80, 22).Message(cmd_QuickSetFirstRow),
+         LayoutPane(CIntegerPopupMenu::class_ID, 11, 70, 10, 80, 22).Message(cmd_QuickSetFirstRow),
          LayoutPane(LCaption::class_ID, 0, 156, 14, 20, 18).Title("to"),
-         LayoutPane(LPopupButton::class_ID, 12, 180, 10, 80, 22).Message(cmd_QuickSetLastRow),
+         LayoutPane(CIntegerPopupMenu::class_ID, 12, 180, 10, 80, 22).Message(cmd_QuickSetLastRow),
          LayoutPane(LPopupButton::class_ID, 13, 12, 44, 80, 22)
              .Items({"Set", "Scale"})
              .Values(2, 1, 2)
@@ -118,7 +119,7 @@ SLayout MakeQuickSetLayout() {
              .Values(2, 1, 15)
              .Message(cmd_QuickSetKind),
          LayoutPane(LStaticText::class_ID, 15, 254, 48, 24, 18).Title("to"),
-         LayoutPane(LPopupButton::class_ID, 16, 280, 44, 90, 22).Message(cmd_QuickSetValue),
+         LayoutPane(CIntegerPopupMenu::class_ID, 16, 280, 44, 90, 22).Message(cmd_QuickSetValue),
          LayoutPane(LStaticText::class_ID, 17, 374, 48, 20, 18).Title("%"),
          LayoutPane(LStdButton::class_ID, 18, 368, 96, 80, 20).Title("Apply").Message(cmd_QuickSetApply),
          LayoutPane(LStdButton::class_ID, 19, 276, 96, 80, 20).Title("Close").Message(cmd_QuickSetClose)},
