@@ -1,9 +1,5 @@
 #include "platform/vstgui/AEffGUIEditor.h"
 
-#include "platform/powerplant/Host.h"
-#include "platform/powerplant/LEventDispatcher.h"
-#include "platform/powerplant/UDeferred.h"
-
 AEffGUIEditor::AEffGUIEditor(AudioEffect* effect) : AEffEditor(effect) {}
 
 AEffGUIEditor::~AEffGUIEditor() { AEffGUIEditor::close(); }
@@ -25,8 +21,5 @@ void AEffGUIEditor::close() {
 }
 
 void AEffGUIEditor::idle() {
-    if (frame == nullptr) return;
-    PP::GetHost().ProcessEvents(0);
-    LEventDispatcher::DispatchQueuedEvents();
-    PP::RunDeferredWork();
+    if (frame) PumpGuiHost();
 }

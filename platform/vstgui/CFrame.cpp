@@ -5,7 +5,9 @@
 #include "platform/host/fltk/FltkHost.h"
 #include "platform/host/fltk/FltkHostImpl.h"
 #include "platform/host/fltk/FltkWindow.h"
+#include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/Quickdraw.h"
+#include "platform/powerplant/UDeferred.h"
 #include "platform/vstgui/VSTGUI.h"
 
 namespace {
@@ -95,4 +97,10 @@ void CFrame::DrawSelf() {
     } else {
         LWindow::DrawSelf();
     }
+}
+
+void PumpGuiHost() {
+    PP::GetHost().ProcessEvents(0);
+    LEventDispatcher::DispatchQueuedEvents();
+    PP::RunDeferredWork();
 }

@@ -45,6 +45,10 @@ enum : long { kPlainStyle = 0, kFramedStyle = 1 };
 // Slider style: the handle moves from left to right.
 enum : long { kLeft = 8 };
 
+// Lets the GUI host handle its pending input and drawing and dispatches the
+// framework's queued events (editors call it from their hosts' idle calls).
+void PumpGuiHost();
+
 // The drawing context handed to listeners (drawing itself goes through the port).
 class CDrawContext {};
 

@@ -29,8 +29,7 @@ constexpr ParameterDescription kParameters[kDorvuAUParamCount] = {
 constexpr AudioUnitParameterOptions kParameterFlags = kAudioUnitParameterFlag_IsReadable |
                                                       kAudioUnitParameterFlag_IsWritable |
                                                       kAudioUnitParameterFlag_HasCFNameString;  // 0xC8000000
-// The view component is built later; until then the unit lists none.
-constexpr bool kViewAvailable = false;
+constexpr bool kViewAvailable = true;
 constexpr AUChannelInfo kChannels[] = {{0, 2}};
 
 // A host's value cut toward zero; NaN counts as 0, infinities as far ends.

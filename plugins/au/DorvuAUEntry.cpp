@@ -3,7 +3,9 @@
 #include "platform/ausdk/ComponentEntryPoint.h"
 #include "plugins/au/DorvuAU.h"
 #include "plugins/au/DorvuAUBundle.h"
+#include "plugins/au/DorvuAUView.h"
 
 AUSDK_COMPONENT_ENTRY(DorvuAU, DorvuAUEntry)
 
-AUSDK_EXPORT_COMPONENTS({DorvuAUDescription(), kDorvuAUName, kDorvuAUVersion, "DorvuAUEntry", DorvuAUEntry})
+AUSDK_EXPORT_COMPONENTS({DorvuAUDescription(), kDorvuAUName, kDorvuAUVersion, "DorvuAUEntry", DorvuAUEntry},
+                        {DorvuAUViewDescription(), kDorvuAUViewName, kDorvuAUVersion, "DorvuAUViewEntry", DorvuAUViewEntry})

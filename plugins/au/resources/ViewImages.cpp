@@ -174,10 +174,10 @@ const unsigned char kReload[] = {
 };
 
 const BuiltInResource kImages[] = {
-    {FourCC("PNG "), 1000, "AUBackground.png", kBackground, static_cast<SInt32>(sizeof(kBackground))},
-    {FourCC("PNG "), 1001, "sliderThumb.png", kThumb, static_cast<SInt32>(sizeof(kThumb))},
-    {FourCC("PNG "), 1002, "stream01.png", kStream, static_cast<SInt32>(sizeof(kStream))},
-    {FourCC("PNG "), 1003, "slider.png", kTrack, static_cast<SInt32>(sizeof(kTrack))},
+    {FourCC("PICT"), 1000, "AUBackground.png", kBackground, static_cast<SInt32>(sizeof(kBackground))},
+    {FourCC("PICT"), 1001, "sliderThumb.png", kThumb, static_cast<SInt32>(sizeof(kThumb))},
+    {FourCC("PICT"), 1002, "stream01.png", kStream, static_cast<SInt32>(sizeof(kStream))},
+    {FourCC("PICT"), 1003, "slider.png", kTrack, static_cast<SInt32>(sizeof(kTrack))},
     {FourCC("PICT"), 131, "Select", kSelect, static_cast<SInt32>(sizeof(kSelect))},
     {FourCC("PICT"), 129, "Clear", kClear, static_cast<SInt32>(sizeof(kClear))},
     {FourCC("PICT"), 133, "Reload", kReload, static_cast<SInt32>(sizeof(kReload))},

@@ -174,8 +174,8 @@ def main():
     write("plugins/au/resources/ViewImages.cpp",
           "// The Audio Unit view's images (PNG): the named images of its controls and its picture buttons.",
           ("plugins/au/resources/ViewImages.h", "ViewImages"),
-          [("kBackground", "PNG ", 1000, "AUBackground.png", bg), ("kThumb", "PNG ", 1001, "sliderThumb.png", handle),
-           ("kStream", "PNG ", 1002, "stream01.png", sw), ("kTrack", "PNG ", 1003, "slider.png", track),
+          [("kBackground", "PICT", 1000, "AUBackground.png", bg), ("kThumb", "PICT", 1001, "sliderThumb.png", handle),
+           ("kStream", "PICT", 1002, "stream01.png", sw), ("kTrack", "PICT", 1003, "slider.png", track),
            ("kSelect", "PICT", 131, "Select", select), ("kClear", "PICT", 129, "Clear", clear),
            ("kReload", "PICT", 133, "Reload", reload)])
 

@@ -57,7 +57,7 @@ protected:
 TEST(DorvuAUBinary, ExportsItsEntryAndComponentListOnly) {
     auto symbols = testhost::ExportedSymbols(DORVU_AU_PATH);
     ASSERT_TRUE(symbols.has_value());
-    EXPECT_EQ(*symbols, (std::set<std::string>{"DorvuAUEntry", "AUComponentList"}));
+    EXPECT_EQ(*symbols, (std::set<std::string>{"DorvuAUEntry", "AUComponentList", "DorvuAUViewEntry"}));
     const AudioComponentRegistration* c = DorvuAULibrary().Find(kAudioUnitType_MusicDevice);
     ASSERT_NE(c, nullptr);
     EXPECT_STREQ(c->name, "Dorvu: Dorvu AU");
@@ -114,11 +114,14 @@ TEST_F(DorvuAUHosted, CustomPropertiesAndListeners) {
         EXPECT_EQ(size, expected);
         EXPECT_TRUE(writable);
     }
-    // No view component yet: the list of views is not offered.
+    // The list of views: one view component description, read-only.
     UInt32 size = 0;
+    Boolean writable = true;
     EXPECT_EQ(AudioUnitGetPropertyInfo(unit->Unit(), kAudioUnitProperty_GetUIComponentList, kAudioUnitScope_Global, 0,
-                                       &size, nullptr),
-              kAudioUnitErr_InvalidProperty);
+                                       &size, &writable),
+              noErr);
+    EXPECT_EQ(size, 20u);
+    EXPECT_FALSE(writable);
 
     std::vector<UInt8> program = ProgramBytes();
     SInt16 voices;

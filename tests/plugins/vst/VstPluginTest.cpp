@@ -75,7 +75,7 @@ TEST_F(DorvuVSTHosted, EffectRecord) {
     EXPECT_EQ(e->numPrograms, 32);
     EXPECT_EQ(e->numParams, 0);
     EXPECT_EQ(e->uniqueID, VstFourCC('D', 'r', 'v', 'u'));
-    EXPECT_EQ(e->flags, effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);  // no editor yet
+    EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
     EXPECT_EQ(plugin->EffectName(), "Dorvu VST");
     EXPECT_EQ(plugin->ProductString(), "Dorvu VST");
     EXPECT_EQ(plugin->Dispatch(effGetVendorVersion), 1);
