@@ -258,15 +258,26 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
         header.push_back(static_cast<UInt8>(v));
     }
     WriteSoundResource(folder / "snd.rsrc", 9000, header);
+    // The same values as 24-bit big-endian samples.
+    header.resize(64);
+    endian::StoreBE16(&header[48], 24);
+    for (SInt16 v : values) {
+        const UInt32 wide = static_cast<UInt32>(static_cast<SInt32>(v) * 256 + 0x12);
+        header.push_back(static_cast<UInt8>(wide >> 16));
+        header.push_back(static_cast<UInt8>(wide >> 8));
+        header.push_back(static_cast<UInt8>(wide));
+    }
+    WriteSoundResource(folder / "snd24.rsrc", 9001, header);
 
     DRInst inst(engine.get());
-    inst.SetNumRows(6);
+    inst.SetNumRows(7);
     SetPlayableRow(inst, 0, folder / "signed.aif", kResNumAIFF, 1, 1, 60);
     SetPlayableRow(inst, 1, folder / "raw.aif", kResNumAIFF, 2, 2, 60);
     SetPlayableRow(inst, 2, folder / "u8.wav", kResNumWAVE, 3, 3, 60);
     SetPlayableRow(inst, 3, folder / "s16.wav", kResNumWAVE, 4, 4, 60);
     SetPlayableRow(inst, 4, folder / "s16.aif", kResNumAIFF, 5, 5, 60);
     SetPlayableRow(inst, 5, folder / "snd.rsrc", 9000, 6, 6, 0);
+    SetPlayableRow(inst, 6, folder / "snd24.rsrc", 9001, 7, 7, 0);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false)) << (host.Alerts().empty() ? "" : host.Alerts().back().message);
 
     EXPECT_EQ(ZoneBytes(*engine, 1), ZoneBytes(*engine, 0));
@@ -276,6 +287,14 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
     ASSERT_EQ(sndBytes.size(), values.size() * 2);
     for (std::size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(static_cast<SInt16>(endian::LoadLE16(&sndBytes[2 * i])), values[i]) << i;
+    }
+    const std::vector<UInt8> snd24Bytes = ZoneBytes(*engine, 6);
+    ASSERT_EQ(snd24Bytes.size(), values.size() * 3);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const UInt8* b = &snd24Bytes[3 * i];
+        const SInt32 wide = static_cast<SInt32>(static_cast<UInt32>(b[0]) << 8 | static_cast<UInt32>(b[1]) << 16 |
+                                                static_cast<UInt32>(b[2]) << 24) >> 8;
+        EXPECT_EQ(wide, values[i] * 256 + 0x12) << i;
     }
     EXPECT_EQ(engine->zoneSample[0][5].rootKey, 64);
     EXPECT_FLOAT_EQ(engine->zoneSample[0][5].sampleRate, 44100.0f);
