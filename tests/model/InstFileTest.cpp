@@ -177,6 +177,24 @@ TEST_F(InstFileTest, ResourceForkHoldsEveryResourceByteForByte) {
     for (const auto& x : expected) {
         ASSERT_NO_FATAL_FAILURE(ExpectResource(x.type, x.id, x.name, x.size, x.bytes));
     }
+    // The records' layout, word by word, as literal bytes.
+    auto ExpectPrefix = [](ResType type, ResID id, std::size_t offset, const std::vector<UInt8>& bytes) {
+        Handle h = Get1Resource(type, id);
+        ASSERT_NE(h, nullptr);
+        ASSERT_GE(static_cast<std::size_t>(GetHandleSize(h)), offset + bytes.size());
+        const UInt8* p = reinterpret_cast<const UInt8*>(*h) + offset;
+        EXPECT_EQ(std::vector<UInt8>(p, p + bytes.size()), bytes) << offset;
+    };
+    ExpectPrefix(kEnvelopeType, 130, 0, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 7,
+                                         0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0, 80});
+    ExpectPrefix(kEnvelopeType, 130, 32 + 28, {0, 0, 0, 0, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0x01, 0x2C,
+                                               0xFF, 0xFF, 0xFF, 0xFB, 0, 0, 0, 40, 0, 0, 0, 55});
+    ExpectPrefix(kFilterType, 128, 0, {1, 0, 0, 0, 0, 0, 0x0B, 0xB8, 0, 0, 0, 40, 0xFF, 0xFF, 0xFF, 0xC4,
+                                       0, 0, 0, 10, 0, 0, 0, 20, 0xFF, 0xFF, 0xFF, 0xE2});
+    ExpectPrefix(kLFOType, 128, 0, {1, 0, 0, 0, 0, 0, 0, 7, 0xFF, 0xFF, 0xFF, 0xCE, 0, 0, 0, 30,
+                                    0, 0, 0, 80, 0, 0, 0, 12});
+    ExpectPrefix(kTuningType, 129, 0, {12, 0, 0, 0, 0xFF, 0xFF, 0xFB, 0x50});
+    ExpectPrefix(kTuningType, 129, 28, {0, 0, 0, 1});  // word 7: the row count the record was made with
     Handle fals = Get1Resource(kAliasType, 128);
     ASSERT_NE(fals, nullptr);
     const UInt8* p = reinterpret_cast<const UInt8*>(*fals);
