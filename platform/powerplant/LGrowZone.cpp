@@ -15,7 +15,7 @@ void GiveBackReserve() {
 }  // namespace
 
 LGrowZone::LGrowZone(SInt32 reserveSize)
-    : mReserve(new char[static_cast<std::size_t>(reserveSize > 0 ? reserveSize : 0)]), mReserveSize(reserveSize) {
+    : mReserve(new char[static_cast<std::size_t>(reserveSize > 0 ? reserveSize : 0)]) {
     gGrowZone = this;
     gPreviousHandler = std::set_new_handler(&GiveBackReserve);
 }

@@ -20,5 +20,4 @@ public:
 
 private:
     std::unique_ptr<char[]> mReserve;
-    SInt32 mReserveSize;
 };
