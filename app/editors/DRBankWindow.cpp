@@ -51,9 +51,7 @@ void DRBankWindow::UpdateAllRows() {
 void DRBankWindow::UpdateCell(SInt32 row, SInt32 column) {
     Str255 text;
     mBank->GetCellStr(row, column, text);
-    LPane* cell = GetCellPane(row, column);
-    ThrowIfNil_(cell);
-    cell->SetDescriptor(text);
+    ShowCellText(row, column, text);
 }
 
 void DRBankWindow::EnableRowCells(SInt32 row) {

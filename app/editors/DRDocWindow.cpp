@@ -96,6 +96,12 @@ LDRCaption* DRDocWindow::GetCaption(SInt32 row, SInt32 column) const {
     return dynamic_cast<LDRCaption*>(GetCellPane(row, column));
 }
 
+void DRDocWindow::ShowCellText(SInt32 row, SInt32 column, ConstStr255Param text) {
+    LPane* cell = GetCellPane(row, column);
+    ThrowIfNil_(cell);
+    cell->SetDescriptor(text);
+}
+
 // --- Rows ---
 
 bool DRDocWindow::ValidateCell(SInt32, SInt32, unsigned char*) { return true; }

@@ -137,6 +137,8 @@ protected:
     LDREditText* GetEditCell(SInt32 row, SInt32 column) const;
     LDRCaption* GetCaption(SInt32 row, SInt32 column) const;
     void SendModified();
+    // Puts a text into a built cell; the framework's exception 'nilP' when there is none.
+    void ShowCellText(SInt32 row, SInt32 column, ConstStr255Param text);
     // A typed number; a text of more digits than any cell takes is out of every range.
     static SInt32 TypedNumber(ConstStr255Param text);
     // Moves rows first .. last - 1 up by one through the clipboard (row r takes r + 1).

@@ -89,9 +89,7 @@ void DRInstWindow::SelectRow(SInt32 row) {
 void DRInstWindow::UpdateCell(SInt32 row, SInt32 column) {
     Str255 text;
     mInstrument->GetCellStr(row, column, text);
-    LPane* cell = GetCellPane(row, column);
-    ThrowIfNil_(cell);
-    cell->SetDescriptor(text);
+    ShowCellText(row, column, text);
 }
 
 void DRInstWindow::EnableRowCells(SInt32 row) {

@@ -13,6 +13,7 @@
 
 #include "app/CDorvuPrefs.h"
 #include "app/editors/DRDocWindow.h"
+#include "app/editors/DRInstWindow.h"
 #include "app/editors/TableWindows.h"
 #include "foundation/resources/WindowLayouts.h"
 #include "model/DRBank.h"
@@ -100,4 +101,17 @@ protected:
     PP::HeadlessHost host;
     TopCommander top;
     std::filesystem::path mFolder;
+};
+
+// A new instrument and its table window.
+class InstFixture : public TableFixture {
+protected:
+    void SetUp() override {
+        TableFixture::SetUp();
+        inst = NewInstrument();
+        window = WindowOf<DRInstWindow>(inst);
+        ASSERT_NE(window, nullptr);
+    }
+    DRInst* inst = nullptr;
+    DRInstWindow* window = nullptr;
 };

@@ -5,20 +5,16 @@
 
 namespace {
 
-class QuickSet : public TableFixture {
+class QuickSet : public InstFixture {
 protected:
     void SetUp() override {
-        TableFixture::SetUp();
-        inst = NewInstrument();
-        auto* table = WindowOf<DRInstWindow>(inst);
-        ASSERT_NE(table, nullptr);
-        table->ObeyCommand(cmd_OpenQuickSet, nullptr);
+        InstFixture::SetUp();
+        window->ObeyCommand(cmd_OpenQuickSet, nullptr);
         dialog = WindowOf<CQuickSetInstWindow>(inst);
         ASSERT_NE(dialog, nullptr);
     }
     LPopupButton* Popup(PaneIDT id) { return dynamic_cast<LPopupButton*>(dialog->FindPaneByID(id)); }
     void Choose(PaneIDT id, SInt32 item) { Popup(id)->SetValue(item); }
-    DRInst* inst = nullptr;
     CQuickSetInstWindow* dialog = nullptr;
 };
 

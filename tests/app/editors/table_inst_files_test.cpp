@@ -17,13 +17,10 @@ void Put32LE(std::vector<char>& bytes, std::size_t at, UInt32 v) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-class InstFiles : public TableFixture {
+class InstFiles : public InstFixture {
 protected:
     void SetUp() override {
-        TableFixture::SetUp();
-        inst = NewInstrument();
-        window = WindowOf<DRInstWindow>(inst);
-        ASSERT_NE(window, nullptr);
+        InstFixture::SetUp();
         window->Show();
     }
     std::string Sox(const std::string& name, const std::string& options) {
@@ -62,8 +59,6 @@ protected:
         return {inst->GetResNum(row), inst->GetLoNote(row), inst->GetHiNote(row), inst->GetPitch(row),
                 inst->GetPan(row),    inst->GetMinVel(row), inst->GetMaxVel(row), inst->GetLevel(row)};
     }
-    DRInst* inst = nullptr;
-    DRInstWindow* window = nullptr;
 };
 
 TEST_F(InstFiles, SamplesWithoutRootKeysAskForTheFirstKeyAndMakeAKeyMap) {

@@ -12,22 +12,14 @@
 
 namespace {
 
-class InstTable : public TableFixture {
+class InstTable : public InstFixture {
 protected:
-    void SetUp() override {
-        TableFixture::SetUp();
-        inst = NewInstrument();
-        window = WindowOf<DRInstWindow>(inst);
-        ASSERT_NE(window, nullptr);
-    }
     // A row that plays an AIFF file: its edit cells are enabled.
     void GiveFile(int row, const char* name = "a.aif") {
         inst->SetSndFile(row, SpecFor(name));
         inst->SetResNum(row, kResNumAIFF);
         window->UpdateRow(row);
     }
-    DRInst* inst = nullptr;
-    DRInstWindow* window = nullptr;
 };
 
 TEST_F(InstTable, CellsAreNumberedByColumnAndRowOverTheWholeTable) {
