@@ -83,6 +83,17 @@ TEST_F(BankTable, DroppedInstrumentsFillEmptyRowsThenAddRows) {
     EXPECT_TRUE(bank->IsModified());
 }
 
+TEST_F(BankTable, ADropQueuesAtMost1508Files) {
+    std::vector<PP::HostWindowClient::DropItem> items(1509, ItemFor("notes.txt", FourCC("TEXT")));
+    window->Show();
+    ASSERT_TRUE(host.Drop(window, Point{80, 100}, items));
+    EXPECT_EQ(window->GetDroppedCount(), kMaxDroppedFiles);
+    host.RunIdle();
+    EXPECT_EQ(window->GetDroppedCount(), 0);
+    EXPECT_EQ(window->GetNumRows(), 16);  // no instrument among them
+    EXPECT_FALSE(bank->IsModified());
+}
+
 TEST_F(BankTable, ChoosingAnInstrumentFillsUnsetValuesFromTheRow) {
     window->ChangeNumRows(40);
     host.ScriptChooseFile(SpecFor("strings"));

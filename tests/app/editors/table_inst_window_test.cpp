@@ -127,6 +127,10 @@ TEST_F(InstTable, DisabledCellsAreSkippedWhenMovingAlongAColumn) {
     EXPECT_TRUE(window->GetCellPane(0, 9) == dynamic_cast<LPane*>(LCommander::GetTarget()));
     host.Key(char_UpArrow);
     EXPECT_TRUE(window->GetCellPane(5, 9) == dynamic_cast<LPane*>(LCommander::GetTarget()));
+    inst->ClearRow(0);
+    window->UpdateRow(0);
+    host.Key(char_DownArrow);  // no other enabled cell in the column: the target stays
+    EXPECT_TRUE(window->GetCellPane(5, 9) == dynamic_cast<LPane*>(LCommander::GetTarget()));
 }
 
 TEST_F(InstTable, RowSelectionAndArrowKeys) {
