@@ -35,12 +35,7 @@ OSStatus AUCarbonViewBase::CreateCarbonView(AudioUnit unit, WindowRef window, co
     auto cut = [](Float32 v) { return static_cast<SInt16>(std::clamp(std::trunc(v), 0.0f, 4000.0f)); };
     const SInt16 x = cut(location.x), y = cut(location.y), w = cut(wanted.x), h = cut(wanted.y);
     mCarbonWindow = new CFrame(CRect(0, 0, static_cast<SInt16>(x + w), static_cast<SInt16>(y + h)), window, nullptr);
-    SPaneInfo info;
-    info.left = x;
-    info.top = y;
-    info.width = w;
-    info.height = h;
-    mCarbonPane = new LView(info, SViewInfo{});
+    mCarbonPane = new LView(PaneInfoOf(CRect(x, y, static_cast<SInt16>(x + w), static_cast<SInt16>(y + h))), SViewInfo{});
     mCarbonPane->PutInside(mCarbonWindow);
     OSStatus result = CreateUI(location.x, location.y);
     mCarbonWindow->Refresh();

@@ -172,15 +172,7 @@ void CAUGUI_PushButton::valueChanged(CDrawContext*, CControl*) {
 // --- AUStaticText ---
 
 AUStaticText::AUStaticText(const CRect& size, RGBColor text, RGBColor back)
-    : LPane([&] {
-          SPaneInfo info;
-          info.left = size.left;
-          info.top = size.top;
-          info.width = size.width();
-          info.height = size.height();
-          return info;
-      }()),
-      mTextColor(text), mBackColor(back) {}
+    : LPane(PaneInfoOf(size)), mTextColor(text), mBackColor(back) {}
 
 void AUStaticText::SetText(const std::string& text) {
     if (text == mText) return;

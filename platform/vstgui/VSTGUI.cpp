@@ -14,15 +14,6 @@ RGBColor ToRGB(CColor c) {
 
 Rect ToRect(const CRect& r) { return Rect{r.top, r.left, r.bottom, r.right}; }
 
-SPaneInfo PaneInfoOf(const CRect& r) {
-    SPaneInfo info;
-    info.left = r.left;
-    info.top = r.top;
-    info.width = r.width();
-    info.height = r.height();
-    return info;
-}
-
 float Clamped(float value) { return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f); }
 
 // The text sizes of the kit's fonts.
@@ -32,6 +23,15 @@ SInt16 FontSize(SInt16 font) {
 }
 
 }  // namespace
+
+SPaneInfo PaneInfoOf(const CRect& r) {
+    SPaneInfo info;
+    info.left = r.left;
+    info.top = r.top;
+    info.width = r.width();
+    info.height = r.height();
+    return info;
+}
 
 CRect& CRect::offset(SInt16 dh, SInt16 dv) {
     left = static_cast<SInt16>(left + dh);

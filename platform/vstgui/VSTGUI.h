@@ -25,6 +25,9 @@ struct CRect {
     CRect& offset(SInt16 dh, SInt16 dv);
 };
 
+// A pane's information for a frame rectangle (in its superview).
+SPaneInfo PaneInfoOf(const CRect& r);
+
 struct CPoint {
     SInt16 h = 0, v = 0;
 };

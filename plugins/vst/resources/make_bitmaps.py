@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Draws the plug-in editors' bitmaps as PNG files (panel, slider track and
 handle, stream switch, Select/Clear/Reload buttons) and writes them as
-built-in resources: plugins/vst/resources/EditorBitmaps.cpp for the VST
-editor ('PICT' by resource number) and plugins/au/resources/ViewImages.cpp for
-the Audio Unit view (the same drawings under the view's image names and
-'PICT' numbers). Run it again after changing a drawing."""
+built-in resources ('PICT' by resource number) into
+plugins/vst/resources/EditorBitmaps.cpp; the Audio Unit view uses the same
+drawings under its own names (plugins/au/resources/ViewImages.cpp). Run it
+again after changing a drawing."""
 import os
 import struct
 import zlib
@@ -169,13 +169,6 @@ def main():
           ("plugins/vst/resources/EditorBitmaps.h", "EditorBitmaps"),
           [("kBackground", "PICT", 200, "Background", bg), ("kSliderTrack", "PICT", 136, "Slider", track),
            ("kSliderHandle", "PICT", 137, "Slider Handle", handle), ("kStream", "PICT", 130, "Stream", sw),
-           ("kSelect", "PICT", 131, "Select", select), ("kClear", "PICT", 129, "Clear", clear),
-           ("kReload", "PICT", 133, "Reload", reload)])
-    write("plugins/au/resources/ViewImages.cpp",
-          "// The Audio Unit view's images (PNG): the named images of its controls and its picture buttons.",
-          ("plugins/au/resources/ViewImages.h", "ViewImages"),
-          [("kBackground", "PICT", 1000, "AUBackground.png", bg), ("kThumb", "PICT", 1001, "sliderThumb.png", handle),
-           ("kStream", "PICT", 1002, "stream01.png", sw), ("kTrack", "PICT", 1003, "slider.png", track),
            ("kSelect", "PICT", 131, "Select", select), ("kClear", "PICT", 129, "Clear", clear),
            ("kReload", "PICT", 133, "Reload", reload)])
 
