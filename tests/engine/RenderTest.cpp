@@ -144,8 +144,6 @@ TEST(RenderEdges, AOneFrameSliceUsesTheTargetGain) {
     Send(*e, 0x90, 60, 127);
     Render(*e, 32);
     Block b = Render(*e, 1);  // a host buffer of 33 frames: the ramp would divide by zero
-    const SInt64 expected = SInt64(e->scratchLeft[0]);  // unused by the engine; compute directly below
-    (void)expected;
     EXPECT_EQ(e->voiceRampGain[0][0], UInt32(e->voiceGain[0][0]) * 4096u * 4096u);
     EXPECT_NE(b.out[0][0][0], 0);
 }
