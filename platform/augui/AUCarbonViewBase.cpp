@@ -44,5 +44,7 @@ OSStatus AUCarbonViewBase::CreateCarbonView(AudioUnit unit, WindowRef window, co
 }
 
 void AUCarbonViewBase::Idle() {
-    if (mCarbonWindow) PumpGuiHost();
+    if (mCarbonWindow == nullptr) return;
+    mCarbonWindow->followParent();
+    PumpGuiHost();
 }

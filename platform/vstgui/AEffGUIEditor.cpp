@@ -21,5 +21,7 @@ void AEffGUIEditor::close() {
 }
 
 void AEffGUIEditor::idle() {
-    if (frame) PumpGuiHost();
+    if (frame == nullptr) return;
+    frame->followParent();
+    PumpGuiHost();
 }

@@ -70,7 +70,23 @@ CFrame::CFrame(const CFramePlacement& placement, void* systemWindow, AEffGUIEdit
         XMapWindow(fl_display, fl_xid(native));
         XSync(fl_display, False);
         mEmbedded = true;
+        mParent = ParentOf(systemWindow);
     }
+}
+
+void CFrame::followParent() {
+    Fl_Window* native = mEmbedded ? NativeOf(*this) : nullptr;
+    if (native == nullptr || !native->shown()) return;
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(fl_display, mParent, RootWindow(fl_display, fl_screen), 0, 0, &rootX, &rootY, &child))
+        return;
+    if (rootX == native->x() && rootY == native->y()) return;
+    // FLTK keeps the window's screen place (and tells the framework); the X
+    // window itself stays at the parent's corner.
+    native->position(rootX, rootY);
+    XMoveWindow(fl_display, fl_xid(native), 0, 0);
+    XSync(fl_display, False);
 }
 
 CFrame::~CFrame() {

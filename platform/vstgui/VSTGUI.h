@@ -224,6 +224,9 @@ public:
     bool isEmbedded() const { return mEmbedded; }
     // The native window of the frame (an X11 window ID), 0 without one.
     unsigned long getNativeWindow() const;
+    // An embedded frame follows its parent's place on the screen (the host
+    // moved its window), so that clicks keep landing on the right controls.
+    void followParent();
 
 protected:
     void DrawSelf() override;
@@ -236,4 +239,5 @@ private:
     AEffGUIEditor* mEditor;
     CBitmap* mBackground = nullptr;
     bool mEmbedded = false;
+    unsigned long mParent = 0;
 };

@@ -49,7 +49,7 @@ Window ChildOf(Window parent) {
     return child;
 }
 
-TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesAClick) {
+TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksWhereverItIs) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     std::string error;
     auto plugin = testhost::VstPlugin::Load(DORVU_VST_PATH, error);
@@ -92,6 +92,13 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesAClick) {
     EXPECT_EQ(StreamFlagOfProgram0(*plugin), 0);
     xvfb::Xdotool({"mousemove", std::to_string(kParentLeft + 175), std::to_string(kParentTop + 191), "click", "1"});
     EXPECT_TRUE(RunUntil(*plugin, [&] { return StreamFlagOfProgram0(*plugin) == 1; }));
+
+    // The host moves its window: a click at the switch's new place still reaches it.
+    const int movedLeft = kParentLeft + 140, movedTop = kParentTop + 60;
+    parent.position(movedLeft, movedTop);
+    RunUntil(*plugin, [] { return false; }, 0.5);
+    xvfb::Xdotool({"mousemove", std::to_string(movedLeft + 175), std::to_string(movedTop + 191), "click", "1"});
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return StreamFlagOfProgram0(*plugin) == 0; }));
 
     plugin->Dispatch(effEditClose);
     EXPECT_TRUE(RunUntil(*plugin, [&] { return ChildOf(parentID) == 0; }));
