@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/carbon/AppleDouble.h"
@@ -97,6 +98,31 @@ TEST_F(FilesCatalog, UnwritableFolderCountsAsLocked) {
     EXPECT_TRUE(IsVolumeLocked(spec));
     EXPECT_EQ(FSpCreate(&spec, 0, 0, 0), permErr);
     chmod(folder.c_str(), 0755);
+}
+
+// The same as a user without rights, so that it also runs where the tests run
+// as the superuser (as on a fresh CI machine): a child process gives up root.
+TEST_F(FilesCatalog, UnwritableFolderCountsAsLockedForAnOrdinaryUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "covered by UnwritableFolderCountsAsLocked";
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    FSSpec spec = Spec("doc");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+        HVolumeInfo info;
+        int failures = 0;
+        if (PBHGetVInfo(kLocalVolumeRefNum, dirID, &info) != noErr) failures |= 1;
+        if ((info.attributes & kVolumeSoftwareLockBit) == 0) failures |= 2;
+        if (!IsVolumeLocked(spec)) failures |= 4;
+        if (FSpCreate(&spec, 0, 0, 0) != permErr) failures |= 8;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(folder.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bit 1 volume info, 2 lock bit, 4 IsVolumeLocked, 8 create; 100 setuid";
 }
 
 TEST_F(FilesCatalog, RenamedFoldersKeepTheirIDsAndOpenFilesInside) {
