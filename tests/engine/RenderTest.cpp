@@ -23,6 +23,13 @@ SInt64 Peak(const std::vector<SInt32>& v, size_t from = 0) {
     return p;
 }
 
+// A long sine whose zone has a 100-block attack, then full level.
+void LoadSineWithSlowAttack(CDRE& e) {
+    LoadSingle(e, Sine(0.01, 1000000, 0.9));
+    e.zoneEnvelope[0][0] =
+        BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {4096 * 65536 / 100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}};
+}
+
 }  // namespace
 
 TEST(Render, NoVoicesGiveZerosEverywhere) {
@@ -154,9 +161,7 @@ TEST(RenderEdges, ShortSlicesKeepEngineTimeExact) {
     // same frames and the LFO-driven filter stays stable.
     auto whole = MakeEngine(), sliced = MakeEngine();
     for (CDRE* e : {whole.get(), sliced.get()}) {
-        LoadSingle(*e, Sine(0.01, 1000000, 0.9));
-        e->zoneEnvelope[0][0] =
-            BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {4096 * 65536 / 100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}};
+        LoadSineWithSlowAttack(*e);
         e->slotFilter[0] = FilterPacket{1, {}, 800, 100, 0, 0, 0, 0, {}};
         e->slotLFO[0] = LFOPacket{1, {}, 100, 0, 100, 0, 0, {}};
         Send(*e, 0x90, 60, 127);
@@ -180,9 +185,7 @@ TEST(RenderEdges, ShortSlicesStepTheEnvelopeOncePer32Frames) {
     // same engine time: the envelope has stepped the same number of times.
     auto whole = MakeEngine(), sliced = MakeEngine();
     for (CDRE* e : {whole.get(), sliced.get()}) {
-        LoadSingle(*e, Sine(0.01, 1000000, 0.9));
-        e->zoneEnvelope[0][0] =
-            BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {4096 * 65536 / 100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}};
+        LoadSineWithSlowAttack(*e);
         Send(*e, 0x90, 60, 127);
     }
     for (int b = 0; b < 33; ++b) Render(*whole, 32);

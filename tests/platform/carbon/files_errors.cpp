@@ -52,12 +52,11 @@ TEST_F(FilesErrors, DistinctResultsForTheCommonFailures) {
 }
 
 TEST_F(FilesErrors, SetEOFCutsOrExtendsAndPullsTheMarkBack) {
+    WriteBytes("sized", {'a', 'b', 'c', 'd', 'e', 'f'});
     FSSpec spec = Spec("sized");
-    ASSERT_EQ(FSpCreate(&spec, FourCC("Drvu"), FourCC("TEXT"), 0), noErr);
     SInt16 writer = 0;
     ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &writer), noErr);
-    SInt32 count = 6;
-    ASSERT_EQ(FSWrite(writer, &count, "abcdef"), noErr);
+    ASSERT_EQ(SetFPos(writer, fsFromLEOF, 0), noErr);
     SInt32 eof = 0;
     EXPECT_EQ(GetEOF(writer, &eof), noErr);
     EXPECT_EQ(eof, 6);

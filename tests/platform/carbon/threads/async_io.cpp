@@ -209,17 +209,23 @@ TEST_F(AsyncIO, SyncFormsRunOnTheCallingThreadWithoutCompletion) {
 namespace {
 std::atomic<int> gWritesDone{0};
 void CountWrite(ParamBlockRec*) { gWritesDone.fetch_add(1, std::memory_order_release); }
+
+// Opens a data fork of the folder synchronously; its reference number, or 0.
+SInt16 OpenDataFork(SInt32 dirID, ConstStr255Param name, SInt8 permission) {
+    HParamBlockRec open;
+    open.ioNamePtr = const_cast<StringPtr>(name);
+    open.ioDirID = dirID;
+    open.ioPermssn = permission;
+    return PBHOpenDFSync(&open) == noErr ? open.ioRefNum.load() : SInt16(0);
+}
 }  // namespace
 
 // Writes issued one after another land in issue order; a write to a read-only
 // open completes with wrPermErr; the close completes on the worker too.
 TEST_F(AsyncIO, WritesAndCloseCompleteInOrderOnTheWorker) {
     WriteBytes("out", {});
-    HParamBlockRec open;
-    open.ioNamePtr = const_cast<StringPtr>("out"_p);
-    open.ioDirID = dirID;
-    open.ioPermssn = fsRdWrPerm;
-    ASSERT_EQ(PBHOpenDFSync(&open), noErr);
+    const SInt16 writer = OpenDataFork(dirID, "out"_p, fsRdWrPerm);
+    ASSERT_NE(writer, 0);
 
     constexpr int kWrites = 50;
     const int before = gWritesDone.load();
@@ -229,7 +235,7 @@ TEST_F(AsyncIO, WritesAndCloseCompleteInOrderOnTheWorker) {
         static const char kDigits[] = "0123456789";
         ParamBlockRec& pb = blocks[i];
         pb.ioCompletion = CountWrite;
-        pb.ioRefNum = open.ioRefNum.load();
+        pb.ioRefNum = writer;
         pb.ioBuffer = const_cast<Ptr>(kDigits + i % 10);
         pb.ioReqCount = 1;
         pb.ioPosMode = fsAtMark;  // each write follows the one before
@@ -238,7 +244,7 @@ TEST_F(AsyncIO, WritesAndCloseCompleteInOrderOnTheWorker) {
     }
     ParamBlockRec& close = blocks[kWrites];
     close.ioCompletion = CountWrite;
-    close.ioRefNum = open.ioRefNum.load();
+    close.ioRefNum = writer;
     ASSERT_EQ(PBCloseAsync(&close), noErr);
     ASSERT_TRUE(WaitFor(gWritesDone, before + kWrites + 1));
     for (int i = 0; i < kWrites; ++i) {
@@ -248,21 +254,18 @@ TEST_F(AsyncIO, WritesAndCloseCompleteInOrderOnTheWorker) {
     EXPECT_EQ(close.ioResult.load(), noErr);
     EXPECT_EQ(ReadBytes("out"), expected);
 
-    HParamBlockRec reading;
-    reading.ioNamePtr = const_cast<StringPtr>("out"_p);
-    reading.ioDirID = dirID;
-    reading.ioPermssn = fsRdPerm;
-    ASSERT_EQ(PBHOpenDFSync(&reading), noErr);
+    const SInt16 reader = OpenDataFork(dirID, "out"_p, fsRdPerm);
+    ASSERT_NE(reader, 0);
     ParamBlockRec refused;
     refused.ioCompletion = CountWrite;
-    refused.ioRefNum = reading.ioRefNum.load();
+    refused.ioRefNum = reader;
     refused.ioBuffer = const_cast<Ptr>("x");
     refused.ioReqCount = 1;
     ASSERT_EQ(PBWriteAsync(&refused), noErr);
     ASSERT_TRUE(WaitFor(gWritesDone, before + kWrites + 2));
     EXPECT_EQ(refused.ioResult.load(), wrPermErr);
     ParamBlockRec closeReading;
-    closeReading.ioRefNum = reading.ioRefNum.load();
+    closeReading.ioRefNum = reader;
     EXPECT_EQ(PBCloseSync(&closeReading), noErr);
     EXPECT_EQ(ReadBytes("out"), expected);
 }
