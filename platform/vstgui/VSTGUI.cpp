@@ -101,9 +101,9 @@ void CControl::ChangedByUser(float value) {
 
 CHorizontalSlider::CHorizontalSlider(const CRect& size, CControlListener* listener, long tag, long iMinPos,
                                      long iMaxPos, CBitmap* handle, CBitmap* background, CPoint offsetHandle,
-                                     long style)
+                                     long)
     : CControl(size, listener, tag, background), mMinPos(iMinPos), mMaxPos(std::max(iMaxPos, iMinPos + 1)),
-      mHandle(handle), mOffsetHandle(offsetHandle), mStyle(style) {
+      mHandle(handle), mOffsetHandle(offsetHandle) {
     if (mHandle) mHandle->remember();
 }
 
@@ -152,8 +152,8 @@ void CKickButton::EventMouseUp(const EventRecord&) {
 
 // --- COnOffButton ---
 
-COnOffButton::COnOffButton(const CRect& size, CControlListener* listener, long tag, CBitmap* background, long style)
-    : CControl(size, listener, tag, background), mStyle(style) {}
+COnOffButton::COnOffButton(const CRect& size, CControlListener* listener, long tag, CBitmap* background, long)
+    : CControl(size, listener, tag, background) {}
 
 void COnOffButton::DrawSelf() {
     if (mBackground) mBackground->draw(mSize, CPoint{0, static_cast<SInt16>(mValue > 0.5f ? mSize.height() : 0)});

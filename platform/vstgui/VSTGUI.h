@@ -119,9 +119,9 @@ protected:
     CBitmap* mBackground;
 };
 
-// A handle bitmap moving over a track bitmap from iMinPos to iMaxPos (the
-// handle's left edge, frame coordinates); a click or drag puts the handle's
-// middle under the mouse.
+// A handle bitmap moving left to right (style kLeft, the only one) over a
+// track bitmap, from iMinPos to iMaxPos (the handle's left edge, frame
+// coordinates); a click or drag puts the handle's middle under the mouse.
 class CHorizontalSlider : public CControl {
 public:
     CHorizontalSlider(const CRect& size, CControlListener* listener, long tag, long iMinPos, long iMaxPos,
@@ -139,7 +139,6 @@ private:
     long mMinPos, mMaxPos;
     CBitmap* mHandle;
     CPoint mOffsetHandle;
-    long mStyle;
 };
 
 // 1 while pressed, 0 when released; the bitmap holds the two images stacked.
@@ -158,7 +157,8 @@ private:
     CPoint mOffset;
 };
 
-// Each click switches between 0 and 1; the bitmap holds off and on stacked.
+// Each click switches between 0 and 1; the bitmap holds off and on stacked
+// (style 0, the only one).
 class COnOffButton : public CControl {
 public:
     COnOffButton(const CRect& size, CControlListener* listener, long tag, CBitmap* background, long style = 0);
@@ -166,9 +166,6 @@ public:
 protected:
     void DrawSelf() override;
     void ClickSelf(const SMouseDownEvent& event) override;
-
-private:
-    long mStyle;
 };
 
 // Shows a value as text, made by a converter.
