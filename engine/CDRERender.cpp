@@ -247,22 +247,15 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
 
     FilterPlannedVoices(*this, work, n);
 
-    std::memset(work.mix, 0, sizeof work.mix);
     const int shift = MixShift();
+    MixPlannedVoices(work, n, shift, out);
     for (int p = 0; p < work.planCount; ++p) {
         const TVoicePlan& plan = work.plans[p];
-        const int v = plan.voice;
-        const SInt32* left = work.samples[v][0];
-        const SInt32* right = plan.stereo ? work.samples[v][1] : left;
         SInt64 last[2];
-        MixVoice(plan, work.mix[plan.pair], left, right, shift, last);
+        LastContribution(work, plan, shift, last);
         const bool full = plan.produced == n;
-        voiceLastOut[v][0] = full ? SaturateToInt32(last[0]) : 0;
-        voiceLastOut[v][1] = full ? SaturateToInt32(last[1]) : 0;
+        voiceLastOut[plan.voice][0] = full ? SaturateToInt32(last[0]) : 0;
+        voiceLastOut[plan.voice][1] = full ? SaturateToInt32(last[1]) : 0;
     }
-    for (int p = 0; p < kOutputPairs; ++p)
-        for (int side = 0; side < 2; ++side)
-            for (int i = 0; i < n; ++i) out[p][side][i] = SaturateToInt32(work.mix[p][side][i]);
-
     renderGate.LeaveRender();
 }

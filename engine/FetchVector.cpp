@@ -47,6 +47,14 @@ __attribute__((target("avx2"))) inline __m256i InterpolateLanes(__m256i s0, __m2
         s0, _mm256_add_epi32(_mm256_mullo_epi32(d, high), _mm256_srai_epi32(_mm256_mullo_epi32(d, low), 8)));
 }
 
+// Eight lanes to out, or the first `count` of them when fewer remain.
+__attribute__((target("avx2"))) inline void StoreLanes(SInt32* out, __m256i valid, int count, __m256i value) {
+    if (count >= 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), value);
+    else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), valid, value);
+}
+
 // Entries from[pick] of sixteen: the low three bits of pick choose within a
 // group of eight, `upper` (pick > 7) chooses the group.
 __attribute__((target("avx2"))) inline __m256i PickEntries(const SInt32* from, __m256i pick, __m256i upper) {
@@ -61,7 +69,7 @@ __attribute__((target("avx2"))) inline __m256i PickEntries(const SInt32* from, _
 // permutes and a blend (the eight frames lie within sixteen source frames).
 constexpr UInt64 kWindowIncrementLimit = 8192;
 
-template <int Bytes, int Channels>
+template <int Bytes, int Channels, bool Within8>
 __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 pos, UInt64 inc, int n, SInt32* left,
                                                     SInt32* right) {
     constexpr int stride = Bytes * Channels;
@@ -113,12 +121,25 @@ __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 po
         const int base = int(start >> 12);
         const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int(start)), steps);
         const __m256i pick = _mm256_sub_epi32(_mm256_srli_epi32(rel, 12), _mm256_set1_epi32(base));
-        const __m256i upper = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
         const __m256i frac = _mm256_and_si256(rel, _mm256_set1_epi32(4095));
+        if (Within8) {
+            // At most one frame per output frame: the eight frames lie within
+            // eight window entries, one permute per neighbour.
+            for (int c = 0; c < Channels; ++c) {
+                const SInt32* from = window[c] + base;
+                const __m256i s0 = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), pick);
+                const __m256i s1 = _mm256_permutevar8x32_epi32(
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 1)), pick);
+                StoreLanes((c == 0 ? left : right) + i, valid, n - i, InterpolateLanes(s0, s1, frac));
+            }
+            continue;
+        }
+        const __m256i upper = _mm256_cmpgt_epi32(pick, _mm256_set1_epi32(7));
         for (int c = 0; c < Channels; ++c) {
             const __m256i value = InterpolateLanes(PickEntries(window[c] + base, pick, upper),
                                                    PickEntries(window[c] + base + 1, pick, upper), frac);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
+            StoreLanes((c == 0 ? left : right) + i, valid, n - i, value);
         }
     }
 }
@@ -126,8 +147,12 @@ __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 po
 template <int Bytes, int Channels>
 __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos, UInt64 inc, int n,
                                                    SInt32* left, SInt32* right) {
+    if (inc <= 4096) {
+        RunWindowAvx2<Bytes, Channels, true>(frames, pos, inc, n, left, right);
+        return;
+    }
     if (inc <= kWindowIncrementLimit) {
-        RunWindowAvx2<Bytes, Channels>(frames, pos, inc, n, left, right);
+        RunWindowAvx2<Bytes, Channels, false>(frames, pos, inc, n, left, right);
         return;
     }
     constexpr int stride = Bytes * Channels;
@@ -167,7 +192,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
                 const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(words[c][0], keep), 8);
                 const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(words[c][1], keep), 8);
                 const __m256i value = InterpolateLanes(s0, s1, frac);
-                _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
+                StoreLanes((c == 0 ? left : right) + i, valid, n - i, value);
             }
             continue;
         }
@@ -179,7 +204,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
             const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(_mm256_slli_epi32(w, 8 * Bytes), keep), 8);
             const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(w, keep), 8);
             const __m256i value = InterpolateLanes(s0, s1, frac);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>(left + i), valid, value);
+            StoreLanes(left + i, valid, n - i, value);
             continue;
         }
         for (int c = 0; c < Channels; ++c) {
@@ -190,7 +215,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
             const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(w0, keep), 8);
             const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(w1, keep), 8);
             const __m256i value = InterpolateLanes(s0, s1, frac);
-            _mm256_maskstore_epi32(reinterpret_cast<int*>((c == 0 ? left : right) + i), valid, value);
+            StoreLanes((c == 0 ? left : right) + i, valid, n - i, value);
         }
     }
 }

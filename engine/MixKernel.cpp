@@ -2,7 +2,10 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "engine/CpuFeatures.h"
+#include "engine/SaturatingMath.h"
 
 namespace {
 
@@ -10,50 +13,134 @@ inline SInt64 Contribution(const SInt32* samples, int i, int shift, UInt32 start
     return SInt64(samples[i] >> shift) * SInt64((start + UInt32(i) * delta) >> 20);
 }
 
-void MixFrames(const TVoicePlan& plan, SInt64 (*pair)[kBlockFrames], const SInt32* left, const SInt32* right,
-               int shift, int from) {
-    for (int i = from; i < plan.produced; ++i) {
-        pair[0][i] += Contribution(left, i, shift, plan.rampStart[0], plan.rampDelta[0]);
-        pair[1][i] += Contribution(right, i, shift, plan.rampStart[1], plan.rampDelta[1]);
+inline const SInt32* SideSamples(const TRenderWork& work, const TVoicePlan& plan, int side) {
+    return work.samples[plan.voice][side == 1 && plan.stereo ? 1 : 0];
+}
+
+void MixFrames(const TRenderWork& work, const TVoicePlan& plan, SInt64 (*pair)[kBlockFrames], int shift) {
+    for (int side = 0; side < 2; ++side) {
+        const SInt32* samples = SideSamples(work, plan, side);
+        for (int i = 0; i < plan.produced; ++i)
+            pair[side][i] += Contribution(samples, i, shift, plan.rampStart[side], plan.rampDelta[side]);
     }
 }
 
-// Four frames at a time: samples and gains widened to 64 bits, one signed
-// 32 x 32 -> 64 multiply each (the gains are below 2^12, so signed is exact).
-__attribute__((target("avx2"))) void MixAvx2(const TVoicePlan& plan, SInt64 (*pair)[kBlockFrames],
-                                             const SInt32* left, const SInt32* right, int shift) {
-    const int whole = plan.produced & ~3;
-    const __m128i count = _mm_cvtsi32_si128(shift);
-    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
-    const __m128i stepL = _mm_mullo_epi32(lanes, _mm_set1_epi32(int(plan.rampDelta[0])));
-    const __m128i stepR = _mm_mullo_epi32(lanes, _mm_set1_epi32(int(plan.rampDelta[1])));
-    for (int i = 0; i < whole; i += 4) {
-        const __m128i sL = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i)), count);
-        const __m128i sR = right == left ? sL
-                                         : _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i)), count);
-        const __m128i gL = _mm_srli_epi32(
-            _mm_add_epi32(_mm_set1_epi32(int(plan.rampStart[0] + UInt32(i) * plan.rampDelta[0])), stepL), 20);
-        const __m128i gR = _mm_srli_epi32(
-            _mm_add_epi32(_mm_set1_epi32(int(plan.rampStart[1] + UInt32(i) * plan.rampDelta[1])), stepR), 20);
-        __m256i* mL = reinterpret_cast<__m256i*>(pair[0] + i);
-        __m256i* mR = reinterpret_cast<__m256i*>(pair[1] + i);
-        _mm256_storeu_si256(mL, _mm256_add_epi64(_mm256_loadu_si256(mL), _mm256_mul_epi32(_mm256_cvtepi32_epi64(sL),
-                                                                                           _mm256_cvtepu32_epi64(gL))));
-        _mm256_storeu_si256(mR, _mm256_add_epi64(_mm256_loadu_si256(mR), _mm256_mul_epi32(_mm256_cvtepi32_epi64(sR),
-                                                                                           _mm256_cvtepu32_epi64(gR))));
+void SaturateInto(const SInt64 (*pair)[kBlockFrames], int n, SInt32 (*out)[kBlockFrames]) {
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < n; ++i) out[side][i] = SaturateToInt32(pair[side][i]);
+}
+
+void MixBaseline(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
+    std::memset(work.mix, 0, sizeof work.mix);
+    for (int p = 0; p < work.planCount; ++p) MixFrames(work, work.plans[p], work.mix[work.plans[p].pair], shift);
+    for (int pair = 0; pair < kOutputPairs; ++pair) SaturateInto(work.mix[pair], n, out[pair]);
+}
+
+// Eight 64-bit sums saturated to 32 bits (SaturateToInt32's values).
+__attribute__((target("avx2"))) inline __m128i Saturate4(__m256i sums) {
+    const __m256i highest = _mm256_set1_epi64x(0x7FFFFFFF), lowest = _mm256_set1_epi64x(-0x7FFFFFFFLL - 1);
+    sums = _mm256_blendv_epi8(sums, highest, _mm256_cmpgt_epi64(sums, highest));
+    sums = _mm256_blendv_epi8(sums, lowest, _mm256_cmpgt_epi64(lowest, sums));
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(sums, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+}
+
+// One pair, sixteen frames from `from`: the sum of the voices that produced
+// the whole block is kept in registers, as 64-bit products of the even and of
+// the odd frames (one signed 32 x 32 -> 64 multiply each; the gains are below
+// 2^12, so signed is exact), then put back in frame order: saturated into
+// `out` when it is given, else stored in `pair`.
+__attribute__((target("avx2"))) void MixSixteen(const TRenderWork& work, const int* voices, int count, int from,
+                                                int shift, SInt64 (*pair)[kBlockFrames], SInt32 (*out)[kBlockFrames]) {
+    const __m128i by = _mm_cvtsi32_si128(shift);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i even[2][2], odd[2][2];  // [side][eight-frame half]
+    for (int side = 0; side < 2; ++side)
+        for (int h = 0; h < 2; ++h) even[side][h] = odd[side][h] = _mm256_setzero_si256();
+    for (int k = 0; k < count; ++k) {
+        const TVoicePlan& plan = work.plans[voices[k]];
+        __m256i ramp[2], eight[2];
+        for (int side = 0; side < 2; ++side) {
+            const UInt32 delta = plan.rampDelta[side];
+            ramp[side] = _mm256_add_epi32(_mm256_set1_epi32(int(plan.rampStart[side] + UInt32(from) * delta)),
+                                          _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(delta))));
+            eight[side] = _mm256_set1_epi32(int(8 * delta));
+        }
+        const SInt32* left = work.samples[plan.voice][0] + from;
+        const SInt32* right = work.samples[plan.voice][1] + from;
+        for (int h = 0; h < 2; ++h) {
+            __m256i s[2], sOdd[2];
+            s[0] = _mm256_sra_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 8 * h)), by);
+            sOdd[0] = _mm256_srli_epi64(s[0], 32);
+            if (plan.stereo) {
+                s[1] = _mm256_sra_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + 8 * h)), by);
+                sOdd[1] = _mm256_srli_epi64(s[1], 32);
+            } else {
+                s[1] = s[0];
+                sOdd[1] = sOdd[0];
+            }
+            for (int side = 0; side < 2; ++side) {
+                const __m256i g = _mm256_srli_epi32(h ? _mm256_add_epi32(ramp[side], eight[side]) : ramp[side], 20);
+                even[side][h] = _mm256_add_epi64(even[side][h], _mm256_mul_epi32(s[side], g));
+                odd[side][h] = _mm256_add_epi64(odd[side][h], _mm256_mul_epi32(sOdd[side], _mm256_srli_epi64(g, 32)));
+            }
+        }
     }
-    MixFrames(plan, pair, left, right, shift, whole);
+    for (int side = 0; side < 2; ++side) {
+        for (int h = 0; h < 2; ++h) {
+            // even: frames 0 2 | 4 6, odd: 1 3 | 5 7 (of this half)
+            const __m256i low = _mm256_unpacklo_epi64(even[side][h], odd[side][h]);   // 0 1 | 4 5
+            const __m256i high = _mm256_unpackhi_epi64(even[side][h], odd[side][h]);  // 2 3 | 6 7
+            const __m256i first = _mm256_permute2x128_si256(low, high, 0x20), second = _mm256_permute2x128_si256(low, high, 0x31);
+            const int at = from + 8 * h;
+            if (out) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[side] + at),
+                                    _mm256_set_m128i(Saturate4(second), Saturate4(first)));
+            } else {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair[side] + at), first);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(pair[side] + at + 4), second);
+            }
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void MixAvx2(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
+    int whole[kOutputPairs][kVoices], wholeCount[kOutputPairs] = {}, partCount[kOutputPairs] = {};
+    for (int p = 0; p < work.planCount; ++p) {
+        const TVoicePlan& plan = work.plans[p];
+        if (plan.produced == n)
+            whole[plan.pair][wholeCount[plan.pair]++] = p;
+        else
+            ++partCount[plan.pair];
+    }
+    for (int pair = 0; pair < kOutputPairs; ++pair) {
+        if (wholeCount[pair] + partCount[pair] == 0) continue;  // the output stays silent
+        // A whole block of whole voices goes straight out; otherwise the sums
+        // wait in the mix for the rest. Frames from n on are computed from
+        // whatever the sample rows hold there and never read.
+        const bool direct = n == kBlockFrames && partCount[pair] == 0;
+        for (int from = 0; from < n; from += 16)
+            MixSixteen(work, whole[pair], wholeCount[pair], from, shift, work.mix[pair], direct ? out[pair] : nullptr);
+        if (direct) continue;
+        for (int p = 0; p < work.planCount; ++p)
+            if (work.plans[p].pair == pair && work.plans[p].produced != n)
+                MixFrames(work, work.plans[p], work.mix[pair], shift);
+        SaturateInto(work.mix[pair], n, out[pair]);
+    }
 }
 
 }  // namespace
 
-void MixVoice(const TVoicePlan& plan, SInt64 (*pair)[kBlockFrames], const SInt32* left, const SInt32* right,
-              int shift, SInt64 last[2]) {
+void MixPlannedVoices(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
     if (CpuHasAvx2())
-        MixAvx2(plan, pair, left, right, shift);
+        MixAvx2(work, n, shift, out);
     else
-        MixFrames(plan, pair, left, right, shift, 0);
+        MixBaseline(work, n, shift, out);
+}
+
+void LastContribution(const TRenderWork& work, const TVoicePlan& plan, int shift, SInt64 last[2]) {
     const int i = plan.produced - 1;
-    last[0] = i < 0 ? 0 : Contribution(left, i, shift, plan.rampStart[0], plan.rampDelta[0]);
-    last[1] = i < 0 ? 0 : Contribution(right, i, shift, plan.rampStart[1], plan.rampDelta[1]);
+    for (int side = 0; side < 2; ++side)
+        last[side] = i < 0 ? 0
+                           : Contribution(SideSamples(work, plan, side), i, shift, plan.rampStart[side],
+                                          plan.rampDelta[side]);
 }
