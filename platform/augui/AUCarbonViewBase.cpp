@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/powerplant/Host.h"
+
 
 OSStatus AudioUnitCarbonViewCreate(ComponentInstance view, AudioUnit unit, WindowRef window, ControlRef parent,
                                    const Float32Point* location, const Float32Point* size, ControlRef* outControl) {
@@ -12,7 +14,10 @@ OSStatus AudioUnitCarbonViewCreate(ComponentInstance view, AudioUnit unit, Windo
     return view->entry(&params, view->storage);
 }
 
-AUCarbonViewBase::~AUCarbonViewBase() { delete mCarbonWindow; }
+AUCarbonViewBase::~AUCarbonViewBase() {
+    if (mTimer) PP::GetHost().RemoveTimer(mTimer);
+    delete mCarbonWindow;
+}
 
 OSStatus AUCarbonViewBase::ComponentDispatch(const ComponentParameters& params) {
     if (params.what != kAudioUnitCarbonViewCreateSelect) return badComponentSelector;
@@ -39,6 +44,13 @@ OSStatus AUCarbonViewBase::CreateCarbonView(AudioUnit unit, WindowRef window, co
     mCarbonPane->PutInside(mCarbonWindow);
     OSStatus result = CreateUI(location.x, location.y);
     mCarbonWindow->Refresh();
+    // A view in a host's window gets no idle calls: the GUI host's timer
+    // dispatches its input while the host's event loop runs.
+    if (mCarbonWindow->isEmbedded())
+        mTimer = PP::GetHost().AddTimer(0.02, [this] {
+            mCarbonWindow->followParent();
+            DispatchGuiEvents();
+        });
     outControl = mCarbonPane;
     return result;
 }

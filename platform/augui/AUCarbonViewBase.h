@@ -61,6 +61,7 @@ protected:
     AudioUnit mEditAudioUnit = nullptr;
     CFrame* mCarbonWindow = nullptr;
     LView* mCarbonPane = nullptr;
+    UInt32 mTimer = 0;  // an embedded view's event timer
 };
 
 namespace augui {

@@ -117,6 +117,10 @@ void CFrame::DrawSelf() {
 
 void PumpGuiHost() {
     PP::GetHost().ProcessEvents(0);
+    DispatchGuiEvents();
+}
+
+void DispatchGuiEvents() {
     LEventDispatcher::DispatchQueuedEvents();
     PP::RunDeferredWork();
 }

@@ -51,6 +51,8 @@ enum : long { kLeft = 8 };
 // Lets the GUI host handle its pending input and drawing and dispatches the
 // framework's queued events (editors call it from their hosts' idle calls).
 void PumpGuiHost();
+// Dispatches the framework's queued events only (from a GUI host's timer).
+void DispatchGuiEvents();
 
 // The drawing context handed to listeners (drawing itself goes through the port).
 class CDrawContext {};

@@ -14,7 +14,7 @@ struct Alias {
     const char* name;
 };
 constexpr Alias kAliases[] = {
-    {200, 1000, "AUBackground.png"}, {137, 1001, "sliderThumb.png"}, {130, 1002, "stream01.png"},
+    {201, 1000, "AUBackground.png"}, {137, 1001, "sliderThumb.png"}, {130, 1002, "stream01.png"},
     {136, 1003, "slider.png"},       {131, 131, "Select"},            {129, 129, "Clear"},
     {133, 133, "Reload"},
 };

@@ -91,11 +91,11 @@ DARK = (40, 44, 50, 255)
 INK = (30, 30, 34, 255)
 
 
-def background():
+def background(title):
     c = Canvas(WIDTH, HEIGHT, PANEL)
     c.frame(0, 0, WIDTH, HEIGHT, (120, 128, 132, 255))
     c.fill(0, 0, WIDTH, 40, DARK)
-    c.text((WIDTH - text_width("DORVU VST", 2)) // 2, 13, "DORVU VST", (120, 230, 230, 255), 2)
+    c.text((WIDTH - text_width(title, 2)) // 2, 13, title, (120, 230, 230, 255), 2)
     # The screen behind the name, headroom and voice displays.
     c.fill(70, 95, 288, 205, (60, 66, 70, 255))
     c.frame(70, 95, 288, 205, (30, 32, 36, 255))
@@ -162,15 +162,16 @@ def write(path, header, function, resources):
 
 
 def main():
-    bg, track, handle, sw = background(), slider_track(), slider_handle(), switch()
+    bg, track, handle, sw = background("DORVU VST"), slider_track(), slider_handle(), switch()
     select, clear, reload = button("SELECT"), button("CLEAR"), button("RELOAD")
     write("plugins/vst/resources/EditorBitmaps.cpp",
-          "// The VST editor's bitmaps (PNG) by resource number.",
+          "// The editors' bitmaps (PNG) by resource number; 201 is the Audio Unit view's background.",
           ("plugins/vst/resources/EditorBitmaps.h", "EditorBitmaps"),
           [("kBackground", "PICT", 200, "Background", bg), ("kSliderTrack", "PICT", 136, "Slider", track),
            ("kSliderHandle", "PICT", 137, "Slider Handle", handle), ("kStream", "PICT", 130, "Stream", sw),
            ("kSelect", "PICT", 131, "Select", select), ("kClear", "PICT", 129, "Clear", clear),
-           ("kReload", "PICT", 133, "Reload", reload)])
+           ("kReload", "PICT", 133, "Reload", reload),
+           ("kViewBackground", "PICT", 201, "AU Background", background("DORVU AU"))])
 
 
 if __name__ == "__main__":

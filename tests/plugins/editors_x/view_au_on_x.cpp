@@ -1,0 +1,83 @@
+// DorvuAU.so's view in the Audio Unit test host on a real X server: the
+// host opens the unit and the view component from the module and gives the
+// view a parent window of its own; the view embeds into it, draws, and a real
+// click on its stream switch sets the unit's parameter.
+#include <gtest/gtest.h>
+// After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include <chrono>
+#include <functional>
+
+#include "platform/augui/AUCarbonViewBase.h"
+#include "tests/hosts/au/AuHost.h"
+#include "tests/platform/fltk/xvfb_session.h"
+
+namespace {
+
+constexpr int kLeft = 60, kTop = 40, kWidth = 302, kHeight = 237;
+
+bool PumpUntil(const std::function<bool()>& done, double seconds = 3.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        PP::GetHost().ProcessEvents(0.02);
+    }
+    return true;
+}
+
+TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClick) {
+    ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+    std::string error;
+    auto library = testhost::AuComponentLibrary::Load(DORVU_AU_PATH, error);
+    ASSERT_NE(library, nullptr) << error;
+    const AudioComponentRegistration* unitComponent =
+        library->Find(kAudioUnitType_MusicDevice, FourCC("Drvu"), FourCC("Drvu"));
+    const AudioComponentRegistration* viewComponent = library->Find(FourCC("auvw"), FourCC("Drvu"), FourCC("Drvu"));
+    ASSERT_NE(unitComponent, nullptr);
+    ASSERT_NE(viewComponent, nullptr);
+    OSStatus result = noErr;
+    auto unit = testhost::AuInstance::Open(*unitComponent, result);
+    ASSERT_EQ(result, noErr);
+    ASSERT_EQ(unit->SetAllOutputFormats(44100, 2), noErr);
+    ASSERT_EQ(unit->Initialize(), noErr);
+
+    Fl_Window parent(kLeft, kTop, kWidth, kHeight, "Host");
+    parent.end();
+    parent.show();
+    xvfb::Pump(0.3);
+    ComponentInstance view = nullptr;
+    ASSERT_EQ(AudioComponentInstanceNew(*viewComponent, &view), noErr);
+    const Float32Point location{0, 0}, size{0, 0};
+    ControlRef pane = nullptr;
+    ASSERT_EQ(AudioUnitCarbonViewCreate(view, unit->Unit(),
+                                        reinterpret_cast<WindowRef>(static_cast<std::uintptr_t>(fl_xid(&parent))),
+                                        nullptr, &location, &size, &pane),
+              noErr);
+    xvfb::Pump(0.5);
+
+    const Rect global{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
+    const std::string path = xvfb::ArtifactPath("au_view.png");
+    ASSERT_TRUE(xvfb::CaptureToPng(global, path));
+    xvfb::Picture picture;
+    ASSERT_TRUE(picture.Load(path));
+    // The panel, and the cyan "16" of the voice limit on black.
+    EXPECT_GT(picture.Count(Rect{50, 5, 80, 60}, RGBColor{174 * 257, 184 * 257, 186 * 257}, 8), 1000);
+    EXPECT_GT(picture.Count(Rect{156, 79, 171, 111}, RGBColor{0, 0xFFFF, 0xFFFF}, 90), 5);
+
+    auto stream = [&] {
+        Float32 value = -1;
+        AudioUnitGetParameter(unit->Unit(), 2, kAudioUnitScope_Global, 0, &value);
+        return value;
+    };
+    EXPECT_EQ(stream(), 0);
+    xvfb::Xdotool({"mousemove", std::to_string(kLeft + 175), std::to_string(kTop + 191), "click", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return stream() == 1; }));
+
+    EXPECT_EQ(AudioComponentInstanceDispose(view), noErr);
+    xvfb::Pump(0.2);
+}
+
+}  // namespace
