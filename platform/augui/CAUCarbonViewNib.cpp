@@ -72,7 +72,12 @@ CAUCarbonViewNib::~CAUCarbonViewNib() {
     // The window (with the controls) goes first: the bindings are their listeners.
     delete mCarbonWindow;
     mCarbonWindow = nullptr;
-    for (CControlListener* binding : mBindings) delete binding;
+    for (auto& [control, binding] : mBindings) delete binding;
+}
+
+void CAUCarbonViewNib::SyncControlsWithParameters() {
+    for (auto& [control, binding] : mBindings)
+        if (control) control->setValue(static_cast<ParameterBinding*>(binding)->ControlValue());
 }
 
 void CAUCarbonViewNib::InitWindow(CFBundleRef) {}
@@ -122,7 +127,6 @@ CControl* CAUCarbonViewNib::MakeControl(const AUViewItem& item) {
     case AUViewItem::Kind::Slider:
     case AUViewItem::Kind::Toggle: {
         auto* binding = new ParameterBinding(GetEditAudioUnit(), item.parameter);
-        mBindings.push_back(binding);
         CBitmap* image = bitmap(PictureNamed(item.image));
         if (item.kind == AUViewItem::Kind::Slider) {
             CBitmap* handle = bitmap(PictureNamed(item.handle));
@@ -136,6 +140,7 @@ CControl* CAUCarbonViewNib::MakeControl(const AUViewItem& item) {
         }
         if (image) image->forget();
         control->setValue(binding->ControlValue());
+        mBindings.emplace_back(control, binding);
         return control;
     }
     case AUViewItem::Kind::Button: {

@@ -55,6 +55,8 @@ public:
     void RegisterControlClass(const std::string& type, AUControlFactory factory);
     // The controls made from the layout, in its order.
     const std::vector<CControl*>& Controls() const { return mControls; }
+    // Sets the parameter controls to the unit's values now (the unit changed them).
+    void SyncControlsWithParameters();
 
 protected:
     std::string BundleIDText();
@@ -63,7 +65,7 @@ private:
     CControl* MakeControl(const AUViewItem& item);
     std::vector<std::pair<std::string, AUControlFactory>> mClasses;
     std::vector<CControl*> mControls;
-    std::vector<CControlListener*> mBindings;
+    std::vector<std::pair<CControl*, CControlListener*>> mBindings;  // parameter controls and their bindings
 };
 
 // The kit's picture button: pressed while the mouse is down; its release

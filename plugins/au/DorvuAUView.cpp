@@ -103,7 +103,10 @@ void DorvuAUView::UpdateFileName() {
 }
 
 void DorvuAUView::UpdateProc(void* refCon, AudioUnit, AudioUnitPropertyID, AudioUnitScope, AudioUnitElement) {
-    static_cast<DorvuAUView*>(refCon)->UpdateFileName();
+    auto* view = static_cast<DorvuAUView*>(refCon);
+    view->UpdateFileName();
+    // The unit announces each change of its settings here: the controls follow too.
+    view->SyncControlsWithParameters();
 }
 
 void DorvuAUView::SetUnitProperty(AudioUnitPropertyID id, const void* data, UInt32 size) {

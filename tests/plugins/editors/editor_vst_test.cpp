@@ -79,6 +79,11 @@ TEST_F(VstEditor, ControlsExistOnlyWhileOpen) {
     effect->setParameter(kControlPolyphony, 1.0f);  // tells the closed editor
     Open();  // again
     EXPECT_FLOAT_EQ(editor->PolyphonySlider()->getValue(), 1.0f);
+    // A host that opens an open editor again keeps the one frame and its controls.
+    CFrame* frame = editor->getFrame();
+    Open();
+    EXPECT_EQ(editor->getFrame(), frame);
+    EXPECT_EQ(frame->GetSubPanes().size(), 10u);
 }
 
 TEST_F(VstEditor, SlidersSetVoicesAndHeadroomOfTheProgramAndTheEngine) {

@@ -101,9 +101,10 @@ TEST_F(AuView, ControlsSetTheUnitsParametersAndTheTextsFollow) {
     Click(Control(kStreamToggle));
     EXPECT_EQ(Parameter(kDorvuAUParam_Stream), 1);
 
-    // A change from elsewhere (the host) shows too: step 4 is 24dB.
+    // A change from elsewhere (the host) shows too: step 4 is 24dB, the slider at its end.
     ASSERT_EQ(AudioUnitSetParameter(unit->Unit(), kDorvuAUParam_Headroom, kAudioUnitScope_Global, 0, 400, 0), noErr);
     EXPECT_EQ(view->HeadroomText()->GetText(), "24dB");
+    EXPECT_FLOAT_EQ(Control(kHeadroomSlider)->getValue(), 1.0f);
 }
 
 TEST_F(AuView, SelectClearAndReloadGoThroughTheUnitsProperties) {
