@@ -167,8 +167,11 @@ CAUGUI_PushButton::CAUGUI_PushButton(CAUCarbonViewNib& view, const CRect& size, 
 }
 
 void CAUGUI_PushButton::valueChanged(CDrawContext*, CControl*) {
-    // One click: pressed, then back at rest; the release sends the command.
-    if (getValue() > 0.5f) return;
+    // One click: pressed, then back at rest; the release completes it.
+    if (getValue() <= 0.5f) ControlHit(0, 0);
+}
+
+void CAUGUI_PushButton::ControlHit(SInt16, UInt32) {
     HICommandExtended command;
     command.commandID = mCommand;
     mView.HandleCommand(nullptr, command);

@@ -75,6 +75,8 @@ public:
     CAUGUI_PushButton(CAUCarbonViewNib& view, const CRect& size, UInt32 command, CBitmap* picture);
     static const char* GetType() { return "pushbutton"; }
     UInt32 GetCommand() const { return mCommand; }
+    // A whole click (pressed, then back at rest): sends the command.
+    void ControlHit(SInt16 part, UInt32 modifiers);
 
 private:
     void valueChanged(CDrawContext*, CControl*) override;
