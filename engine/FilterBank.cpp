@@ -86,7 +86,7 @@ void TransposeScalar(LaneGroup& g, const Lane* lanes, int count, int n, bool in,
 
 // The same with 8 x 8 transposes; the lanes of each vector are all present
 // (count is a multiple of 8 for the vectors it touches) and n is 32.
-__attribute__((target("avx2"))) void Transpose8x8(__m256i r[8]) {
+__attribute__((target("avx2"), always_inline)) inline void Transpose8x8(__m256i r[8]) {
     const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
     const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
     const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
