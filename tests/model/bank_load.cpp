@@ -231,6 +231,7 @@ TEST_F(BankLoadTest, InstrumentThatFailsWhileLoadingIsReportedWithItsRowAndStops
     }
     engine->Unload();
     host.ClearRecords();
+    RegisterProgressWindow();
     EXPECT_FALSE(bank.LoadBank(false, true, true, false));
     EXPECT_TRUE(SawAlert(host, "Error loading the instrument of bank row 2"));
     EXPECT_EQ(engine->slotCount, 1);
