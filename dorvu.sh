@@ -44,7 +44,7 @@ build_release() {
   configure_and_build build -DCMAKE_BUILD_TYPE=Release -DDORVU_TESTS=OFF -DDORVU_BENCH=ON
   echo "== built:"
   for f in build/app/Dorvu build/plugins/au/DorvuAU.so build/plugins/vst/DorvuVST.so build/bench/*; do
-    [ -e "$f" ] && [ ! -d "$f" ] && echo "   $f"
+    [ -f "$f" ] && [ -x "$f" ] && echo "   $f"
   done
   return 0
 }
