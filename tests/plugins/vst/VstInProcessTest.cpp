@@ -218,3 +218,86 @@ TEST_F(DorvuVSTObject, TheAudioPathDoesNotAllocate) {
 
 }  // namespace
 #endif
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/StreamRecord.h"
+
+namespace {
+
+bool AnyStreamOpen(CDRE& engine) {
+    for (StreamRecord* r : engine.voiceStream)
+        if (r != nullptr && r->open.load() && !r->busy.load()) return true;
+    return false;
+}
+
+// The render path's only throwing call is the stream cleaning, which throws
+// when the I/O worker refuses a close because its queue is full. The worker is
+// held in the open of a FIFO nobody writes to, and the queue is filled behind
+// it; the render that then closes a retired stream must output silence.
+TEST_F(DorvuVSTObject, ARenderWhoseStreamCloseThrowsOutputsSilence) {
+    modeltest::SampleSpec longSine;
+    longSine.frames = 100000;  // longer than the resident part: it streams
+    longSine.rootKey = 60;
+    ASSERT_TRUE(modeltest::WriteSample(files.folder / "sine.wav", longSine));
+    std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts, 1);
+    ASSERT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0);
+    ASSERT_EQ(effect->Engine().ready.load(), 1);
+
+    VstMidiEvent first = NoteOn(0x90, 0);
+    SendNote(*effect, first);
+    for (int block = 0; block < 400 && !AnyStreamOpen(effect->Engine()); ++block) {
+        Render(*effect, 512);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(AnyStreamOpen(effect->Engine()));
+
+    const std::string fifo = files.folder / "hold";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FSSpec fifoSpec = plugtest::SpecFor(fifo);
+    HParamBlockRec hold{};
+    hold.ioNamePtr = fifoSpec.name;
+    hold.ioVRefNum = fifoSpec.vRefNum;
+    hold.ioDirID = fifoSpec.parID;
+    hold.ioPermssn = fsRdPerm;
+    ASSERT_EQ(PBHOpenDFAsync(&hold), noErr);
+    std::unique_ptr<ParamBlockRec[]> fillers(new ParamBlockRec[8192]());
+    int issued = 0;
+    // Filled again after a pause: the worker frees the open's cell when it takes it.
+    for (int pass = 0; pass < 2; ++pass) {
+        while (issued < 8192 && PBCloseAsync(&fillers[std::size_t(issued)]) == noErr) ++issued;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_LT(issued, 8192);  // the queue is full
+
+    // All sound off retires the open stream; a new note sounds from its resident part.
+    VstMidiEvent allOff{};
+    allOff.type = kVstMidiType;
+    allOff.byteSize = sizeof allOff;
+    allOff.midiData[0] = static_cast<char>(0xB0);
+    allOff.midiData[1] = 120;
+    SendNote(*effect, allOff);
+    VstMidiEvent second = NoteOn(0x90, 0);
+    second.midiData[1] = 72;
+    SendNote(*effect, second);
+    auto failed = Render(*effect, 512);
+    for (const auto& channel : failed) EXPECT_EQ(plugtest::FirstSound(channel), -1);
+
+    int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the worker go on
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    for (int i = issued - 1; i >= 0 && fillers[std::size_t(i)].ioResult.load() == 1;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    FSClose(hold.ioRefNum);
+
+    // The voice was sounding: the next render, whose close is taken, is heard.
+    auto next = Render(*effect, 512);
+    EXPECT_GT(plugtest::Energy(next[0]), 0.0);
+}
+
+}  // namespace
