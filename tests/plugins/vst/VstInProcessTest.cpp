@@ -230,32 +230,43 @@ TEST_F(DorvuVSTObject, TheAudioPathDoesNotAllocate) {
 
 namespace {
 
-bool AnyStreamOpen(CDRE& engine) {
+// The open stream record of a voice, if one is open and idle.
+StreamRecord* OpenStream(CDRE& engine) {
     for (StreamRecord* r : engine.voiceStream)
-        if (r != nullptr && r->open.load() && !r->busy.load()) return true;
-    return false;
+        if (r != nullptr && r->open.load() && !r->busy.load()) return r;
+    return nullptr;
 }
 
-// The render path's only throwing call is the stream cleaning, which throws
-// when the I/O worker refuses a close because its queue is full. The worker is
-// held in the open of a FIFO nobody writes to, and the queue is filled behind
-// it; the render that then closes a retired stream must output silence.
-TEST_F(DorvuVSTObject, ARenderWhoseStreamCloseThrowsOutputsSilence) {
-    modeltest::SampleSpec longSine;
-    longSine.frames = 100000;  // longer than the resident part: it streams
-    longSine.rootKey = 60;
-    ASSERT_TRUE(modeltest::WriteSample(files.folder / "sine.wav", longSine));
-    std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts, 1);
-    ASSERT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0);
-    ASSERT_EQ(effect->Engine().ready.load(), 1);
-
-    VstMidiEvent first = NoteOn(0x90, 0);
-    SendNote(*effect, first);
-    for (int block = 0; block < 400 && !AnyStreamOpen(effect->Engine()); ++block) {
-        Render(*effect, 512);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// The engine's only throwing calls on these paths are the stream closes; these
+// tests make them fail and check that the plug-in keeps the exceptions inside.
+class DorvuVSTStreaming : public DorvuVSTObject {
+protected:
+    // Streams the fixture instrument (its sample made longer than the resident
+    // part) and plays note 60 until its stream file is open.
+    StreamRecord* StartStreaming() {
+        modeltest::SampleSpec longSine;
+        longSine.frames = 100000;
+        longSine.rootKey = 60;
+        EXPECT_TRUE(modeltest::WriteSample(files.folder / "sine.wav", longSine));
+        std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts, 1);
+        EXPECT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0);
+        EXPECT_EQ(effect->Engine().ready.load(), 1);
+        VstMidiEvent note = NoteOn(0x90, 0);
+        SendNote(*effect, note);
+        for (int block = 0; block < 400 && OpenStream(effect->Engine()) == nullptr; ++block) {
+            Render(*effect, 512);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return OpenStream(effect->Engine());
     }
-    ASSERT_TRUE(AnyStreamOpen(effect->Engine()));
+};
+
+// The render path throws only when the I/O worker refuses a stream close
+// because its queue is full. The worker is held in the open of a FIFO nobody
+// writes to, and the queue is filled behind it; the render that then closes a
+// retired stream must output silence.
+TEST_F(DorvuVSTStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
+    ASSERT_NE(StartStreaming(), nullptr);
 
     const std::string fifo = files.folder / "hold";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -298,6 +309,22 @@ TEST_F(DorvuVSTObject, ARenderWhoseStreamCloseThrowsOutputsSilence) {
     // The voice was sounding: the next render, whose close is taken, is heard.
     auto next = Render(*effect, 512);
     EXPECT_GT(plugtest::Energy(next[0]), 0.0);
+}
+
+// Unload throws when a stream's file cannot be closed (here its reference is
+// closed behind the engine's back): reloads, program changes and destruction
+// keep the exception inside, and a reload still loads.
+TEST_F(DorvuVSTStreaming, AnUnloadThatThrowsReachesNoCaller) {
+    StreamRecord* record = StartStreaming();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(FSClose(record->openBlock.ioRefNum.load()), noErr);
+    EXPECT_NO_THROW(effect->setParameter(kControlReload, 1.0f));
+    EXPECT_EQ(effect->Engine().ready.load(), 1);
+    EXPECT_NO_THROW(effect->setProgram(0));
+    VstMidiEvent note = NoteOn(0x90, 0);
+    SendNote(*effect, note);
+    EXPECT_GT(plugtest::Energy(Render(*effect, 512)[0]), 0.0);
+    EXPECT_NO_THROW(effect.reset());
 }
 
 }  // namespace
