@@ -55,6 +55,45 @@ __attribute__((target("avx2"))) inline void StoreLanes(SInt32* out, __m256i vali
         _mm256_maskstore_epi32(reinterpret_cast<int*>(out), valid, value);
 }
 
+// Stereo 16- and 24-bit frames: frames f and f + 1 of an output frame lie in
+// 8 (16-bit) or 12 (24-bit) adjacent bytes, so one load per output frame
+// brings both neighbours of both sides. Output frames j and j + 4 share a
+// vector (one per 128-bit half); a byte shuffle puts each sample at the top
+// of its 32-bit lane (left f, right f, left f + 1, right f + 1), and two
+// rounds of unpacking give one vector per sample kind in frame order.
+template <int Bytes>
+__attribute__((target("avx2"))) inline __m128i FramePair(const char* frames, UInt32 rel) {
+    const char* f = frames + UInt64(rel >> 12) * (2 * Bytes);
+    if constexpr (Bytes == 2)
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f));
+    else
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f - 4));  // the 12 bytes end the 16
+}
+
+template <int Bytes>
+__attribute__((target("avx2"))) inline void StereoNeighbours(const char* frames, UInt32 start, UInt32 inc, int count,
+                                                             __m256i frac, __m256i valid, SInt32* left, SInt32* right) {
+    const __m256i spread = Bytes == 2 ? _mm256_setr_epi8(-1, -1, 0, 1, -1, -1, 2, 3, -1, -1, 4, 5, -1, -1, 6, 7,
+                                                         -1, -1, 0, 1, -1, -1, 2, 3, -1, -1, 4, 5, -1, -1, 6, 7)
+                                      : _mm256_setr_epi8(-1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15,
+                                                         -1, 4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15);
+    __m256i r[4];
+    for (int j = 0; j < 4; ++j) {
+        // lanes past count repeat the last frame: nothing beyond it is read
+        const int low = j < count ? j : count - 1, high = j + 4 < count ? j + 4 : count - 1;
+        const __m256i both = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(FramePair<Bytes>(frames, start + UInt32(low) * inc)),
+            FramePair<Bytes>(frames, start + UInt32(high) * inc), 1);
+        r[j] = _mm256_srai_epi32(_mm256_shuffle_epi8(both, spread), 8);
+    }
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    StoreLanes(left, valid, count,
+               InterpolateLanes(_mm256_unpacklo_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3), frac));
+    StoreLanes(right, valid, count,
+               InterpolateLanes(_mm256_unpackhi_epi64(t0, t2), _mm256_unpackhi_epi64(t1, t3), frac));
+}
+
 // Entries from[pick] of sixteen: the low three bits of pick choose within a
 // group of eight, `upper` (pick > 7) chooses the group.
 __attribute__((target("avx2"))) inline __m256i PickEntries(const SInt32* from, __m256i pick, __m256i upper) {
@@ -169,31 +208,8 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
         const __m256i frac = _mm256_and_si256(rel, _mm256_set1_epi32(4095));
         const __m256i offset = _mm256_mullo_epi32(frame, _mm256_set1_epi32(stride));
         if constexpr (Channels == 2 && (Bytes == 2 || Bytes == 3)) {
-            // 64-bit gathers: one holds both sides of frame f, and for 16-bit
-            // samples frame f + 1's too; a second, 4 bytes on, holds frame
-            // f + 1's 24-bit samples.
-            const long long* at = reinterpret_cast<const long long*>(base + (4 - Bytes));
-            const long long* later = reinterpret_cast<const long long*>(base + (4 - Bytes) + (Bytes == 3 ? 4 : 0));
-            const __m128i offLow = _mm256_castsi256_si128(offset), offHigh = _mm256_extracti128_si256(offset, 1);
-            const __m256i maskLow = _mm256_cvtepi32_epi64(_mm256_castsi256_si128(valid));
-            const __m256i maskHigh = _mm256_cvtepi32_epi64(_mm256_extracti128_si256(valid, 1));
-            const __m256i a0 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), at, offLow, maskLow, 1);
-            const __m256i a1 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), at, offHigh, maskHigh, 1);
-            __m256i b0 = a0, b1 = a1;
-            if constexpr (Bytes == 3) {
-                b0 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), later, offLow, maskLow, 1);
-                b1 = _mm256_mask_i32gather_epi64(_mm256_setzero_si256(), later, offHigh, maskHigh, 1);
-            }
-            constexpr int nextLeft = Bytes == 3 ? 16 : 32, nextRight = Bytes == 3 ? 40 : 48;
-            const __m256i words[2][2] = {
-                {SampleWords<Bytes, 0>(a0, a1), SampleWords<Bytes, nextLeft>(b0, b1)},
-                {SampleWords<Bytes, 8 * Bytes>(a0, a1), SampleWords<Bytes, nextRight>(b0, b1)}};
-            for (int c = 0; c < 2; ++c) {
-                const __m256i s0 = _mm256_srai_epi32(_mm256_and_si256(words[c][0], keep), 8);
-                const __m256i s1 = _mm256_srai_epi32(_mm256_and_si256(words[c][1], keep), 8);
-                const __m256i value = InterpolateLanes(s0, s1, frac);
-                StoreLanes((c == 0 ? left : right) + i, valid, n - i, value);
-            }
+            StereoNeighbours<Bytes>(frames + (pos >> 12) * UInt64(stride), rel0 + UInt32(i) * UInt32(inc), UInt32(inc), n - i, frac, valid,
+                                    left + i, right + i);
             continue;
         }
         if constexpr (Channels == 1 && Bytes <= 2) {
