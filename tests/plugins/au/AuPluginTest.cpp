@@ -156,6 +156,17 @@ TEST_F(DorvuAUHosted, CustomPropertiesAndListeners) {
     ASSERT_EQ(AudioUnitRemovePropertyListenerWithUserData(unit->Unit(), 64001, CountProgramChanges, &seen), noErr);
     SetParam(0, 9);
     EXPECT_EQ(seen.program, 2);
+
+    // The file property's lying name length is cut to the 63 bytes its value holds.
+    UInt8 spec[70] = {};
+    spec[6] = 255;
+    std::memset(spec + 7, 'f', 63);
+    EXPECT_EQ(AudioUnitSetProperty(unit->Unit(), 64002, kAudioUnitScope_Global, 0, spec, sizeof spec), noErr);
+    UInt8 specBack[70] = {};
+    UInt32 specSize = sizeof specBack;
+    ASSERT_EQ(AudioUnitGetProperty(unit->Unit(), 64002, kAudioUnitScope_Global, 0, specBack, &specSize), noErr);
+    EXPECT_EQ(specBack[6], 63);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(specBack + 7), 63), std::string(63, 'f'));
 }
 
 TEST_F(DorvuAUHosted, FileClearAndReloadProperties) {
