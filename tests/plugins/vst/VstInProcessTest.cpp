@@ -219,23 +219,11 @@ TEST_F(DorvuVSTObject, TheAudioPathDoesNotAllocate) {
 }  // namespace
 #endif
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <thread>
-
-#include "engine/StreamRecord.h"
+#include "tests/plugins/StreamFaults.h"
 
 namespace {
 
-// The open stream record of a voice, if one is open and idle.
-StreamRecord* OpenStream(CDRE& engine) {
-    for (StreamRecord* r : engine.voiceStream)
-        if (r != nullptr && r->open.load() && !r->busy.load()) return r;
-    return nullptr;
-}
+using plugtest::OpenStream;
 
 // The engine's only throwing calls on these paths are the stream closes; these
 // tests make them fail and check that the plug-in keeps the exceptions inside.
@@ -244,10 +232,7 @@ protected:
     // Streams the fixture instrument (its sample made longer than the resident
     // part) and plays note 60 until its stream file is open.
     StreamRecord* StartStreaming() {
-        modeltest::SampleSpec longSine;
-        longSine.frames = 100000;
-        longSine.rootKey = 60;
-        EXPECT_TRUE(modeltest::WriteSample(files.folder / "sine.wav", longSine));
+        plugtest::LengthenFixtureSample(files);
         std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts, 1);
         EXPECT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0);
         EXPECT_EQ(effect->Engine().ready.load(), 1);
@@ -262,29 +247,13 @@ protected:
 };
 
 // The render path throws only when the I/O worker refuses a stream close
-// because its queue is full. The worker is held in the open of a FIFO nobody
-// writes to, and the queue is filled behind it; the render that then closes a
-// retired stream must output silence.
+// because its queue is full: the render that then closes a retired stream
+// must output silence.
 TEST_F(DorvuVSTStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
     ASSERT_NE(StartStreaming(), nullptr);
 
-    const std::string fifo = files.folder / "hold";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    FSSpec fifoSpec = plugtest::SpecFor(fifo);
-    HParamBlockRec hold{};
-    hold.ioNamePtr = fifoSpec.name;
-    hold.ioVRefNum = fifoSpec.vRefNum;
-    hold.ioDirID = fifoSpec.parID;
-    hold.ioPermssn = fsRdPerm;
-    ASSERT_EQ(PBHOpenDFAsync(&hold), noErr);
-    std::unique_ptr<ParamBlockRec[]> fillers(new ParamBlockRec[8192]());
-    int issued = 0;
-    // Filled again after a pause: the worker frees the open's cell when it takes it.
-    for (int pass = 0; pass < 2; ++pass) {
-        while (issued < 8192 && PBCloseAsync(&fillers[std::size_t(issued)]) == noErr) ++issued;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_LT(issued, 8192);  // the queue is full
+    auto full = std::make_unique<plugtest::StIOQueueFull>(files.folder.Path());
+    ASSERT_TRUE(full->Full());
 
     // All sound off retires the open stream; a new note sounds from its resident part.
     VstMidiEvent allOff{};
@@ -299,12 +268,7 @@ TEST_F(DorvuVSTStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
     auto failed = Render(*effect, 512);
     for (const auto& channel : failed) EXPECT_EQ(plugtest::FirstSound(channel), -1);
 
-    int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the worker go on
-    ASSERT_GE(writer, 0);
-    ::close(writer);
-    for (int i = issued - 1; i >= 0 && fillers[std::size_t(i)].ioResult.load() == 1;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    FSClose(hold.ioRefNum);
+    full.reset();  // the worker goes on
 
     // The voice was sounding: the next render, whose close is taken, is heard.
     auto next = Render(*effect, 512);

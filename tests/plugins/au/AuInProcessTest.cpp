@@ -1,0 +1,90 @@
+// DorvuAU opened in this process through its entry point, so that the test
+// shares its file layer: engine calls that throw on the render and load paths
+// stay inside the unit.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/ausdk/ComponentEntryPoint.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "plugins/au/DorvuAU.h"
+#include "plugins/au/DorvuAUBundle.h"
+#include "tests/plugins/AuFixtures.h"
+#include "tests/plugins/StreamFaults.h"
+
+namespace {
+
+using namespace plugtest;
+using testhost::AuInstance;
+using testhost::BusSamples;
+
+OSStatus UnitEntry(ComponentParameters* params, void* storage) {
+    return ausdk::ComponentEntryPoint<DorvuAU>::Dispatch(params, storage);
+}
+
+class DorvuAUStreaming : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OSStatus result = noErr;
+        unit = AuInstance::Open({DorvuAUDescription(), kDorvuAUName, kDorvuAUVersion, "DorvuAUEntry", UnitEntry}, result);
+        ASSERT_EQ(result, noErr);
+        ASSERT_EQ(unit->SetAllOutputFormats(44100, 2), noErr);
+        ASSERT_EQ(unit->Initialize(), noErr);
+    }
+    CDRE& Engine() { return static_cast<DorvuAU*>(static_cast<ausdk::AUBase*>(unit->Unit()->storage))->Engine(); }
+    BusSamples Pull() {
+        BusSamples out;
+        EXPECT_EQ(unit->PullAllBuses(512, out), noErr);
+        return out;
+    }
+    // Streams the fixture instrument, its sample made longer than the part
+    // kept in memory, and plays note 60 until its stream file is open.
+    StreamRecord* StartStreaming() {
+        LengthenFixtureSample(files);
+        CFMutableDictionaryRef state = StateWithChunk(Fixtures::Chunk({files.instrument}, kAUSettingsTexts, 1));
+        EXPECT_EQ(unit->RestoreState(state), noErr);
+        CFRelease(state);
+        EXPECT_EQ(Engine().ready.load(), 1);
+        unit->SendMIDI(0x90, 60, 127, 0);
+        for (int pull = 0; pull < 400 && OpenStream(Engine()) == nullptr; ++pull) {
+            Pull();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return OpenStream(Engine());
+    }
+
+    PP::HeadlessHost host;
+    Fixtures files;
+    std::unique_ptr<AuInstance> unit;
+};
+
+// The render path throws only when the I/O worker refuses a stream close
+// because its queue is full: the pull that then closes a retired stream is silent.
+TEST_F(DorvuAUStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
+    ASSERT_NE(StartStreaming(), nullptr);
+    auto full = std::make_unique<StIOQueueFull>(files.folder.Path());
+    ASSERT_TRUE(full->Full());
+    unit->SendMIDI(0xB0, 120, 0, 0);  // all sound off retires the open stream
+    unit->SendMIDI(0x90, 72, 127, 0);  // and a new note sounds from memory
+    BusSamples failed = Pull();
+    for (UInt32 bus = 0; bus < 4; ++bus) EXPECT_EQ(BusEnergy(failed, bus), 0.0) << bus;
+    full.reset();
+    EXPECT_GT(BusEnergy(Pull(), 0), 0.0);
+}
+
+// Unload throws when a stream's file cannot be closed (its reference closed
+// behind the engine's back): the reload property still loads, and closing the
+// unit keeps the exception inside.
+TEST_F(DorvuAUStreaming, AnUnloadThatThrowsReachesNoCaller) {
+    StreamRecord* record = StartStreaming();
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(FSClose(record->openBlock.ioRefNum.load()), noErr);
+    UInt32 zero = 0;
+    EXPECT_EQ(unit->Set(64004, kAudioUnitScope_Global, 0, zero), noErr);
+    EXPECT_EQ(Engine().ready.load(), 1);
+    unit->SendMIDI(0x90, 60, 127, 0);
+    EXPECT_GT(BusEnergy(Pull(), 0), 0.0);
+    EXPECT_NO_THROW(unit.reset());
+}
+
+}  // namespace
