@@ -108,6 +108,33 @@ __attribute__((target("avx2"))) inline __m256i PickEntries(const SInt32* from, _
 // permutes and a blend (the eight frames lie within sixteen source frames).
 constexpr UInt64 kWindowIncrementLimit = 8192;
 
+// Mono 16-bit samples stepping at most one frame per output frame, straight
+// from the sample data: each group of eight output frames reads its nine
+// frames as two overlapping loads of eight (frames from b and from b + 1),
+// with b moved back where nine frames from it would pass the span. No
+// window: its stores would still be on their way when the loads came.
+__attribute__((target("avx2"))) inline void RunNineFrames16(const char* first, UInt32 rel0, UInt32 inc, int n,
+                                                            int span, SInt32* left) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(inc)));
+    for (int i = 0; i < n; i += 8) {
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lanes);
+        const UInt32 start = rel0 + UInt32(i) * inc;
+        const int base = int(start >> 12) < span - 9 ? int(start >> 12) : span - 9;
+        const __m256i rel = _mm256_add_epi32(_mm256_set1_epi32(int(start)), steps);
+        const __m256i pick = _mm256_sub_epi32(_mm256_srli_epi32(rel, 12), _mm256_set1_epi32(base));
+        const __m256i frac = _mm256_and_si256(rel, _mm256_set1_epi32(4095));
+        const char* at = first + base * 2;
+        const __m256i from0 =
+            _mm256_slli_epi32(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))), 8);
+        const __m256i from1 =
+            _mm256_slli_epi32(_mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2))), 8);
+        StoreLanes(left + i, valid, n - i,
+                   InterpolateLanes(_mm256_permutevar8x32_epi32(from0, pick), _mm256_permutevar8x32_epi32(from1, pick),
+                                    frac));
+    }
+}
+
 template <int Bytes, int Channels, bool Within8>
 __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 pos, UInt64 inc, int n, SInt32* left,
                                                     SInt32* right) {
@@ -115,6 +142,12 @@ __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 po
     const char* first = frames + (pos >> 12) * UInt64(stride);
     const UInt32 rel0 = UInt32(pos & 4095);
     const int span = int((rel0 + UInt32(n - 1) * UInt32(inc)) >> 12) + 2;  // frames up to the last partner
+    if constexpr (Bytes == 2 && Channels == 1 && Within8) {
+        if (span >= 9) {
+            RunNineFrames16(first, rel0, UInt32(inc), n, span, left);
+            return;
+        }
+    }
     alignas(32) SInt32 window[Channels][2 * kBlockFramesMax + 24];
     int decoded = 0;
     if constexpr (Bytes == 2 && Channels == 1) {
