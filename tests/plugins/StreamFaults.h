@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -49,11 +51,10 @@ public:
         mHold.ioDirID = spec.parID;
         mHold.ioPermssn = fsRdPerm;
         if (PBHOpenDFAsync(&mHold) != noErr) return;
-        // Filled again after a pause: the worker frees the open's cell when it takes it.
-        for (int pass = 0; pass < 2; ++pass) {
-            while (mIssued < kFillers && PBCloseAsync(&mFillers[std::size_t(mIssued)]) == noErr) ++mIssued;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        // The worker frees the open's cell when it takes it: fill only once it waits in the open.
+        for (int tries = 0; tries < 5000 && !AThreadWaitsInOpen(); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (mIssued < kFillers && PBCloseAsync(&mFillers[std::size_t(mIssued)]) == noErr) ++mIssued;
     }
     ~StIOQueueFull() {
         // A writer's open lets the held open finish; it succeeds once the worker waits in it.
@@ -75,6 +76,19 @@ public:
     bool Full() const { return mIssued > 0 && mIssued < kFillers; }
 
 private:
+    // Another thread of this process is inside openat (x86-64 call 257), as the
+    // worker is while it waits for the FIFO's writer.
+    static bool AThreadWaitsInOpen() {
+        const std::string self = std::to_string(::gettid());
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            if (task.path().filename() == self) continue;
+            std::ifstream call(task.path() / "syscall");
+            std::string number;
+            if (call >> number && number == "257") return true;
+        }
+        return false;
+    }
+
     static constexpr int kFillers = 8192;
     static constexpr OSErr kPending = 1;  // ioResult of a call not yet done
     std::string mFifo;
