@@ -2,6 +2,8 @@
 // cross a byte boundary are read and written field by field with these.
 #pragma once
 
+#include <cstring>
+
 #include "MacTypes.h"
 
 namespace endian {
@@ -55,6 +57,20 @@ inline void StoreLE32(void* p, UInt32 v) {
     b[1] = UInt8(v >> 8);
     b[2] = UInt8(v >> 16);
     b[3] = UInt8(v >> 24);
+}
+
+// Fields kept in the machine's own byte order, for records that never leave
+// the machine (clipboard rows, the plug-ins' settings record between unit and
+// view). Returned by value: packed records' fields may not be bound by reference.
+template <class T>
+void PutNative(UInt8* out, std::size_t offset, T value) {
+    std::memcpy(out + offset, &value, sizeof value);
+}
+template <class T>
+T GetNative(const UInt8* in, std::size_t offset) {
+    T value;
+    std::memcpy(&value, in + offset, sizeof value);
+    return value;
 }
 
 }  // namespace endian

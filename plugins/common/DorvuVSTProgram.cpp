@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/carbon/Endian.h"
+
 DorvuVSTProgram::DorvuVSTProgram() : headroomStep(0), maxVoices(kDefaultVoices), fileSpec(), programName(), streamFlag(0) {
     SetName("Init");
 }
@@ -24,35 +26,23 @@ namespace {
 constexpr std::size_t kHeadroomAt = 0, kVoicesAt = 2, kVRefNumAt = 4, kParIDAt = 6, kNameAt = 10, kProgramNameAt = 74,
                       kStreamAt = 98;
 
-template <class T>
-void Put(UInt8* out, std::size_t at, T value) {
-    std::memcpy(out + at, &value, sizeof value);
-}
-
-template <class T>
-T Take(const UInt8* in, std::size_t at) {
-    T value;
-    std::memcpy(&value, in + at, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 void ProgramToBytes(const DorvuVSTProgram& program, UInt8* out) {
-    Put(out, kHeadroomAt, program.headroomStep);
-    Put(out, kVoicesAt, program.maxVoices);
-    Put(out, kVRefNumAt, program.fileSpec.vRefNum);
-    Put(out, kParIDAt, program.fileSpec.parID);
+    endian::PutNative(out, kHeadroomAt, program.headroomStep);
+    endian::PutNative(out, kVoicesAt, program.maxVoices);
+    endian::PutNative(out, kVRefNumAt, program.fileSpec.vRefNum);
+    endian::PutNative(out, kParIDAt, program.fileSpec.parID);
     std::memcpy(out + kNameAt, program.fileSpec.name, sizeof program.fileSpec.name);
     std::memcpy(out + kProgramNameAt, program.programName, kProgramNameSize);
     out[kStreamAt] = program.streamFlag;
 }
 
 void ProgramFromBytes(const UInt8* in, SInt16 maxStep, DorvuVSTProgram& program) {
-    program.headroomStep = ClampHeadroom(Take<SInt16>(in, kHeadroomAt), maxStep);
-    program.maxVoices = ClampVoices(Take<SInt16>(in, kVoicesAt));
-    program.fileSpec.vRefNum = Take<SInt16>(in, kVRefNumAt);
-    program.fileSpec.parID = Take<SInt32>(in, kParIDAt);
+    program.headroomStep = ClampHeadroom(endian::GetNative<SInt16>(in, kHeadroomAt), maxStep);
+    program.maxVoices = ClampVoices(endian::GetNative<SInt16>(in, kVoicesAt));
+    program.fileSpec.vRefNum = endian::GetNative<SInt16>(in, kVRefNumAt);
+    program.fileSpec.parID = endian::GetNative<SInt32>(in, kParIDAt);
     std::memset(program.fileSpec.name, 0, sizeof program.fileSpec.name);
     UInt8 nameLength = std::min<UInt8>(in[kNameAt], sizeof program.fileSpec.name - 1);
     program.fileSpec.name[0] = nameLength;
