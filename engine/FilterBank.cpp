@@ -31,35 +31,47 @@ struct alignas(32) LaneGroup {
     Floats x1[2], x2[2], y1[2], y2[2];
 };
 
-// The kernel's body, compiled twice below: for the baseline and for AVX2.
-__attribute__((always_inline)) inline void FilterGroupBody(LaneGroup& g, int n) {
+// One frame of one vector's eight filters, in place: the input samples
+// become the saturated outputs (float to int as SaturateToInt does it: truncation,
+// out of range gives the lowest value, the highest value from 2^31 up, NaN
+// to 0).
+struct FilterHistory {
+    Floats x1, x2, y1, y2;
+};
+
+__attribute__((always_inline)) inline void FilterStep(const LaneGroup& g, int v, Ints& samples, FilterHistory& h) {
     const Floats top = Floats{} + 2147483648.0f;
     const Ints highest = Ints{} + 0x7FFFFFFF;
-    Floats x1a = g.x1[0], x2a = g.x2[0], y1a = g.y1[0], y2a = g.y2[0];
-    Floats x1b = g.x1[1], x2b = g.x2[1], y1b = g.y1[1], y2b = g.y2[1];
+    const Floats x = __builtin_convertvector(samples, Floats) * g.gain[v];
+    const Floats y = g.nb0[v] * x + g.nb1[v] * h.x1 + g.nb2[v] * h.x2 - g.na1[v] * h.y1 - g.na2[v] * h.y2;
+    h.x2 = h.x1;
+    h.x1 = x;
+    h.y2 = h.y1;
+    h.y1 = y;
+    const Ints high = y >= top;
+    const Ints nan = y != y;
+    const Ints r = __builtin_convertvector(y, Ints);
+    samples = ((r & ~high) | (highest & high)) & ~nan;
+}
+
+__attribute__((always_inline)) inline void TakeHistory(const LaneGroup& g, FilterHistory h[2]) {
+    for (int v = 0; v < 2; ++v) h[v] = FilterHistory{g.x1[v], g.x2[v], g.y1[v], g.y2[v]};
+}
+
+__attribute__((always_inline)) inline void KeepHistory(LaneGroup& g, const FilterHistory h[2]) {
+    for (int v = 0; v < 2; ++v) g.x1[v] = h[v].x1, g.x2[v] = h[v].x2, g.y1[v] = h[v].y1, g.y2[v] = h[v].y2;
+}
+
+// The kernel's body, compiled twice below: for the baseline and for AVX2.
+// The two vectors' steps alternate, so that each fills the other's wait.
+__attribute__((always_inline)) inline void FilterGroupBody(LaneGroup& g, int n) {
+    FilterHistory h[2];
+    TakeHistory(g, h);
     for (int i = 0; i < n; ++i) {
-        const Floats xa = __builtin_convertvector(g.in[0][i], Floats) * g.gain[0];
-        const Floats xb = __builtin_convertvector(g.in[1][i], Floats) * g.gain[1];
-        const Floats ya = g.nb0[0] * xa + g.nb1[0] * x1a + g.nb2[0] * x2a - g.na1[0] * y1a - g.na2[0] * y2a;
-        const Floats yb = g.nb0[1] * xb + g.nb1[1] * x1b + g.nb2[1] * x2b - g.na1[1] * y1b - g.na2[1] * y2b;
-        x2a = x1a;
-        x1a = xa;
-        y2a = y1a;
-        y1a = ya;
-        x2b = x1b;
-        x1b = xb;
-        y2b = y1b;
-        y1b = yb;
-        // float to int as SaturateToInt does it: truncation (out of range
-        // gives the lowest value), the highest value from 2^31 up, NaN to 0.
-        const Ints highA = ya >= top, highB = yb >= top;
-        const Ints nanA = ya != ya, nanB = yb != yb;
-        const Ints ra = __builtin_convertvector(ya, Ints), rb = __builtin_convertvector(yb, Ints);
-        g.in[0][i] = ((ra & ~highA) | (highest & highA)) & ~nanA;
-        g.in[1][i] = ((rb & ~highB) | (highest & highB)) & ~nanB;
+        FilterStep(g, 0, g.in[0][i], h[0]);
+        FilterStep(g, 1, g.in[1][i], h[1]);
     }
-    g.x1[0] = x1a, g.x2[0] = x2a, g.y1[0] = y1a, g.y2[0] = y2a;
-    g.x1[1] = x1b, g.x2[1] = x2b, g.y1[1] = y1b, g.y2[1] = y2b;
+    KeepHistory(g, h);
 }
 
 void FilterGroupBaseline(LaneGroup& g, int n) {
@@ -124,6 +136,47 @@ __attribute__((target("avx2"))) void TransposeAvx2(LaneGroup& g, const Lane* lan
     }
 }
 
+// Sixteen whole lanes of 32 frames: each lane's eight frames at a time are
+// transposed in registers, filtered and transposed back, so the samples
+// never pass through the group's rows (the shuffles overlap the arithmetic).
+__attribute__((target("avx2"))) void FilterSixteenAvx2(LaneGroup& g, const Lane* lanes) {
+    FilterHistory h[2];
+    TakeHistory(g, h);
+    for (int block = 0; block < kBlockFrames; block += 8) {
+        __m256i r[2][8];
+        for (int v = 0; v < 2; ++v) {
+            for (int k = 0; k < 8; ++k)
+                r[v][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[v * 8 + k].samples + block));
+            Transpose8x8(r[v]);
+        }
+        for (int i = 0; i < 8; ++i) {
+            Ints a = reinterpret_cast<Ints>(r[0][i]), b = reinterpret_cast<Ints>(r[1][i]);
+            FilterStep(g, 0, a, h[0]);
+            FilterStep(g, 1, b, h[1]);
+            r[0][i] = reinterpret_cast<__m256i>(a);
+            r[1][i] = reinterpret_cast<__m256i>(b);
+        }
+        for (int v = 0; v < 2; ++v) {
+            Transpose8x8(r[v]);
+            for (int k = 0; k < 8; ++k)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[v * 8 + k].samples + block), r[v][k]);
+        }
+    }
+    KeepHistory(g, h);
+}
+
+// The filters' history back from the group.
+void StoreHistory(const LaneGroup& g, const Lane* lanes, int count) {
+    for (int l = 0; l < count; ++l) {
+        const int v = l / kLanes, k = l % kLanes;
+        CNewLowPass& f = *lanes[l].filter;
+        f.x1 = g.x1[v][k];
+        f.x2 = g.x2[v][k];
+        f.y1 = g.y1[v][k];
+        f.y2 = g.y2[v][k];
+    }
+}
+
 // Runs up to 16 lanes; absent lanes filter zeros with zero coefficients.
 void FilterLanes(const Lane* lanes, int count, int n) {
     const bool avx2 = CpuHasAvx2();
@@ -144,6 +197,11 @@ void FilterLanes(const Lane* lanes, int count, int n) {
         g.y1[v][k] = f.y1;
         g.y2[v][k] = f.y2;
     }
+    if (avx2 && n == kBlockFrames && count == 2 * kLanes) {
+        FilterSixteenAvx2(g, lanes);
+        StoreHistory(g, lanes, count);
+        return;
+    }
     const int full = avx2 && n == kBlockFrames ? count / kLanes : 0;  // vectors with all eight lanes
     if (full < 2) std::memset(static_cast<void*>(&g.in[full]), 0, sizeof g.in[0] * (2 - full));
     if (full) TransposeAvx2(g, lanes, full, true);
@@ -154,14 +212,7 @@ void FilterLanes(const Lane* lanes, int count, int n) {
         FilterGroupBaseline(g, n);
     if (full) TransposeAvx2(g, lanes, full, false);
     TransposeScalar(g, lanes + full * kLanes, count - full * kLanes, n, false, full);
-    for (int l = 0; l < count; ++l) {
-        const int v = l / kLanes, k = l % kLanes;
-        CNewLowPass& f = *lanes[l].filter;
-        f.x1 = g.x1[v][k];
-        f.x2 = g.x2[v][k];
-        f.y1 = g.y1[v][k];
-        f.y2 = g.y2[v][k];
-    }
+    StoreHistory(g, lanes, count);
 }
 
 }  // namespace
