@@ -49,17 +49,6 @@ public:
     std::map<MessageT, int> counts;
 };
 
-// Runs the host and the dispatcher until `done` or a timeout.
-bool RunUntil(const std::function<bool()>& done, double seconds = 3.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        PP::GetHost().ProcessEvents(0.02);
-        LEventDispatcher::DispatchQueuedEvents();
-    }
-    return true;
-}
-
 void ClickAt(const Rect& window, SInt16 h, SInt16 v) {
     xvfb::Xdotool({"mousemove", std::to_string(window.left + h), std::to_string(window.top + v), "click", "1"});
 }
@@ -86,12 +75,12 @@ TEST(LayoutWindowOnX, ControlsTakeRealInputAndBroadcastIt) {
 
     // Check box: one click turns it on.
     ClickAt(global, 28, 110);
-    EXPECT_TRUE(RunUntil([&] { return recorder.values.count(msg_Check) > 0; }));
+    EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.values.count(msg_Check) > 0; }));
     EXPECT_EQ(recorder.values[msg_Check], 1);
 
     // Slider: a click at the middle of the track moves the value there.
     ClickAt(global, 120, 152);
-    EXPECT_TRUE(RunUntil([&] { return recorder.values.count(msg_Slider) > 0; }));
+    EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.values.count(msg_Slider) > 0; }));
     EXPECT_NEAR(recorder.values[msg_Slider], 50, 10);
 
     // Popup: the menu opens in a nested loop; Down and Return choose the next item.
@@ -99,16 +88,16 @@ TEST(LayoutWindowOnX, ControlsTakeRealInputAndBroadcastIt) {
         if (Fl::grab() != nullptr || Fl::modal() != nullptr) xvfb::Xdotool({"key", "Down", "Return"});
     });
     ClickAt(global, 80, 71);
-    EXPECT_TRUE(RunUntil([&] { return recorder.values.count(msg_Popup) > 0; }));
+    EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.values.count(msg_Popup) > 0; }));
     PP::GetHost().RemoveTimer(timer);
     EXPECT_EQ(recorder.values[msg_Popup], 2);
 
     // Text field: a click makes it the target, typed keys go into it.
     xvfb::FocusNativeWindow(fl_xid(&native));
     ClickAt(global, 200, 32);
-    RunUntil([] { return false; }, 0.3);
+    xvfb::RunUntil([] { return false; }, 0.3);
     xvfb::Xdotool({"type", "--delay", "30", "xyz"});
-    EXPECT_TRUE(RunUntil([&] { return recorder.counts[msg_Text] >= 3; }));
+    EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.counts[msg_Text] >= 3; }));
     Str255 text;
     window->FindPaneByID(1)->GetDescriptor(text);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "abcxyz");
@@ -127,7 +116,7 @@ TEST(LayoutWindowOnX, ControlsTakeRealInputAndBroadcastIt) {
     EXPECT_LT(is.Count(field, kWhiteColor, 30), was.Count(field, kWhiteColor, 30));
 
     window->DoClose();
-    RunUntil([] { return false; }, 0.2);
+    xvfb::RunUntil([] { return false; }, 0.2);
     ULayouts::Unregister(kLayoutID);
 }
 

@@ -17,6 +17,8 @@
 #include <filesystem>
 
 #include "platform/host/fltk/FltkHost.h"
+#include "platform/powerplant/LEventDispatcher.h"
+#include "platform/powerplant/UDeferred.h"
 
 extern char** environ;
 
@@ -142,6 +144,17 @@ bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds) {
 void Pump(double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) PP::GetHost().ProcessEvents(0.02);
+}
+
+bool RunUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        PP::GetHost().ProcessEvents(0.02);
+        LEventDispatcher::DispatchQueuedEvents();
+        PP::RunDeferredWork();
+    }
+    return true;
 }
 
 bool Picture::Load(const std::string& path) {

@@ -4,6 +4,7 @@
 // the screen to PNG (xwd and ImageMagick's convert).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds = 3.0);
 
 // Pumps the host for a while (lets drawing and input settle).
 void Pump(double seconds);
+
+// Runs the host, the event dispatcher and deferred deletions until `done`
+// answers true or `seconds` pass; false on the timeout.
+bool RunUntil(const std::function<bool()>& done, double seconds = 3.0);
 
 // An RGB picture decoded from a PNG file.
 struct Picture {

@@ -26,17 +26,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, double seconds = 3.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        PP::GetHost().ProcessEvents(0.02);
-        LEventDispatcher::DispatchQueuedEvents();
-        PP::RunDeferredWork();
-    }
-    return true;
-}
-
 Rect BoundsOf(const LWindow& window) {
     Rect bounds{};
     window.GetGlobalBounds(bounds);
@@ -87,7 +76,7 @@ TEST(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     const Rect key = keyboard->GetKeyboard()->KeyRegion(60).Bounds();
     const Point global = keyboard->PortToGlobal(Point{static_cast<SInt16>(key.bottom - 8), static_cast<SInt16>(key.left + 6)});
     xvfb::Xdotool({"mousemove", std::to_string(global.h), std::to_string(global.v), "mousedown", "1"});
-    EXPECT_TRUE(PumpUntil([] { return LastPacket().status == 0x92; }));
+    EXPECT_TRUE(xvfb::RunUntil([] { return LastPacket().status == 0x92; }));
     EXPECT_EQ(LastPacket().data1, 60);
     EXPECT_EQ(LastPacket().data2, 90);
     EXPECT_TRUE(keyboard->GetKeyboard()->IsKeyDown(60));
@@ -103,7 +92,7 @@ TEST(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     EXPECT_EQ(picture.Count(lower, kWhiteColor), 0);
 
     xvfb::Xdotool({"mouseup", "1"});
-    EXPECT_TRUE(PumpUntil([] { return LastPacket().status == 0x82; }));
+    EXPECT_TRUE(xvfb::RunUntil([] { return LastPacket().status == 0x82; }));
     EXPECT_EQ(LastPacket().data1, 60);
     EXPECT_EQ(LastPacket().data2, 0);
 

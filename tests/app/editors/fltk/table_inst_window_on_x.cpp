@@ -21,17 +21,6 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, double seconds = 3.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        PP::GetHost().ProcessEvents(0.02);
-        LEventDispatcher::DispatchQueuedEvents();
-        PP::RunDeferredWork();
-    }
-    return true;
-}
-
 TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     PP::RegisterFrameworkClasses();
@@ -63,10 +52,10 @@ TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     ASSERT_TRUE(window->GetCellPane(0, 10)->CalcPortFrameRect(cell));
     xvfb::Xdotool({"mousemove", std::to_string(global.left + (cell.left + cell.right) / 2),
                    std::to_string(global.top + (cell.top + cell.bottom) / 2), "click", "1"});
-    EXPECT_TRUE(RunUntil([&] { return LCommander::GetTarget() == dynamic_cast<LCommander*>(window->GetCellPane(0, 10)); }));
+    EXPECT_TRUE(xvfb::RunUntil([&] { return LCommander::GetTarget() == dynamic_cast<LCommander*>(window->GetCellPane(0, 10)); }));
     xvfb::Xdotool({"type", "--delay", "30", "99"});
     xvfb::Xdotool({"key", "Return"});
-    EXPECT_TRUE(RunUntil([&] { return inst->GetLevel(0) == 99; }));
+    EXPECT_TRUE(xvfb::RunUntil([&] { return inst->GetLevel(0) == 99; }));
     EXPECT_EQ(LCommander::GetTarget(), window);
     EXPECT_TRUE(inst->IsModified());
 
@@ -81,7 +70,7 @@ TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     EXPECT_GT(picture.Count(inside, kBlackColor, 100), 10);
 
     inst->Close();
-    RunUntil([] { return false; }, 0.2);
+    xvfb::RunUntil([] { return false; }, 0.2);
 }
 
 }  // namespace
@@ -103,7 +92,7 @@ Window* WindowOf(LCommander* document) {
 int CaptureInk(LWindow* window, const std::string& name) {
     window->Show();
     window->UpdatePort();
-    RunUntil([] { return false; }, 0.3);
+    xvfb::RunUntil([] { return false; }, 0.3);
     Rect global;
     window->GetGlobalBounds(global);
     const std::string path = xvfb::ArtifactPath(name);
@@ -141,7 +130,7 @@ TEST(InstWindowOnX, TheBankWindowAndTheQuickSetDialogAreDrawn) {
 
     inst->Close();
     bank->Close();
-    RunUntil([] { return false; }, 0.2);
+    xvfb::RunUntil([] { return false; }, 0.2);
 }
 
 }  // namespace
