@@ -30,7 +30,6 @@ StreamRecord* TStreamPool::Take(UInt32 bufferSize) noexcept {
         r.framesReady.store(0, std::memory_order_relaxed);
         r.finished.store(0, std::memory_order_relaxed);
         r.retired.store(0, std::memory_order_relaxed);
-        r.listed = 0;
         return &r;
     }
     return nullptr;
@@ -45,5 +44,10 @@ void TStreamPool::Free(StreamRecord* r) noexcept {
         madvise(r->buffer, used, MADV_DONTNEED);
         r->buffer = nullptr;
     }
+    // The cleaner's marks are cleared here, on the cleaner's side, before the
+    // record can be taken again: a cleaner that sees it taken must not see
+    // the last use's retired mark, and `listed` is the cleaner's alone.
+    r->retired.store(0, std::memory_order_relaxed);
+    r->listed = 0;
     r->inUse.store(0, std::memory_order_release);
 }
