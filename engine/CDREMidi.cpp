@@ -282,6 +282,12 @@ void ForEachZoneCell(const CDRE& e, int slot, Visit visit) {
     }
 }
 
+// Writes one byte of every page back unchanged, so that the pages are backed.
+void TouchPages(void* table, std::size_t size) {
+    volatile unsigned char* bytes = static_cast<unsigned char*>(table);
+    for (std::size_t at = 0; at < size; at += 4096) bytes[at] = bytes[at];
+}
+
 }  // namespace
 
 void CDRE::BuildLayerMap(int slot, TSlotLayerMap& map) const {
@@ -298,6 +304,11 @@ void CDRE::PrepareLayerMaps() {
         if (!slotLayerMap[s]) slotLayerMap[s] = new TSlotLayerMap;
         BuildLayerMap(s, *slotLayerMap[s]);
     }
+    // The engine's pages are backed when first written; a channel's first
+    // program change would otherwise take that cost (tens of page faults)
+    // inside the render call.
+    TouchPages(noteSlot, sizeof noteSlot);
+    TouchPages(noteZone, sizeof noteZone);
 }
 
 void CDRE::ChangePatch(int channel, int program) {
