@@ -19,26 +19,6 @@ constexpr int kBlockFramesMax = 32;
 // ((s0 << 8) + d * frac) >> 8 with d = (s1 - s0) >> 4 is computed as
 // s0 + d * (frac >> 8) + ((d * (frac & 255)) >> 8), which is the same value
 // without a product wider than 32 bits.
-// The low 32 bits of each 64-bit lane of two vectors, as eight 32-bit lanes.
-__attribute__((target("avx2"))) inline __m256i LowHalves(__m256i first4, __m256i next4) {
-    const __m256i pick = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    return _mm256_permute2x128_si256(_mm256_permutevar8x32_epi32(first4, pick),
-                                     _mm256_permutevar8x32_epi32(next4, pick), 0x20);
-}
-
-// A sample at bit `at` of each 64-bit lane, moved so that it ends at bit 31 of
-// the lane's low half: what the sample's own word holds in its top bytes.
-template <int Bytes, int At>
-__attribute__((target("avx2"))) inline __m256i SampleWords(__m256i first4, __m256i next4) {
-    constexpr int right = At + 8 * Bytes - 32;
-    if constexpr (right > 0)
-        return LowHalves(_mm256_srli_epi64(first4, right), _mm256_srli_epi64(next4, right));
-    else if constexpr (right < 0)
-        return LowHalves(_mm256_slli_epi64(first4, -right), _mm256_slli_epi64(next4, -right));
-    else
-        return LowHalves(first4, next4);
-}
-
 // ((s0 << 8) + d * frac) >> 8 for eight lanes, d = (s1 - s0) >> 4.
 __attribute__((target("avx2"))) inline __m256i InterpolateLanes(__m256i s0, __m256i s1, __m256i frac) {
     const __m256i d = _mm256_srai_epi32(_mm256_sub_epi32(s1, s0), 4);

@@ -1,5 +1,6 @@
 // The plain-block sample fetch (see VoiceFetch.h) eight frames at a time with
-// AVX2 gathers, on processors that have them. Integer arithmetic only, so it
+// AVX2 (loads and shuffles, gathers only for mono voices that step over two
+// frames), on processors that have them. Integer arithmetic only, so it
 // gives exactly the scalar fetch's values.
 #pragma once
 
