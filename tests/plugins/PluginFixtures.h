@@ -62,16 +62,7 @@ private:
         FSSpec spec = SpecFor(instrument);
         ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
         inst.SetNumRows(1);
-        inst.SetSndFile(0, SpecFor(folder / "sine.wav"));
-        inst.SetResNum(0, kResNumWAVE);
-        inst.SetLoNote(0, 1);
-        inst.SetHiNote(0, 127);
-        inst.SetPitch(0, 60);
-        inst.SetPan(0, 64);
-        inst.SetLevel(0, 127);
-        inst.SetMinVel(0, 1);
-        inst.SetMaxVel(0, 127);
-        inst.SetGroup(0, 0);
+        modeltest::SetPlayableRow(inst, 0, folder / "sine.wav", kResNumWAVE, 1, 127, 60);
         inst.DoSave();
     }
 
