@@ -8,6 +8,18 @@
 namespace {
 
 constexpr UInt32 kFmtBytes = 16;
+// WAVE_FORMAT_EXTENSIBLE: the real encoding is the sub-format GUID after the
+// 16 plain bytes, a 2-byte extension size (22) and 6 bytes of valid bits and
+// channel mask.
+constexpr UInt16 kExtensibleTag = 0xFFFE;
+constexpr UInt32 kExtensibleFmtBytes = 40;
+constexpr UInt16 kExtensionBytes = 22;
+constexpr UInt32 kSubFormatOffset = 24;
+// The last eight bytes every standard sub-format GUID shares; its first four
+// bytes hold the plain format tag.
+constexpr UInt8 kSubFormatTail[8] = {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+constexpr UInt16 kSubFormatData2 = 0x0000;
+constexpr UInt16 kSubFormatData3 = 0x0010;
 constexpr UInt32 kSamplerBytes = 36;  // fixed fields before the loop records
 constexpr UInt32 kSampleLoopBytes = 24;
 constexpr UInt32 kUnityNoteOffset = 12;
@@ -74,8 +86,19 @@ OSErr CWave::ReadFmt() {
     avgBytesPerSec = Load32(p + 8);
     blockAlign = Load16(p + 12);
     bitsPerSample = Load16(p + 14);
+    if (formatTag == kExtensibleTag) formatTag = SubFormatTag(p, ChunkHandleDataBytes(chunk.h));
     fmtRead = 1;
     return noErr;
+}
+
+UInt16 CWave::SubFormatTag(const UInt8* fmt, UInt32 bytes) const {
+    if (bytes < kExtensibleFmtBytes || Load16(fmt + kFmtBytes) < kExtensionBytes) return kExtensibleTag;
+    const UInt8* guid = fmt + kSubFormatOffset;
+    const UInt32 data1 = Load32(guid);
+    if (data1 > 0xFFFF || Load16(guid + 4) != kSubFormatData2 || Load16(guid + 6) != kSubFormatData3 ||
+        !std::equal(guid + 8, guid + 16, kSubFormatTail))
+        return kExtensibleTag;
+    return static_cast<UInt16>(data1);
 }
 
 bool CWave::IsPCM() {

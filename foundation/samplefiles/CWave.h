@@ -13,6 +13,9 @@ public:
     OSErr CheckFile() override;
 
     // Reads 'fmt ' once: 0, 1 (no 'fmt ' chunk) or 2 (shorter than 16 bytes).
+    // An extensible format with a standard sub-format (PCM, IEEE float...) is
+    // cached under that sub-format's plain tag, as most tools write 24-bit and
+    // multichannel files so.
     OSErr ReadFmt();
     bool IsPCM();
     UInt16 GetChannels();
@@ -43,6 +46,9 @@ public:
 private:
     UInt16 Load16(const UInt8* p) const;
     UInt32 Load32(const UInt8* p) const;
+    // The plain tag an extensible 'fmt ' of the given bytes stands for; the
+    // extensible tag itself when its sub-format is not a standard one.
+    UInt16 SubFormatTag(const UInt8* fmt, UInt32 bytes) const;
     // The 'data' chunk's first byte and the bytes of it that the file holds.
     OSErr LocateData(UInt64* start, UInt64* bytes, bool reportMissing);
     // Reads the 'smpl' chunk; a chunk too short for its fixed fields counts as missing.

@@ -244,6 +244,8 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
     ASSERT_TRUE(WriteSample(folder / "s16.wav", s));
     s.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
     ASSERT_TRUE(WriteSample(folder / "s16.aif", s));
+    s.format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_16;  // the extensible format, PCM sub-format
+    ASSERT_TRUE(WriteSample(folder / "s16x.wav", s));
     s.format = SF_FORMAT_SD2 | SF_FORMAT_PCM_16;  // Sound Designer II: big-endian data
     ASSERT_TRUE(WriteSample(folder / "s16.sd2", s));
 
@@ -272,7 +274,7 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
     WriteSoundResource(folder / "snd24.rsrc", 9001, header);
 
     DRInst inst(engine.get());
-    inst.SetNumRows(8);
+    inst.SetNumRows(9);
     SetPlayableRow(inst, 0, folder / "signed.aif", kResNumAIFF, 1, 1, 60);
     SetPlayableRow(inst, 1, folder / "raw.aif", kResNumAIFF, 2, 2, 60);
     SetPlayableRow(inst, 2, folder / "u8.wav", kResNumWAVE, 3, 3, 60);
@@ -281,12 +283,14 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
     SetPlayableRow(inst, 5, folder / "snd.rsrc", 9000, 6, 6, 0);
     SetPlayableRow(inst, 6, folder / "snd24.rsrc", 9001, 7, 7, 0);
     SetPlayableRow(inst, 7, folder / "s16.sd2", kResNumSDII, 8, 8, 60);
+    SetPlayableRow(inst, 8, folder / "s16x.wav", kResNumWAVE, 9, 9, 60);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false)) << (host.Alerts().empty() ? "" : host.Alerts().back().message);
 
     EXPECT_EQ(ZoneBytes(*engine, 1), ZoneBytes(*engine, 0));
     EXPECT_EQ(ZoneBytes(*engine, 2), ZoneBytes(*engine, 0));
     EXPECT_EQ(ZoneBytes(*engine, 4), ZoneBytes(*engine, 3));
     EXPECT_EQ(ZoneBytes(*engine, 7), ZoneBytes(*engine, 3));
+    EXPECT_EQ(ZoneBytes(*engine, 8), ZoneBytes(*engine, 3));
     const std::vector<UInt8> sndBytes = ZoneBytes(*engine, 5);
     ASSERT_EQ(sndBytes.size(), values.size() * 2);
     for (std::size_t i = 0; i < values.size(); ++i) {

@@ -42,12 +42,28 @@ struct WaveRecipe {
     std::vector<SampleLoop> loops;
     std::optional<UInt32> loopCountField;
     std::optional<UInt32> samplerBytes;  // cut the 'smpl' chunk to this many bytes
+    // An extensible 'fmt ' (formatTag 0xFFFE): its extension size and sub-format GUID
+    std::optional<UInt16> extensionBytes;
+    Bytes subFormat;
 };
+
+// Sub-format GUIDs as they lie in a little-endian file: the plain tag in the
+// first two bytes, then the standard tail.
+const Bytes kPcmGuid = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+const Bytes kFloatGuid = {0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// ...and in a big-endian (RIFX) file, whose first three GUID fields are reversed.
+const Bytes kPcmGuidBigEndian = {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+// A vendor's own sub-format.
+const Bytes kOtherGuid = {0x01, 0x00, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x12, 0x34, 0x56, 0x78};
 
 Bytes MakeWave(const WaveRecipe& r) {
     OrderedWriter fmt{r.bigEndian, {}};
     fmt.U16(r.formatTag).U16(r.channels).U32(r.rate).U32(r.rate * r.channels * (r.bits / 8));
     fmt.U16(UInt16(r.channels * (r.bits / 8))).U16(r.bits);
+    if (r.extensionBytes) {
+        fmt.U16(*r.extensionBytes).U16(r.bits).U32(0);
+        fmt.w.Raw(r.subFormat);
+    }
     fmt.w.bytes.resize(r.fmtBytes);
     std::vector<Bytes> chunks = {Chunk("fmt ", fmt.w.bytes, r.bigEndian)};
     if (r.unityNote) {
@@ -150,8 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignWave{"sfRifx24", "sndfile", SF_FORMAT_WAV | SF_FORMAT_PCM_24 | SF_ENDIAN_BIG, 1, false, true, SampleCoding::SignedBigEndian},
         ForeignWave{"sox16stereo", "sox -n -r 44100 -b 16 -c 2 -t wav %s synth 0.02 sine 440 sine 660", 0, 2, false, true, SampleCoding::SignedLittleEndian},
         ForeignWave{"sox8mono", "sox -n -r 44100 -b 8 -c 1 -t wav %s synth 0.02 sine 440", 0, 1, false, true, SampleCoding::Unsigned8},
-        // sox writes the extensible format tag for more than 16 bits: read, but not plain PCM
-        ForeignWave{"sox24stereo", "sox -n -r 44100 -b 24 -c 2 -t wav %s synth 0.02 sine 440 sine 220", 0, 2, false, false, SampleCoding::SignedLittleEndian}),
+        // sox writes the extensible format with the PCM sub-format for more than
+        // 16 bits or more than two channels; libsndfile does so when asked
+        ForeignWave{"sox24stereo", "sox -n -r 44100 -b 24 -c 2 -t wav %s synth 0.02 sine 440 sine 220", 0, 2, false, true, SampleCoding::SignedLittleEndian},
+        ForeignWave{"sox24mono", "sox -n -r 44100 -b 24 -c 1 -t wav %s synth 0.02 sine 440", 0, 1, false, true, SampleCoding::SignedLittleEndian},
+        ForeignWave{"sox32stereo", "sox -n -r 44100 -b 32 -e signed-integer -c 2 -t wav %s synth 0.02 sine 440 sine 220", 0, 2, false, true, SampleCoding::SignedLittleEndian},
+        ForeignWave{"sox16fourChannels", "sox -n -r 44100 -b 16 -c 4 -t wav %s synth 0.02 sine 440 sine 220 sine 330 sine 550", 0, 4, false, true, SampleCoding::SignedLittleEndian},
+        ForeignWave{"sfExtensible16Loop", "sndfile", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, true, true, SampleCoding::SignedLittleEndian},
+        ForeignWave{"sfExtensible24", "sndfile", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 1, false, true, SampleCoding::SignedLittleEndian}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Hand-made files ---
@@ -220,6 +242,52 @@ INSTANTIATE_TEST_SUITE_P(
         WaveCase{"twelveBits", With([](WaveRecipe& r) { r.bits = 12; }), true, 2, 0, -1, 0, 0, 1, {}, ""},
         // a 'data' size past the end of file: only the frames that exist
         WaveCase{"dataPastEnd", With([](WaveRecipe& r) { r.dataSizeField = 0x7FFFFFF0; }), false, 2, 2, -1, 0, 0, noErr, kLeft, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- The extensible format: its standard sub-format stands for the plain tag ---
+
+struct ExtensibleCase {
+    const char* name;
+    WaveRecipe recipe;
+    UInt16 formatTag;
+    bool pcm;
+};
+
+WaveRecipe Extensible(bool bigEndian, UInt32 fmtBytes, UInt16 extensionBytes, const Bytes& guid) {
+    WaveRecipe r;
+    r.bigEndian = bigEndian;
+    r.formatTag = 0xFFFE;
+    r.fmtBytes = fmtBytes;
+    r.extensionBytes = extensionBytes;
+    r.subFormat = guid;
+    return r;
+}
+
+class ExtensibleFormat : public testing::TestWithParam<ExtensibleCase> {};
+
+TEST_P(ExtensibleFormat, ReadsAsThePlainTag) {
+    const ExtensibleCase& c = GetParam();
+    WaveFile wave(MakeWave(c.recipe));
+    ShownErrors shown;
+    ASSERT_EQ(wave->CheckFile(), noErr);
+    EXPECT_EQ(wave->IsPCM(), c.pcm);
+    EXPECT_EQ(wave->formatTag, c.formatTag);
+    EXPECT_EQ(wave->GetChannels(), 2);
+    EXPECT_EQ(wave->GetSampleBits(), 16);
+    EXPECT_EQ(wave->GetFrames(), 2u);
+    shown.Expect("");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtensibleFormat,
+    testing::Values(
+        ExtensibleCase{"pcm", Extensible(false, 40, 22, kPcmGuid), 1, true},
+        ExtensibleCase{"pcmRifx", Extensible(true, 40, 22, kPcmGuidBigEndian), 1, true},
+        ExtensibleCase{"float", Extensible(false, 40, 22, kFloatGuid), 3, false},
+        ExtensibleCase{"otherSubFormat", Extensible(false, 40, 22, kOtherGuid), 0xFFFE, false},
+        // an extension too short for a sub-format, or a chunk cut before it
+        ExtensibleCase{"shortExtension", Extensible(false, 40, 0, kPcmGuid), 0xFFFE, false},
+        ExtensibleCase{"cutChunk", Extensible(false, 39, 22, kPcmGuid), 0xFFFE, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Wave, FramesOfSixteenBitStereo) {
