@@ -59,6 +59,8 @@ Rect ReadRect(const UInt8* bytes, UInt16 (*load)(const void*)) {
                 static_cast<SInt16>(load(bytes + 4)), static_cast<SInt16>(load(bytes + 6))};
 }
 
+long Area(const Rect& r) { return long(r.right - r.left) * long(r.bottom - r.top); }
+
 // How much of a window rectangle lies on the screens; -1 for a rectangle no
 // window could have had (empty or inverted).
 long VisibleArea(const Rect& r, const std::vector<Rect>& screens) {
@@ -143,10 +145,20 @@ void CStdWindow::EncodePosition(const Rect& bounds, UInt8 bytes[8]) {
 Rect CStdWindow::DecodePosition(const UInt8 bytes[8], const std::vector<Rect>& screens) {
     // The record does not say its byte order. Little-endian is what we and
     // Intel builds wrote; the big-endian reading is taken only when it makes
-    // a window that shows more of itself on the screens.
+    // a window that lies more on the screens: a larger share of the window on
+    // a screen, or with equal shares (both wholly shown) more of it to see.
+    // The share comes first, as the wrong reading of a field holding a
+    // multiple of 256 is a huge window that covers every screen.
     const Rect little = ReadRect(bytes, &endian::LoadLE16);
     const Rect big = ReadRect(bytes, &endian::LoadBE16);
-    return VisibleArea(big, screens) > VisibleArea(little, screens) ? big : little;
+    const long shownBig = VisibleArea(big, screens), shownLittle = VisibleArea(little, screens);
+    if (shownBig <= 0) return little;
+    if (shownLittle <= 0) return big;
+    // shownBig / Area(big) against shownLittle / Area(little), without division.
+    const double shareBig = double(shownBig) * double(Area(little));
+    const double shareLittle = double(shownLittle) * double(Area(big));
+    if (shareBig != shareLittle) return shareBig > shareLittle ? big : little;
+    return shownBig > shownLittle ? big : little;
 }
 
 void CStdWindow::UpdatePosition() {
