@@ -1,5 +1,6 @@
 #include "foundation/CMessage.h"
 
+#include <cstring>
 #include <string>
 
 #include "foundation/CError.h"
@@ -15,15 +16,34 @@ std::string ToText(ConstStr255Param text) {
     return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
 }
 
-// The alert's text with ^0..^3 replaced by the parameter texts, as ParamText does.
+bool IsParamReference(const char* p) { return p[0] == '^' && p[1] >= '0' && p[1] <= '3'; }
+
+// Whether a reader expects a blank between two texts shown one after the other:
+// not when the first ends in a blank or an opening bracket, nor when the second
+// starts with a blank or with punctuation that closes what came before.
+bool NeedsBlankBetween(const std::string& before, const std::string& after) {
+    if (before.empty() || after.empty()) return false;
+    if (std::strchr(" \t\r\n([", before.back()) != nullptr) return false;
+    return std::strchr(" \t\r\n.,;:!?)]", after.front()) == nullptr;
+}
+
+// The alert's text with ^0..^3 replaced by the parameter texts, as ParamText
+// does. Texts whose references follow each other directly ("^0^1^2^3") are
+// the parts of one sentence: they are joined with the blank a reader expects,
+// so "Error opening Dorvu file:" and a name read as two words.
 std::string ExpandParamTexts(const char* layoutText, const std::string (&params)[4]) {
     std::string out;
+    bool afterReference = false;
     for (const char* p = layoutText; *p != '\0'; ++p) {
-        if (p[0] == '^' && p[1] >= '0' && p[1] <= '3') {
-            out += params[p[1] - '0'];
+        if (IsParamReference(p)) {
+            const std::string& text = params[p[1] - '0'];
+            if (afterReference && NeedsBlankBetween(out, text)) out += ' ';
+            out += text;
+            afterReference = true;
             ++p;
         } else {
             out += *p;
+            afterReference = false;
         }
     }
     return out;

@@ -1,6 +1,7 @@
-// Alert layouts 661..667. The numbered alerts run the parameter texts together
-// without blanks: callers end a text with its own blank where one is wanted
-// ("Error = " followed by the number).
+// Alert layouts 661..667. The numbered alerts show the parameter texts as the
+// parts of one sentence: joined with a blank where a reader expects one, so a
+// caller's own trailing blank ("Error = " followed by the number) is not
+// doubled and a text followed by a name or a number does not run into it.
 #include "foundation/resources/AlertLayouts.h"
 
 #include "foundation/CError.h"

@@ -41,7 +41,7 @@ TEST_F(StartupTest, ALaunchWithDocumentsOpensThemInsteadAndReportsThoseItCannot)
     ASSERT_EQ(DocumentCount(), 1u);
     EXPECT_TRUE(LDocument::GetDocumentList()[0]->UsesFileSpec(saved));
     ASSERT_EQ(AlertTexts().size(), 1u);
-    EXPECT_EQ(AlertTexts()[0], "Error opening Dorvu file:missing.drin");
+    EXPECT_EQ(AlertTexts()[0], "Error opening Dorvu file: missing.drin");
 }
 
 TEST_F(StartupTest, WindowsOpenAtTheLastQuitOpenAgainInTheirOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "foundation/CCustomError.h"
@@ -45,9 +46,49 @@ TEST_F(AlertTexts, ErrorsUseStopAlertsWithParameterTexts) {
     EXPECT_EQ(host.alerts[0].message, "Error writing resource to preferences file. Error = -43");
     EXPECT_EQ(host.alerts[1].alertID, 666);
     EXPECT_EQ(host.alerts[1].message, "Invalid value");
-    EXPECT_EQ(host.alerts[2].message, "Please find the file:Pianoin the next dialog.");
+    EXPECT_EQ(host.alerts[2].message, "Please find the file: Piano in the next dialog.");
     EXPECT_EQ(host.alerts[0].buttons.size(), 1u);
     EXPECT_EQ(host.alerts[0].buttons[0].title, "OK");
+}
+
+// The parts of a numbered alert read as one sentence: a blank between two
+// parts unless one is already there or punctuation closes the part before.
+TEST_F(AlertTexts, PartsAreJoinedWithTheSpacingAReaderExpects) {
+    struct Case {
+        const char* parts[4];
+        const char* shown;
+    };
+    const Case cases[] = {
+        {{"Please find the file:", "c4_sine16.wav", "in the next dialog.", ""},
+         "Please find the file: c4_sine16.wav in the next dialog."},
+        {{"Error opening Dorvu file:", "Piano", "", ""}, "Error opening Dorvu file: Piano"},
+        {{"Error in file ", "Piano", "", ""}, "Error in file Piano"},  // the caller's own blank
+        {{"Error setting output device", "560227702", "", ""}, "Error setting output device 560227702"},
+        {{"Error = ", "-43", "", ""}, "Error = -43"},
+        {{"", "Piano", "", "is missing"}, "Piano is missing"},  // empty parts add nothing
+        {{"Range (", "1", ") is wrong", ""}, "Range (1) is wrong"},
+        {{"Saved", ".", "", ""}, "Saved."},
+        {{"a", " b", "c\n", "d"}, "a b c\nd"},
+    };
+    for (const Case& c : cases) {
+        host.alerts.clear();
+        Str255 p[4];
+        for (int i = 0; i < 4; ++i) {
+            p[i][0] = static_cast<unsigned char>(std::strlen(c.parts[i]));
+            std::memcpy(p[i] + 1, c.parts[i], p[i][0]);
+        }
+        CError::DoError(p[0], p[1], p[2], p[3]);
+        CMessage::DoMessage(p[0], p[1], p[2], p[3]);
+        ASSERT_EQ(host.alerts.size(), 2u);
+        EXPECT_EQ(host.alerts[0].message, c.shown);
+        EXPECT_EQ(host.alerts[1].message, c.shown);
+    }
+    host.alerts.clear();
+    CError::DoError("Error setting output device"_p, 560227702);
+    CMessage::DoMessage("Loaded "_p, 12, 3);
+    ASSERT_EQ(host.alerts.size(), 2u);
+    EXPECT_EQ(host.alerts[0].message, "Error setting output device 560227702");
+    EXPECT_EQ(host.alerts[1].message, "Loaded 12 3");
 }
 
 TEST_F(AlertTexts, NumbersAsNumToStringGivesThem) {
@@ -60,7 +101,7 @@ TEST_F(AlertTexts, NumbersAsNumToStringGivesThem) {
         host.alerts.clear();
         CError::DoError("n="_p, c.number, c.number);
         ASSERT_EQ(host.alerts.size(), 1u);
-        EXPECT_EQ(host.alerts[0].message, std::string("n=") + c.shown + c.shown);
+        EXPECT_EQ(host.alerts[0].message, std::string("n= ") + c.shown + " " + c.shown);
     }
 }
 
@@ -82,8 +123,8 @@ TEST_F(AlertTexts, MessagesAreNoteAlertsEvenInCustomMode) {
     EXPECT_EQ(host.alerts[0].alertID, 661);
     EXPECT_EQ(host.alerts[0].kind, PP::AlertKind::Note);
     EXPECT_EQ(host.alerts[1].alertID, 662);
-    EXPECT_EQ(host.alerts[1].message, "Loaded 123");
-    EXPECT_EQ(host.alerts[2].message, "abc");
+    EXPECT_EQ(host.alerts[1].message, "Loaded 12 3");
+    EXPECT_EQ(host.alerts[2].message, "a b c");
     EXPECT_TRUE(host.windows.empty());
 }
 
