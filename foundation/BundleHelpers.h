@@ -11,6 +11,10 @@
 #include "platform/carbon/MacTypes.h"
 #include "platform/corefoundation/CFString.h"
 
+// The version every deliverable of ours registers its bundle with, in the
+// 'vers' layout: 3.7.3, final.
+inline constexpr UInt32 kDorvuBundleVersion = 0x03738000;
+
 // The main bundle's version into `out`; `out` is untouched without a main bundle.
 void GetBundleVersionStr(unsigned char* out);
 // The version of the bundle with that identifier; `out` is untouched when none is registered.

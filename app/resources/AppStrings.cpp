@@ -1,6 +1,8 @@
 #include "app/resources/AppStrings.h"
 
+#include "foundation/BundleHelpers.h"
 #include "platform/carbon/Resources.h"
+#include "platform/corefoundation/CFBundle.h"
 
 namespace {
 
@@ -18,6 +20,9 @@ const BuiltInResource kAppResources[] = {
 void RegisterAppResources() {
     static const bool registered = [] {
         RegisterBuiltInResources(kAppResources, sizeof(kAppResources) / sizeof(kAppResources[0]));
+        // The application is the main bundle: the About box shows its version.
+        // Its resources are registered above, not through the bundle's map.
+        CFBundleRegister({kDorvuAppBundleID, kDorvuBundleVersion, nullptr, 0, true});
         return true;
     }();
     (void)registered;

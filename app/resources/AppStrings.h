@@ -2,5 +2,8 @@
 // into the binary at the bottom of the resource chain.
 #pragma once
 
-// Registers them; calling it again does nothing.
+inline constexpr const char* kDorvuAppBundleID = "org.dorvu.Dorvu";
+
+// Registers them and the application as the main bundle; calling it again
+// does nothing.
 void RegisterAppResources();

@@ -1,6 +1,7 @@
 #include "plugins/au/DorvuAUBundle.h"
 
 #include "platform/carbon/Resources.h"
+#include "foundation/BundleHelpers.h"
 #include "platform/corefoundation/CFBundle.h"
 #include "plugins/au/DorvuAU.h"
 
@@ -24,8 +25,7 @@ AudioComponentDescription DorvuAUDescription() {
 
 CFStringRef RegisterDorvuAUBundle() {
     static const bool registered = [] {
-        // 'vers' layout: 3.7.3 final.
-        CFBundleRegister({kDorvuAUBundleID, 0x03738000, kResources, sizeof kResources / sizeof kResources[0], false});
+        CFBundleRegister({kDorvuAUBundleID, kDorvuBundleVersion, kResources, sizeof kResources / sizeof kResources[0], false});
         return true;
     }();
     (void)registered;

@@ -1,3 +1,4 @@
+#include "foundation/BundleHelpers.h"
 #include "platform/corefoundation/CFBundle.h"
 #include "plugins/vst/resources/EditorBitmaps.h"
 
@@ -5,8 +6,7 @@ CFStringRef RegisterDorvuVSTBundle() {
     static const bool registered = [] {
         std::size_t count = 0;
         const BuiltInResource* bitmaps = EditorBitmaps(&count);
-        // 'vers' layout: 3.7.3 final.
-        CFBundleRegister({kDorvuVSTBundleID, 0x03738000, bitmaps, count, false});
+        CFBundleRegister({kDorvuVSTBundleID, kDorvuBundleVersion, bitmaps, count, false});
         return true;
     }();
     (void)registered;

@@ -1,7 +1,6 @@
 // The About box: the version caption, a click anywhere closes it through the
 // application, and no menu command is enabled while it is in front.
 #include "app/editors/CAboutWindow.h"
-#include "platform/corefoundation/CFBundle.h"
 #include "platform/powerplant/LCaption.h"
 #include "tests/app/editors/editor_fixture.h"
 
@@ -16,16 +15,15 @@ protected:
 };
 
 TEST_F(AboutBoxTest, ShowsTheVersionAndClosesOnAClick) {
-    // The application registers itself as the main bundle, version 2.1.3.
-    static const bool registered = CFBundleRegister({"org.dorvu.test-app", 0x02130000, nullptr, 0, true}) != nullptr;
-    ASSERT_TRUE(registered);
-    EXPECT_EQ(CAboutWindow::MainBundleVersionText(), "2.1.3");
+    // The application registers itself as the main bundle at start, with the
+    // release version 3.7.3 that the plug-ins carry too.
     Start();
+    EXPECT_EQ(CAboutWindow::MainBundleVersionText(), "3.7.3");
     EXPECT_EQ(app->GetAboutWindow(), nullptr);  // the splash has gone
     app->ObeyCommand(cmd_About, nullptr);
     auto* about = dynamic_cast<CAboutWindow*>(app->GetAboutWindow());
     ASSERT_NE(about, nullptr);
-    EXPECT_EQ(PaneText(PaneOf<LCaption>(*about, CAboutWindow::kVersionCaption)), "2.1.3 x86");
+    EXPECT_EQ(PaneText(PaneOf<LCaption>(*about, CAboutWindow::kVersionCaption)), "3.7.3 x86");
 
     Boolean enabled = true, usesMark = false;
     UInt16 mark = 0;
