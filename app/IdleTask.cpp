@@ -49,6 +49,9 @@ void DorvuApp::ReportEngineErrors() {
     gEngine->midiOverflowError = 0;
     gEngine->streamBufferError = 0;
     gEngine->recordWriteError = 0;
+    // A recording that cannot be written is over: the output stops and the file
+    // is closed with what reached it, before the alert's loop lets the user on.
+    if (recordWrite) audiomidi::StopSoundOutput();
     if (overflow) CError::DoError("MIDI buffer overflow - bank unloaded"_p);
     if (streamBuffer) CError::DoError("Error  allocating memory for disk streaming. Please assign more memory to Dorvu."_p);
     if (recordWrite) CError::DoError("Error writing to output file - bank unloaded"_p);

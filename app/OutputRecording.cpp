@@ -33,6 +33,9 @@ UInt32 sConvertedFrames = 0;  // frames of the current piece converted so far
 UInt8* sBuffers[2] = {nullptr, nullptr};
 int sCurrent = 0;
 SInt32 sPosition = -1;  // last byte written into the current buffer
+// Set by the audio thread at the first failed write: the recording has stopped
+// and writes nothing more until the next play, so its error is raised once.
+bool sWriteFailed = false;
 ParamBlockRec sRequests[2];
 
 UInt32 FrameBytes() { return kBytesPerSample * 2 * sPairs; }
@@ -174,6 +177,7 @@ Boolean PrepareRecordingBuffers(Boolean armed) {
     sPosition = -1;
     sCurrent = 0;
     sConvertedFrames = 0;
+    sWriteFailed = false;
     if (!armed) return true;
     FreeRecordingBuffers();
     sBuffers[0] = new (std::nothrow) UInt8[kRecordBufferBytes];
@@ -250,9 +254,11 @@ void WriteRecordedFrames(CDRE* engine, UInt32 frames) {
                     std::size_t(frames - sConvertedFrames) * FrameBytes());
     }
     sConvertedFrames = 0;
-    if (!engine->recordArmed || !(engine->recordRunning || engine->recordFlush)) return;
+    if (sWriteFailed || !engine->recordArmed || !(engine->recordRunning || engine->recordFlush)) return;
     engine->recordFlush = 0;
     if (!WriteOutputData(sConversion, std::size_t(frames) * FrameBytes())) {
+        sWriteFailed = true;
+        engine->recordRunning = 0;
         engine->ready = 0;
         engine->recordWriteError = 1;
     }

@@ -41,7 +41,8 @@ UInt32 RecordingPieceFrames();
 void ConvertBlockForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 frameOffset);
 // The frames converted since the last call (frames past the last converted
 // block are silence) go to the file while the engine's recording runs or
-// flushes; a failed write clears ready and raises recordWriteError.
+// flushes; a failed write clears ready and raises recordWriteError, and
+// stops the recording: nothing more is written until the next play.
 void WriteRecordedFrames(CDRE* engine, UInt32 frames);
 // Appends count bytes to the buffers, issuing the write of each that fills.
 Boolean WriteOutputData(const UInt8* bytes, std::size_t count);

@@ -41,6 +41,27 @@ TEST_F(IdleTaskTest, RaisedErrorFlagsGiveTheirAlertsInOrderThenOneUnload) {
                                 "Error  allocating memory for disk streaming. Please assign more memory to Dorvu."}));
 }
 
+// A recording that cannot be written stops the output (which closes its file)
+// once; the other errors leave the output running silent.
+TEST_F(IdleTaskTest, ARecordingWriteErrorStopsTheOutputOnce) {
+    static int stops = 0;
+    AudioMidiLink link;
+    link.stopSoundOutput = [] { ++stops; };
+    RegisterAudioMidiLink(link);
+    Start();
+    host.ClearRecords();
+    stops = 0;
+    gEngine->midiOverflowError = 1;
+    Pass();
+    EXPECT_EQ(stops, 0);
+    gEngine->recordWriteError = 1;
+    Pass();
+    Pass();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"MIDI buffer overflow - bank unloaded",
+                                                      "Error writing to output file - bank unloaded"}));
+}
+
 TEST_F(IdleTaskTest, InTheBackgroundAnErrorIsMarkedOnceAndReportedOnReturn) {
     Start();
     host.ClearRecords();

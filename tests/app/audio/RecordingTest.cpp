@@ -161,6 +161,34 @@ TEST_F(RecordingTest, AWriteThatCannotBeIssuedStopsPlayingAndRaisesTheFlag) {
     gRecordRefNum = file;
 }
 
+// A recording whose writes fail stops at the first failure: the calls after it
+// (the output keeps running until the stop) raise the error no more, even when
+// a MIDI Start asks the recording to run again.
+TEST_F(RecordingTest, AFailingRecordingRaisesItsErrorOnce) {
+    for (const bool midiWait : {false, true}) {
+        gPrefs.midiWait = midiWait ? 1 : 0;
+        ArmAndLoad();
+        if (midiWait) {
+            Send(0xFA);
+            RenderCall();  // the engine takes the Start
+        }
+        const SInt16 file = gRecordRefNum;
+        gRecordRefNum = 0;
+        const UInt32 calls = kRecordBufferBytes / (6 * gPrefs.bufferSize) + 1;
+        for (UInt32 call = 0; call < calls; ++call) WriteRecordedFrames(gEngine, gPrefs.bufferSize);
+        ASSERT_EQ(gEngine->recordWriteError.load(), 1);
+        EXPECT_EQ(gEngine->recordRunning.load(), 0);
+        gEngine->recordWriteError = 0;  // reported by the idle task
+        gEngine->ready = 1;
+        if (midiWait) Send(0xFA);
+        for (int call = 0; call < 3; ++call) RenderCall();  // the current buffer is full: each would fail
+        EXPECT_EQ(gEngine->recordWriteError.load(), 0) << (midiWait ? "with" : "without") << " MIDI wait";
+        gRecordRefNum = file;
+        StopSoundOutput();
+        EXPECT_EQ(gRecordRefNum, 0);  // the stop closes the file
+    }
+}
+
 TEST_F(RecordingTest, PlayingThroughJackRecordsAFileThatSndfileReads) {
     REQUIRE_JACK();
     gPrefs.outputDeviceUID = CFStringCreateWithCString(nullptr, "jack:system", kCFStringEncodingUTF8);
