@@ -96,13 +96,13 @@ bool ParseEntries(const UInt8* bytes, std::size_t size, AppleDoubleContents& out
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<UInt8>& bytes, OSErr& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path, O_RDONLY, err);
     if (fd < 0) {
-        err = ErrFromErrno(errno);
+        if (err == notAFileErr) err = mapReadErr;  // a sidecar that is no file is no fork either
         return false;
     }
     struct stat st{};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) <= kMaxSidecarSize;
+    bool ok = ::fstat(fd, &st) == 0 && std::size_t(st.st_size) <= kMaxSidecarSize;
     err = ok ? noErr : mapReadErr;
     if (ok) {
         bytes.resize(std::size_t(st.st_size));
@@ -126,11 +126,13 @@ bool ReadWholeFile(const std::string& path, std::vector<UInt8>& bytes, OSErr& er
 
 namespace files_internal {
 
+std::string SidecarPathOf(const std::string& filePath) { return SidecarPathFor(FollowFileLink(filePath)); }
+
 OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents) {
     contents = {};
     std::vector<UInt8> bytes;
     OSErr err = noErr;
-    if (!ReadWholeFile(SidecarPathFor(filePath), bytes, err)) return err == fnfErr ? OSErr(noErr) : err;
+    if (!ReadWholeFile(SidecarPathOf(filePath), bytes, err)) return err == fnfErr ? OSErr(noErr) : err;
     return ParseAppleDouble(bytes.data(), bytes.size(), contents) ? noErr : mapReadErr;
 }
 
@@ -190,7 +192,7 @@ OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& b
 }
 
 OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents) {
-    std::string sidecar = SidecarPathFor(filePath);
+    std::string sidecar = SidecarPathOf(filePath);
     const FInfo& info = contents.finderInfo;
     bool blankInfo = !contents.hasFinderInfo || (info.fdType == 0 && info.fdCreator == 0 && info.fdFlags == 0 &&
                                                  info.fdLocation.v == 0 && info.fdLocation.h == 0 && info.fdFldr == 0);

@@ -94,6 +94,19 @@ std::vector<std::string> ListedNames(const std::string& folder, OSErr& err) {
     return names;
 }
 
+// The length of the file's resource fork as the catalog tells it, without
+// judging its contents. A sidecar that is there but cannot be read (cut short,
+// damaged, not a regular file) still counts as a fork, of the sidecar's own
+// size: whoever opens the fork then meets the damage and says so, rather than
+// taking the file for one without resources and later saving over what is left.
+UInt32 ResourceForkLengthOf(const std::string& path) {
+    std::vector<UInt8> fork;
+    if (ReadResourceForkOf(path, fork) == noErr) return UInt32(std::min<std::size_t>(fork.size(), 0xFFFFFFFFu));
+    struct stat sidecar{};
+    if (::lstat(SidecarPathOf(path).c_str(), &sidecar) != 0) return 0;
+    return UInt32(std::clamp<UInt64>(UInt64(sidecar.st_size), 1, 0xFFFFFFFFu));
+}
+
 }  // namespace
 
 OSErr PBHGetVInfo(SInt16 /*vRefNum*/, SInt32 dirID, HVolumeInfo* info) {
@@ -138,8 +151,7 @@ OSErr PBGetCatInfo(const FSSpec* spec, CatInfo* info) {
         OSErr err = FSpGetFInfo(spec, &made.finderInfo);
         if (err != noErr) return err;
         made.dataForkLength = UInt32(std::min<UInt64>(UInt64(st.st_size), 0xFFFFFFFFu));
-        std::vector<UInt8> fork;
-        if (ReadResourceForkOf(path, fork) == noErr) made.resourceForkLength = UInt32(fork.size());
+        made.resourceForkLength = ResourceForkLengthOf(path);
     }
     *info = made;
     return noErr;

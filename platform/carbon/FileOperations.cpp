@@ -25,13 +25,16 @@ OSErr PathOfNamed(const FSSpec* spec, std::string& path) {
     return path.empty() ? OSErr(dirNFErr) : OSErr(noErr);
 }
 
-// The path of a spec that names an existing file; folders have no file info.
+// The path of a spec that names an existing file; folders have no file info,
+// and named pipes, devices and sockets are not files of ours (never opened,
+// not even to learn their type).
 OSErr PathOfExistingFile(const FSSpec* spec, std::string& path) {
     OSErr err = PathOfNamed(spec, path);
     if (err != noErr) return err;
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return ErrFromErrno(errno);
-    return S_ISDIR(st.st_mode) ? OSErr(fnfErr) : OSErr(noErr);
+    if (S_ISDIR(st.st_mode)) return fnfErr;
+    return S_ISREG(st.st_mode) ? OSErr(noErr) : OSErr(notAFileErr);
 }
 
 bool Exists(const std::string& path, struct stat* st = nullptr) {
@@ -64,7 +67,8 @@ OSErr Exchange(const std::string& a, const std::string& b) {
 // The Finder type a sound file's own header declares, or '????'.
 OSType InferTypeFromHeader(const std::string& path) {
     UInt8 header[12] = {};
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    OSErr err = noErr;
+    int fd = OpenRegularFile(path, O_RDONLY, err);
     if (fd < 0) return kUnknownType;
     ssize_t n = ::pread(fd, header, sizeof header, 0);
     ::close(fd);

@@ -42,6 +42,18 @@ void MoveFolderIDs(const std::string& fromPath, const std::string& toPath);
 // True when the layer has the file open.
 bool IsOpenThroughLayer(const std::string& path);
 
+// Every open of a file that outside input names goes through here: a
+// descriptor of path when it is a regular file (symbolic links followed),
+// opened with flags (O_CLOEXEC added); -1 otherwise, with err set. A named
+// pipe, device, socket or folder gives notAFileErr without ever blocking.
+int OpenRegularFile(const std::string& path, int flags, OSErr& err);
+// True when path names a regular file (symbolic links followed).
+bool IsRegularFile(const std::string& path);
+// The file a path names: the final target when the path is a symbolic link
+// (its folders resolved too), else the path itself. A file reached through a
+// link keeps its sidecar beside the target, and saving it writes the target.
+std::string FollowFileLink(const std::string& path);
+
 }  // namespace files_internal
 
 struct AppleDoubleContents;
@@ -50,6 +62,9 @@ namespace files_internal {
 // Writes bytes beside path, flushes them and renames them over path: a failed
 // write leaves the old file whole.
 OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes);
+// The sidecar that belongs to filePath: beside the file itself, beside its
+// target when filePath is a symbolic link.
+std::string SidecarPathOf(const std::string& filePath);
 // The sidecar of filePath; no sidecar gives noErr and empty contents, a
 // malformed one mapReadErr.
 OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents);

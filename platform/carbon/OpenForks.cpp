@@ -98,17 +98,13 @@ UInt64 EndOf(const OpenFork& fork, OSErr& err) {
 // two opens in this one) cannot interleave their saves.
 OSErr OpenPath(const std::string& path, SInt8 permission, std::shared_ptr<OpenFork>& out) {
     bool wantsWrite = permission != fsRdPerm;
-    int fd = ::open(path.c_str(), (wantsWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0 && permission == fsCurPerm && (errno == EACCES || errno == EROFS)) {
+    OSErr err = noErr;
+    int fd = OpenRegularFile(path, wantsWrite ? O_RDWR : O_RDONLY, err);
+    if (fd < 0 && permission == fsCurPerm && err == permErr) {
         wantsWrite = false;  // "whatever is allowed": fall back to reading
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = OpenRegularFile(path, O_RDONLY, err);
     }
-    if (fd < 0) return ErrFromErrno(errno);
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return notAFileErr;
-    }
+    if (fd < 0) return err;
     if (wantsWrite && permission != fsRdWrShPerm && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return permErr;

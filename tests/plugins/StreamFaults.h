@@ -3,14 +3,10 @@
 // stream, the voice's open stream, and an I/O worker whose queue is full.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,37 +34,28 @@ inline StreamRecord* OpenStream(CDRE& engine) {
     return nullptr;
 }
 
-// While it lives, the I/O worker is held in the open of a FIFO nobody writes
-// to and its queue is full behind it, so that every asynchronous call is
-// refused. Lets the worker go on and waits for its calls when it ends.
+// While it lives, the I/O worker is held inside a completion routine that
+// waits for this object's end, and its queue is full behind it, so that every
+// asynchronous call is refused. Lets the worker go on and waits for its calls
+// when it ends.
 class StIOQueueFull {
 public:
-    explicit StIOQueueFull(const std::string& folder) : mFifo(folder + "/hold") {
-        if (::mkfifo(mFifo.c_str(), 0600) != 0) return;
-        FSSpec spec = SpecFor(mFifo);
-        mHold.ioNamePtr = spec.name;
-        mHold.ioVRefNum = spec.vRefNum;
-        mHold.ioDirID = spec.parID;
-        mHold.ioPermssn = fsRdPerm;
-        if (PBHOpenDFAsync(&mHold) != noErr) return;
-        // The worker frees the open's cell when it takes it: fill only once it waits in the open.
-        for (int tries = 0; tries < 5000 && !AThreadWaitsInOpen(); ++tries)
+    StIOQueueFull() {
+        mHold.ioRefNum = 0;  // no such file: the close completes at once, into the routine
+        mHold.ioCompletion = HoldWorker;
+        if (PBCloseAsync(&mHold) != noErr) return;
+        // The worker frees the call's cell when it takes it: fill only once it is held.
+        for (int tries = 0; tries < 20000 && !mHold.held.load(); ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!mHold.held.load()) return;
         while (mIssued < kFillers && PBCloseAsync(&mFillers[std::size_t(mIssued)]) == noErr) ++mIssued;
     }
     ~StIOQueueFull() {
-        // A writer's open lets the held open finish; it succeeds once the worker waits in it.
-        for (int tries = 0; tries < 5000 && mHold.ioResult.load() == kPending; ++tries) {
-            int writer = ::open(mFifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                ::close(writer);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        mHold.release.store(true);
         while (mIssued > 0 && mFillers[std::size_t(mIssued - 1)].ioResult.load() == kPending)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (mHold.ioResult.load() == noErr) FSClose(mHold.ioRefNum);
+        while (mHold.ioResult.load() == kPending || (mHold.held.load() && !mHold.left.load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     StIOQueueFull(const StIOQueueFull&) = delete;
     StIOQueueFull& operator=(const StIOQueueFull&) = delete;
@@ -76,23 +63,22 @@ public:
     bool Full() const { return mIssued > 0 && mIssued < kFillers; }
 
 private:
-    // Another thread of this process is inside openat (x86-64 call 257), as the
-    // worker is while it waits for the FIFO's writer.
-    static bool AThreadWaitsInOpen() {
-        const std::string self = std::to_string(::gettid());
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (task.path().filename() == self) continue;
-            std::ifstream call(task.path() / "syscall");
-            std::string number;
-            if (call >> number && number == "257") return true;
-        }
-        return false;
+    struct HoldBlock : ParamBlockRec {
+        std::atomic<bool> held{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> left{false};
+    };
+    // Runs on the I/O worker: keeps it until the holder lets it go.
+    static void HoldWorker(ParamBlockRec* pb) {
+        auto* hold = static_cast<HoldBlock*>(pb);
+        hold->held.store(true);
+        while (!hold->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        hold->left.store(true);
     }
 
     static constexpr int kFillers = 8192;
     static constexpr OSErr kPending = 1;  // ioResult of a call not yet done
-    std::string mFifo;
-    HParamBlockRec mHold{};
+    HoldBlock mHold{};
     std::unique_ptr<ParamBlockRec[]> mFillers{new ParamBlockRec[kFillers]()};
     int mIssued = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/URegistrar.h"
+#include "tests/platform/carbon/special_files.h"
 #include "tests/platform/fltk/xvfb_session.h"
 
 namespace {
@@ -135,6 +136,31 @@ TEST_F(DialogsOnX, FileChooserListsWhatTypesAndFilterAllowAndNeverSidecars) {
     FSSpec chosen;
     ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chosen.name + 1), chosen.name[0]), "Piano.aif");
+    fs::remove_all(folder);
+}
+
+// A named pipe in the folder shown is passed over without being opened (its
+// type is not asked of its contents): the chooser neither waits nor lists it.
+TEST_F(DialogsOnX, FileChooserPassesOverAPipeInItsFolder) {
+    const fs::path folder = fs::temp_directory_path() / ("dorvu_chooser_pipe_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    ASSERT_TRUE(specialfiles::MakeFifo(folder / "A pipe.aif"));
+    std::ofstream(folder / "Piano.aif", std::ios::binary).write("FORM\0\0\0\x04" "AIFF", 12);
+    specialfiles::StFifoWatchdog watchdog({folder / "A pipe.aif"});
+    WhileModalRuns(0.5, [&] {
+        Fl_Window* w = FocusedModal();
+        ASSERT_NE(w, nullptr);
+        xvfb::Xdotool({"mousemove", std::to_string(w->x() + 60), std::to_string(w->y() + 64 + 10), "click",
+                       "--repeat", "2", "--delay", "80", "1"});
+    });
+    PP::ChooseFileRequest request;
+    request.prompt = "Choose a sample";
+    request.startFolder = folder.string();
+    request.types = {FourCC("AIFF")};
+    FSSpec chosen;
+    ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(chosen.name + 1), chosen.name[0]), "Piano.aif");
+    EXPECT_FALSE(watchdog.Tripped()) << "the listing waited in the pipe";
     fs::remove_all(folder);
 }
 

@@ -62,7 +62,7 @@ protected:
 // because its queue is full: the pull that then closes a retired stream is silent.
 TEST_F(DorvuAUStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
     ASSERT_NE(StartStreaming(), nullptr);
-    auto full = std::make_unique<StIOQueueFull>(files.folder.Path());
+    auto full = std::make_unique<StIOQueueFull>();
     ASSERT_TRUE(full->Full());
     unit->SendMIDI(0xB0, 120, 0, 0);  // all sound off retires the open stream
     unit->SendMIDI(0x90, 72, 127, 0);  // and a new note sounds from memory

@@ -252,7 +252,7 @@ protected:
 TEST_F(DorvuVSTStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
     ASSERT_NE(StartStreaming(), nullptr);
 
-    auto full = std::make_unique<plugtest::StIOQueueFull>(files.folder.Path());
+    auto full = std::make_unique<plugtest::StIOQueueFull>();
     ASSERT_TRUE(full->Full());
 
     // All sound off retires the open stream; a new note sounds from its resident part.
