@@ -11,6 +11,7 @@
 #include "foundation/samplefiles/SoundHeader.h"
 #include "model/DRInst.h"
 #include "model/SampleConvert.h"
+#include "model/SampleFileCheck.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"
@@ -26,8 +27,6 @@ constexpr auto kOutOfMemory = "Out of memory - try increasing Dorvu's memory in 
 constexpr auto kOutOfMemory =
     "Out of memory - try increasing sequencer's memory in Get Info box in Finder"_p;
 #endif
-
-bool SupportedBits(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 // A root key as a MIDI key; anything that is none gives 60.
 SInt16 RootOr60(SInt32 key) { return key >= 0 && key <= 127 ? static_cast<SInt16>(key) : 60; }
@@ -126,13 +125,12 @@ Boolean DRInst::LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     SampleFacts facts;
     aiff.GetLoop(&facts.loopStart, &facts.loopEnd);
 
-    if (!SupportedBits(bits)) {
+    if (!IsLoadableSampleBits(bits)) {
         CError::DoError("Unsupported sample bit size in file "_p, file.name);
         return false;
     }
     const bool offsetBinary = compression == FourCC("raw ");
-    if (compression != FourCC("NONE") && compression != FourCC("twos") &&
-        compression != FourCC("in24") && compression != FourCC("in32") && !offsetBinary) {
+    if (!IsLoadableAIFFCompression(compression)) {
         CError::DoError("Unsupported encoding in file "_p, file.name);
         return false;
     }
@@ -157,7 +155,7 @@ Boolean DRInst::LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     ThrowIfOSErr_(sdii.GetFrames(&total));
     SampleFacts facts;
     sdii.GetLoop(&facts.loopStart, &facts.loopEnd);
-    if (!SupportedBits(bits)) {
+    if (!IsLoadableSampleBits(bits)) {
         CError::DoError("Unsupported sample bit size in file "_p, file.name);
         return false;
     }
@@ -183,7 +181,7 @@ Boolean DRInst::LoadWAVE(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
         return false;
     }
     const int bits = wave.GetSampleBits();
-    if (!SupportedBits(bits)) {
+    if (!IsLoadableSampleBits(bits)) {
         CError::DoError("Unsupported sample bit size in file "_p, file.name);
         return false;
     }

@@ -7,10 +7,9 @@
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/SampleFileKinds.h"
 #include "foundation/CError.h"
-#include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSoundResource.h"
-#include "foundation/samplefiles/CWave.h"
 #include "model/DRInst.h"
+#include "model/SampleFileCheck.h"
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Host.h"
@@ -35,8 +34,13 @@ void DRInstWindow::ChooseSampleFile(SInt32 row) {
     if (!chooser.AskChooseOneFile(LFileTypeList(), file)) return;
     FInfo info;
     if (FSpGetFInfo(&file, &info) != noErr) return;
-    mInstrument->SetSndFile(row, file);
     const SInt16 kind = SampleKindOf(file, info.fdType);
+    // A row takes only a file that loads: one message, and the row stays as it was.
+    if (kind != kResNumNone && !SampleFileLoads(file, kind)) {
+        CError::DoError("Dorvu cannot read this file as a sample:"_p, file.name);
+        return;
+    }
+    mInstrument->SetSndFile(row, file);
     mInstrument->SetResNum(row, kind);
     if (kind != kResNumNone) mInstrument->SetPitch(row, RootKeyOfSampleFile(file, kind));
     UpdateCell(row, 1);
@@ -127,18 +131,9 @@ void DRInstWindow::ProcessDroppedFiles() {
     const SInt32 count = mDroppedCount;
     for (SInt32 i = 0; i < count; ++i) {
         const HFSFlavor& dropped = mDroppedFiles[static_cast<std::size_t>(i)];
-        SInt16 kind = SampleKindOf(dropped.fileSpec, dropped.fileType);
-        bool accepted = false;
-        if (kind == kResNumAIFF) {
-            CAIFF aiff(dropped.fileSpec);
-            UInt32 form = 0;
-            accepted = aiff.GetFormatType(&form) == noErr && (form == FourCC("AIFF") || form == FourCC("AIFC"));
-        } else if (kind == kResNumSDII) {
-            accepted = true;
-        } else if (kind == kResNumWAVE) {
-            CWave wave(dropped.fileSpec);
-            accepted = wave.CheckFile() == noErr && wave.ReadFmt() == noErr && wave.IsPCM();
-        }
+        const SInt16 kind = SampleKindOf(dropped.fileSpec, dropped.fileType);
+        // Files that would not load are passed over without a message.
+        const bool accepted = kind != kResNumNone && SampleFileLoads(dropped.fileSpec, kind);
         mDropAccepted[static_cast<std::size_t>(i)] = accepted ? 1 : 0;
         mDropKinds[static_cast<std::size_t>(i)] = accepted ? kind : 0;
         mDropRootKeys[static_cast<std::size_t>(i)] = accepted ? RootKeyOfSampleFile(dropped.fileSpec, kind) : 0;

@@ -114,6 +114,55 @@ TEST_F(InstFiles, ChoosingARowsFileFillsItsUnsetValues) {
     EXPECT_TRUE(window->IsRowEmpty(4));
 }
 
+// A file that does not load is refused with one message naming it, and its
+// row stays as it was; dropped, it is passed over without a word.
+TEST_F(InstFiles, AFileThatDoesNotLoadFillsNoRow) {
+    struct Case {
+        const char* name;
+        std::string contents;  // empty: made by sox with `soxOptions`
+        const char* soxOptions;
+    };
+    const Case cases[] = {
+        {"short.wav", "notes\n", ""},
+        {"notes.wav", "These are my notes for the concert, not a sample.\n", ""},
+        {"notes.aif", "These are my notes for the concert, not a sample.\n", ""},
+        {"notes.sd2", "These are my notes for the concert, not a sample.\n", ""},
+        {"ulaw.wav", "", "-e u-law -t wav"},
+        {"empty.wav", "", "-b 16 -t wav"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (mFolder / c.name).string();
+        if (c.contents.empty()) {
+            Sox(c.name, c.soxOptions);
+            if (std::string(c.name) == "empty.wav") {  // the header alone: no frames
+                std::filesystem::resize_file(path, 44);
+                std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+                std::vector<char> header(44);
+                f.read(header.data(), 44);
+                Put32LE(header, 4, 36);
+                Put32LE(header, 40, 0);
+                f.seekp(0);
+                f.write(header.data(), 44);
+            }
+        } else {
+            std::ofstream(path) << c.contents;
+        }
+        host.ClearRecords();
+        host.ScriptChooseFile(SpecFor(c.name));
+        window->ObeyCommand(window->GetPaneID(2, 1), nullptr);  // the file cell of row 2 clicked
+        EXPECT_TRUE(window->IsRowEmpty(2)) << c.name;
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{std::string("Dorvu cannot read this file as a sample: ") + c.name})
+            << c.name;
+        EXPECT_FALSE(inst->IsModified()) << c.name;
+
+        host.ClearRecords();
+        DropAndIdle({path});
+        EXPECT_TRUE(window->IsRowEmpty(0)) << c.name;
+        EXPECT_TRUE(host.Alerts().empty()) << c.name;
+        EXPECT_TRUE(host.OneStringRequests().empty()) << c.name;
+    }
+}
+
 }  // namespace
 
 namespace {

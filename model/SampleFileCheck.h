@@ -1,0 +1,16 @@
+// What the sample loaders take, in one place: the sample sizes and AIFC
+// encodings they read, and whether a file would load into an instrument row,
+// asked without a message (the header checks the loaders make, on the file as
+// it is now), so that a caller can say in one clear message why it will not.
+#pragma once
+
+#include "platform/carbon/Files.h"
+
+bool IsLoadableSampleBits(int bits);
+// 'NONE', 'twos', 'in24', 'in32' and 'raw ' (offset binary).
+bool IsLoadableAIFFCompression(UInt32 compression);
+
+// Whether a file of that row kind (-1 AIFF/AIFC, -2 Sound Designer II, -3
+// WAVE) holds samples the loaders read: its form, encoding, sample size, at
+// least one channel and one frame. Shows nothing.
+bool SampleFileLoads(const FSSpec& file, SInt16 kind);
