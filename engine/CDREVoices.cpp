@@ -6,58 +6,10 @@
 
 #include "engine/CDRE.h"
 #include "engine/CpuFeatures.h"
+#include "engine/VoiceChoice.h"
 #include "engine/SaturatingMath.h"
 #include "foundation/NumericUtils.h"
 
-namespace {
-
-UInt32 Loudness(const SInt32 lastOut[2]) {
-    auto magnitude = [](SInt32 x) { return x < 0 ? UInt32(0) - UInt32(x) : UInt32(x); };
-    const UInt32 l = magnitude(lastOut[0]), r = magnitude(lastOut[1]);
-    return l > r ? l : r;
-}
-
-// Four voices' flag bytes, one per 64-bit lane.
-__attribute__((target("avx2"))) inline __m256i FourFlags(const UInt8* flags) {
-    UInt32 four;
-    std::memcpy(&four, flags, 4);
-    return _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(four)));
-}
-
-// The choice among sounding voices, four at a time: each voice's key (kind
-// above loudness, as below) shifted up six bits with its index in them, so
-// that the smallest such value is the smallest key at the lowest index.
-__attribute__((target("avx2"))) int QuietestVoiceAvx2(const CDRE& e, int limit) {
-    __m256i best = _mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL);
-    const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
-    for (int v = 0; v < limit; v += 4) {
-        // left and right of four voices: each voice's 64-bit lane holds the
-        // larger magnitude (unsigned) in its low half
-        const __m256i out = _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(e.voiceLastOut[v])));
-        const __m256i loud = _mm256_and_si256(_mm256_max_epu32(out, _mm256_srli_epi64(out, 32)),
-                                              _mm256_set1_epi64x(0xFFFFFFFF));
-        // kind: 0 released, 1 held by the pedal, 2 otherwise; past the limit
-        // a kind that is never chosen
-        const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi64x(1);
-        const __m256i index = _mm256_add_epi64(lanes, _mm256_set1_epi64x(v));
-        const __m256i sounding = _mm256_cmpeq_epi64(FourFlags(e.voiceReleased + v), zero);
-        const __m256i unheld = _mm256_cmpeq_epi64(FourFlags(e.voiceHeld + v), zero);
-        const __m256i beyond = _mm256_cmpgt_epi64(index, _mm256_set1_epi64x(limit - 1));
-        const __m256i kind =
-            _mm256_or_si256(_mm256_and_si256(sounding, _mm256_add_epi64(one, _mm256_and_si256(unheld, one))),
-                            _mm256_and_si256(beyond, _mm256_set1_epi64x(SInt64(1) << 20)));
-        const __m256i key =
-            _mm256_or_si256(_mm256_slli_epi64(_mm256_or_si256(_mm256_slli_epi64(kind, 32), loud), 6), index);
-        best = _mm256_blendv_epi8(best, key, _mm256_cmpgt_epi64(best, key));
-    }
-    alignas(32) SInt64 four[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(four), best);
-    SInt64 least = four[0];
-    for (int k = 1; k < 4; ++k) least = four[k] < least ? four[k] : least;
-    return int(least & 63);
-}
-
-}  // namespace
 
 int CDRE::ChooseVoice() const {
     // The first free voice; else the quietest released voice, else the
@@ -72,19 +24,7 @@ int CDRE::ChooseVoice() const {
     }
     if (limit < kVoices) free &= (UInt64(1) << limit) - 1;
     if (free) return __builtin_ctzll(free);
-    if (CpuHasAvx2()) return QuietestVoiceAvx2(*this, limit);
-    // One key per voice: its kind above its loudness; the smallest key wins.
-    int best = 0;
-    UInt64 bestKey = ~UInt64(0);
-    for (int v = 0; v < limit; ++v) {
-        const UInt64 kind = voiceReleased[v] ? 0 : voiceHeld[v] ? 1 : 2;
-        const UInt64 key = (kind << 32) | Loudness(voiceLastOut[v]);
-        if (key < bestKey) {
-            bestKey = key;
-            best = v;
-        }
-    }
-    return best;
+    return QuietestVoice(*this, limit, ActiveKernelSet());
 }
 
 void CDRE::StartVoice(int channel, int key, int velocity, int layer) {

@@ -252,7 +252,7 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
 }  // namespace
 
 PlainFn VectorPlainFetch(int bytes, int channels) {
-    if (!CpuHasAvx2() || bytes < 1 || bytes > 4 || channels < 1 || channels > 2) return nullptr;
+    if (!(ActiveKernelSet() >= KernelSet::Avx2) || bytes < 1 || bytes > 4 || channels < 1 || channels > 2) return nullptr;
     static constexpr PlainFn table[4][2] = {{RunPlainAvx2<1, 1>, RunPlainAvx2<1, 2>},
                                             {RunPlainAvx2<2, 1>, RunPlainAvx2<2, 2>},
                                             {RunPlainAvx2<3, 1>, RunPlainAvx2<3, 2>},

@@ -179,7 +179,7 @@ void StoreHistory(const LaneGroup& g, const Lane* lanes, int count) {
 
 // Runs up to 16 lanes; absent lanes filter zeros with zero coefficients.
 void FilterLanes(const Lane* lanes, int count, int n) {
-    const bool avx2 = CpuHasAvx2();
+    const bool avx2 = (ActiveKernelSet() >= KernelSet::Avx2);
     LaneGroup g;
     std::memset(static_cast<void*>(&g.nb0), 0, sizeof g - offsetof(LaneGroup, nb0));
     for (int l = 0; l < count; ++l) {

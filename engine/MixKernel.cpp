@@ -131,7 +131,7 @@ __attribute__((target("avx2"))) void MixAvx2(TRenderWork& work, int n, int shift
 }  // namespace
 
 void MixPlannedVoices(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
-    if (CpuHasAvx2())
+    if ((ActiveKernelSet() >= KernelSet::Avx2))
         MixAvx2(work, n, shift, out);
     else
         MixBaseline(work, n, shift, out);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "engine/CpuFeatures.h"
@@ -23,8 +24,7 @@ struct ComparisonCase {
     bool shortSlices;
     bool longZones;
     int blocks;
-    bool baselineKernels;  // the kernels without AVX2, whatever the processor
-    bool streams;          // zones streamed from files
+    bool streams;  // zones streamed from files
 };
 
 // Lets both engines' pending reads arrive, so that both read the same frames.
@@ -33,14 +33,13 @@ void WaitForReads(CDRE& e) {
         while (e.voiceStream[v] && e.voiceStream[v]->busy) std::this_thread::yield();
 }
 
-// Selects the engine's kernels for the length of a test.
-class StKernels {
-public:
-    explicit StKernels(bool baseline) { gUseBaselineKernels = baseline; }
-    ~StKernels() { gUseBaselineKernels = false; }
-};
+class ReferenceComparison : public ::testing::TestWithParam<std::tuple<ComparisonCase, KernelSet>> {};
 
-class ReferenceComparison : public ::testing::TestWithParam<ComparisonCase> {};
+std::string CaseName(const ::testing::TestParamInfo<ReferenceComparison::ParamType>& info) {
+    const auto& [c, kernels] = info.param;
+    return "Seed" + std::to_string(c.seed) + (c.shortSlices ? "ShortSlices" : "") + (c.longZones ? "LongZones" : "") +
+           (c.streams ? "Streamed" : "") + "_" + KernelSetName(kernels);
+}
 
 void ExpectSameVoices(const CDRE& a, const CDRE& b, int block) {
     for (int v = 0; v < kVoices; ++v) {
@@ -57,8 +56,9 @@ void ExpectSameVoices(const CDRE& a, const CDRE& b, int block) {
 }  // namespace
 
 TEST_P(ReferenceComparison, SameBitsAsTheReference) {
-    const ComparisonCase c = GetParam();
-    StKernels kernels(c.baselineKernels);
+    const auto& [c, kernels] = GetParam();
+    if (!ProcessorRuns(kernels)) GTEST_SKIP() << "this processor lacks the " << KernelSetName(kernels) << " kernels";
+    StKernelCeiling ceiling(kernels);
     auto engine = MakeEngine();
     auto reference = MakeEngine();
     std::mt19937 sceneA(c.seed), sceneB(c.seed);
@@ -114,13 +114,15 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ReferenceComparison,
-                         ::testing::Values(ComparisonCase{1, false, false, 3000, false, false},
-                                           ComparisonCase{2, false, false, 3000, false, false},
-                                           ComparisonCase{3, true, false, 3000, false, false},
-                                           ComparisonCase{4, true, false, 3000, false, false},
-                                           ComparisonCase{5, false, true, 1500, false, false},
-                                           ComparisonCase{6, true, true, 1500, false, false},
-                                           ComparisonCase{7, false, false, 3000, true, false},
-                                           ComparisonCase{8, true, true, 1500, true, false},
-                                           ComparisonCase{9, false, false, 4000, false, true},
-                                           ComparisonCase{10, true, false, 4000, true, true}));
+                         ::testing::Combine(::testing::Values(ComparisonCase{1, false, false, 3000, false},
+                                                              ComparisonCase{2, false, false, 3000, false},
+                                                              ComparisonCase{3, true, false, 3000, false},
+                                                              ComparisonCase{4, true, false, 3000, false},
+                                                              ComparisonCase{5, false, true, 1500, false},
+                                                              ComparisonCase{6, true, true, 1500, false},
+                                                              ComparisonCase{7, false, false, 3000, false},
+                                                              ComparisonCase{8, true, true, 1500, false},
+                                                              ComparisonCase{9, false, false, 4000, true},
+                                                              ComparisonCase{10, true, false, 4000, true}),
+                                            ::testing::ValuesIn(kKernelSets)),
+                         CaseName);
