@@ -42,7 +42,7 @@ CDRE::CDRE(FILE* log) : closeList() {
     voiceLimit = kVoices;
     headroom = 0;
     ringWrite = -1;
-    // zoneData, zoneCount and channelBank start zeroed with the object.
+    // Slots hold no zones, and channelBank is 0, with the zeroed object.
     init_sintable();
     for (int g = -100; g <= 100; ++g) filterGainTable[g + 100] = static_cast<float>(std::pow(10.0, g / 100.0));
     int built = 0;
@@ -59,7 +59,6 @@ CDRE::CDRE(FILE* log) : closeList() {
         slotOutput[s] = 0;
         slotLevel[s] = 127;
         slotPan[s] = 64;
-        zoneCount[s] = 0;
     }
     AmpMap();
     PanMap();
@@ -89,6 +88,10 @@ CDRE::~CDRE() {
         delete voiceFilter[v][1];
     }
     for (TSlotLayerMap* map : slotLayerMap) delete map;
+    for (int s = 0; s < kSlots; ++s) {
+        delete[] slotSamples[s];
+        delete[] slotZones[s];
+    }
     delete renderWork;
     delete streamPool;
 }
@@ -133,26 +136,6 @@ void CDRE::SetSampleRate(float rate) {
     for (int v = 0; v < kVoices; ++v) {
         voiceFilter[v][0]->SetSampleRate(rate);
         voiceFilter[v][1]->SetSampleRate(rate);
-    }
-}
-
-void CDRE::ClearZoneData() {
-    // Shared zones point into another zone's block, so every record that
-    // points anywhere is cleared, not only those owning a handle: no zone may
-    // be entered again with a pointer into freed memory.
-    for (int s = 0; s < kSlots; ++s) {
-        for (int z = 0; z < kZonesPerSlot; ++z) {
-            if (zoneData[s][z]) {
-                DisposeHandle(zoneData[s][z]);
-                zoneData[s][z] = nullptr;
-            }
-            ZoneSampleInfo& info = zoneSample[s][z];
-            if (info.data || info.frames) {
-                info.data = nullptr;
-                info.frames = 0;
-            }
-            if (zoneFrames[s][z]) zoneFrames[s][z] = 0;
-        }
     }
 }
 

@@ -3,9 +3,11 @@
 // of low-pass filters each, disk streaming of long samples, and rendering of
 // blocks of at most 32 frames into four stereo pairs of 32-bit integers.
 //
-// All tables are public members that the loaders and hosts fill by name. The
-// object is large (about 85 MB): it is always made with new, which hands out
-// zeroed memory whose pages the system backs only when they are touched.
+// Loaders fill a slot through the loading interface below: its zones (made
+// for as many zones as the instrument has), their samples (references into
+// the process-wide sample store), the note map and the slot's records. The
+// engine is always made with new, which hands out zeroed memory whose pages
+// the system backs only when they are touched.
 //
 // Threads: the render call (CalcAudioBuffer) never allocates, locks, blocks,
 // does file I/O or throws. Whoever rewrites tables while a render thread may
@@ -22,6 +24,7 @@
 #include "engine/DorvuMIDIPacket.h"
 #include "engine/EngineTypes.h"
 #include "engine/RenderGate.h"
+#include "engine/SampleStore.h"
 #include "engine/StreamRecord.h"
 #include "foundation/TList.h"
 #include "model/InstRecords.h"
@@ -30,6 +33,37 @@
 class TStreamPool;
 struct TSlotLayerMap;
 struct TRenderWork;
+
+// The records of an instrument that its slot's voices play with.
+struct TSlotSound {
+    UInt8 track = 1;  // 0: every key plays at the sample's own pitch
+    TuningPacket tuning;
+    FilterPacket filter;
+    LFOPacket lfo;
+    SInt8 velocityAmpMod = 0;
+    SInt8 balanceAmpMod = 0;
+    UInt8 newCurves = 1;
+};
+
+// What an instrument row makes of its zone's sample.
+struct TZoneSound {
+    SInt16 rootKey = 60;  // after the row's transposition; may be negative
+    UInt8 pan = 64;
+    UInt8 group = 0;      // exclusive group, 0 none
+    SInt8 level = 127;
+    UInt32 loopStart = 0;
+    UInt32 loopEnd = 0;   // inclusive; both 0: no loop
+    BufferEnvelope envelope{};
+};
+
+// A bank row's settings of its slot.
+struct TBankSlot {
+    int output = 0;  // pair 0..3; others play into the first pair
+    UInt8 level = 127;
+    UInt8 pan = 64;
+    UInt8 patch = 0;  // program + 1; 0 none
+    UInt8 bank = 0;   // bank + 1; 0 none
+};
 
 class CDRE {
 public:
@@ -88,6 +122,35 @@ public:
     // --- Rendering: n frames (1..32) into four stereo pairs ---
     void CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n);
 
+    // --- Loading: the control thread, with the render gate closed ---
+    // Makes slot s (0..255) hold count zones (at most kZonesPerSlot), all
+    // empty: voices that play the slot stop, its former zones and samples
+    // are let go. With keep, the zones the slot has stay as they are and only
+    // new ones start empty (an instrument entered again without reading its
+    // samples); the slot never shrinks then, so no voice loses its zone.
+    void InstallZones(int slot, int count, bool keep = false);
+    // Zone z of slot s; z must be below zoneCount[s].
+    TZone& Zone(int slot, int zone) { return slotZones[slot][zone]; }
+    const TZone& Zone(int slot, int zone) const { return slotZones[slot][zone]; }
+    // The zone plays sample from file: its data and format (root key and
+    // loop as the file gives them); the zone holds the reference until the
+    // slot is loaded again or the engine unloads.
+    void SetZoneSample(int slot, int zone, const TSampleRef& sample, const FSSpec& file);
+    void SetZoneSound(int slot, int zone, const TZoneSound& sound);
+    // The keys and velocities the zone covers, each clamped to 0..127.
+    void SetZoneRange(int slot, int zone, int loKey, int hiKey, int loVel, int hiVel);
+    // Enters the zone's cells (keys from 1) into channel's note map (0..15),
+    // as a new layer of each; a fifth layer is dropped.
+    void MapZone(int channel, int slot, int zone);
+    void SetSlotSound(int slot, const TSlotSound& sound);
+    void SetBankSlot(int slot, const TBankSlot& row);
+    // How many slots are loaded (0..256) and whether program and bank
+    // changes choose among them.
+    void SetSlots(int count, bool bank);
+    // Changes whenever the slot is loaded afresh or the engine unloads: a
+    // loader that keeps what it loaded knows whether it is still there.
+    UInt32 SlotLoad(int slot) const { return slotLoad[slot]; }
+
     // --- Helpers of this implementation, shared by the loaders and the tests ---
     // A key or velocity for the 8-bit zone tables: clamped to 0..127.
     static SInt8 ClampKey(int key) { return static_cast<SInt8>(key < 0 ? 0 : key > 127 ? 127 : key); }
@@ -110,9 +173,6 @@ public:
     UInt8 noteSlot[kMidiChannels][kKeys][kVelocities][kMaxLayers];
     UInt16 noteZone[kMidiChannels][kKeys][kVelocities][kMaxLayers];
     SInt8 noteLayers[kMidiChannels][kKeys][kVelocities];
-    ZoneSampleInfo zoneSample[kSlots][kZonesPerSlot];
-    Handle zoneData[kSlots][kZonesPerSlot];
-    BufferEnvelope zoneEnvelope[kSlots][kZonesPerSlot];
     // The records below have member defaults; the unions keep the constructor
     // from writing them, so their pages stay untouched until a load.
     union { TuningPacket slotTuning[kSlots]; };
@@ -150,17 +210,10 @@ public:
     std::atomic<UInt8> recordWaitForStart;
     std::atomic<UInt8> lastNoteKey;
     UInt16 zoneCount[kSlots];
-    SInt8 zoneLoKey[kSlots][kZonesPerSlot];
-    SInt8 zoneHiKey[kSlots][kZonesPerSlot];
-    SInt8 zoneLoVel[kSlots][kZonesPerSlot];
-    SInt8 zoneHiVel[kSlots][kZonesPerSlot];
+    TZone* slotZones[kSlots];  // zoneCount[s] zones each; null when none
     std::atomic<UInt8> bankMode;
     UInt16 slotCount;  // 0..256: a bank may fill every slot
     std::atomic<UInt8> streamFromDisk;
-    union { FSSpec zoneFile[kSlots][kZonesPerSlot]; };
-    UInt32 zoneDataOffset[kSlots][kZonesPerSlot];
-    UInt32 zoneFrames[kSlots][kZonesPerSlot];
-    UInt8 zoneSwap[kSlots][kZonesPerSlot];
     float outputRate;
 
     // Voice and channel state (one entry per voice unless stated).
@@ -229,6 +282,12 @@ public:
     TRenderWork* renderWork;
     std::atomic<bool> cleaningStreams;  // CleanStreams or DeleteStreams is walking the close list
     float filterGainTable[201];         // 10^(g / 100) for the filter gain words -100..100
+    // Each slot's sample references, one per zone, and the room made for its
+    // zones; what SlotLoad reports.
+    TSampleRef* slotSamples[kSlots];
+    UInt16 zoneCapacity[kSlots];
+    UInt32 slotLoad[kSlots];
+    UInt32 loadCounter;
     // Within one drain, a voice's gains, step and filter settings are computed
     // once, after the last message that changes them: by voice (note-ons) and
     // by channel (controllers, bend). Nothing in the drain reads them.
@@ -247,6 +306,7 @@ private:
     void ResetChannel(int channel);
     void RetireStream(int voice);
     void ClearZoneData();
+    void ReleaseSlot(int slot);
     void BuildLayerMap(int slot, TSlotLayerMap& map) const;
     void WaitForPendingCalls(StreamRecord* record, UInt32 ticks);
     void CloseStreamSync(StreamRecord* record);

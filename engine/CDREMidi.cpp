@@ -183,7 +183,7 @@ void CDRE::NoteOff(int channel, int key) {
 // released in the block it started releases from its sustain level.
 void CDRE::ReleaseVoice(int v) {
     if (voiceStartBlock[v] == blockCounter)
-        envLevel[v] = zoneEnvelope[voiceSlot[v]][voiceZone[v]].level[3] * 65536;
+        envLevel[v] = Zone(voiceSlot[v], voiceZone[v]).envelope.level[3] * 65536;
     if (channelSustain[voiceChannel[v] & 0x0F])
         voiceHeld[v] = 1;
     else
@@ -273,12 +273,13 @@ namespace {
 // the table.
 template <typename Visit>
 void ForEachZoneCell(const CDRE& e, int slot, Visit visit) {
-    const int zones = e.zoneCount[slot] < kZonesPerSlot ? e.zoneCount[slot] : kZonesPerSlot;
+    const int zones = e.slotZones[slot] ? e.zoneCount[slot] : 0;
     for (int z = 0; z < zones; ++z) {
-        const int loKey = e.zoneLoKey[slot][z] < 1 ? 1 : e.zoneLoKey[slot][z];
-        const int loVel = e.zoneLoVel[slot][z] < 0 ? 0 : e.zoneLoVel[slot][z];
-        for (int k = loKey; k <= e.zoneHiKey[slot][z]; ++k)
-            for (int vel = loVel; vel <= e.zoneHiVel[slot][z]; ++vel) visit(k, vel, z);
+        const TZone& zone = e.slotZones[slot][z];
+        const int loKey = zone.loKey < 1 ? 1 : zone.loKey;
+        const int loVel = zone.loVel < 0 ? 0 : zone.loVel;
+        for (int k = loKey; k <= zone.hiKey; ++k)
+            for (int vel = loVel; vel <= zone.hiVel; ++vel) visit(k, vel, z);
     }
 }
 

@@ -36,7 +36,7 @@ bool HoldsBlockBoundary(UInt32 start, int n) {
 // produces nothing in this block (freed, or its level index is still 0).
 int VoiceEnvelopeStep(CDRE& e, int v, bool step) {
     const int s = e.voiceSlot[v];
-    const BufferEnvelope& env = e.zoneEnvelope[s][e.voiceZone[v]];
+    const BufferEnvelope& env = e.Zone(s, e.voiceZone[v]).envelope;
     const UInt16* curve = e.slotNewCurves[s] ? e.envCurveDb : e.envCurveCosine;
     if (!(env.on & 0xFF)) {
         if (e.voiceReleased[v] && e.envLevel[v] == 0) {

@@ -52,12 +52,12 @@ void CDRE::RetireStream(int v) {
 
 void CDRE::ServeStream(int v, UInt64 playFrame) {
     StreamRecord* r = voiceStream[v];
-    const int s = voiceSlot[v], z = voiceZone[v];
     if (!r) {
-        if (voiceStreamDenied[v] || zoneFrames[s][z] <= kResidentStreamFrames || playFrame <= kStartAfterFrame)
+        const TZone& zone = Zone(voiceSlot[v], voiceZone[v]);
+        if (voiceStreamDenied[v] || zone.totalFrames <= kResidentStreamFrames || playFrame <= kStartAfterFrame)
             return;
         const UInt64 frameBytes = UInt64(voiceBytes[v]) * UInt64(voiceChannels[v] < 1 ? 1 : voiceChannels[v]);
-        const UInt64 dataBytes = (zoneFrames[s][z] - kResidentStreamFrames) * frameBytes;
+        const UInt64 dataBytes = (zone.totalFrames - kResidentStreamFrames) * frameBytes;
         const UInt64 size = (dataBytes + 4 + 4095) & ~UInt64(4095);
         r = streamPool->Take(size > 0xFFFFF000u ? 0xFFFFF000u : static_cast<UInt32>(size));
         if (!r || !r->buffer) {
@@ -75,10 +75,10 @@ void CDRE::ServeStream(int v, UInt64 playFrame) {
         }
         r->bytesPerSample = voiceBytes[v];
         r->channels = static_cast<UInt32>(frameBytes / voiceBytes[v]);
-        r->swap = zoneSwap[s][z];
+        r->swap = zone.swap;
         r->dataBytes = static_cast<UInt32>(dataBytes);
-        r->firstReadOffset = SInt64(zoneDataOffset[s][z]) + SInt64(frameBytes * kResidentStreamFrames);
-        const FSSpec& file = zoneFile[s][z];
+        r->firstReadOffset = SInt64(zone.dataOffset) + SInt64(frameBytes * kResidentStreamFrames);
+        const FSSpec& file = zone.file;
         std::memcpy(r->fileName, file.name, sizeof r->fileName);
         HParamBlockRec& open = r->openBlock;
         open.ioCompletion = &CDRE::OpenFileCompletion;

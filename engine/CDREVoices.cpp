@@ -30,10 +30,11 @@ int CDRE::ChooseVoice() const {
 void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
     const int s = noteSlot[channel][key][velocity][layer];
     const int z = noteZone[channel][key][velocity][layer];
-    if (z >= kZonesPerSlot) return;
-    const ZoneSampleInfo& info = zoneSample[s][z];
+    if (!slotZones[s] || z >= zoneCount[s]) return;
+    const TZone& zone = slotZones[s][z];
+    const ZoneSampleInfo& info = zone.sample;
     const bool streaming = streamFromDisk.load(std::memory_order_relaxed) != 0;
-    const UInt32 frames = streaming ? zoneFrames[s][z] : info.frames;
+    const UInt32 frames = streaming ? zone.totalFrames : info.frames;
     // A zone without data (never loaded, or unloaded) starts no voice.
     if (!info.data || info.frames == 0 || frames == 0 || info.bytesPerSample < 1 ||
         info.bytesPerSample > 4 || info.channels < 1)
@@ -85,7 +86,7 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
     pendingSteps |= UInt64(1) << v;
 
     const UInt64 last = voiceLastFrame64[v];
-    voiceLooping[v] = (zoneEnvelope[s][z].on & 0xFF) && info.loopStart < info.loopEnd &&
+    voiceLooping[v] = (zone.envelope.on & 0xFF) && info.loopStart < info.loopEnd &&
                       info.loopStart < last && info.loopEnd <= last;
 
     if (slotFilter[s].on) {
@@ -99,7 +100,7 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
         const int limit = EffectiveVoiceLimit();
         for (int u = 0; u < limit; ++u) {
             if (u == v || voiceChannel[u] == kFreeVoice || voiceSlot[u] != s) continue;
-            if (zoneSample[s][voiceZone[u]].group == info.group) FreeVoice(u);
+            if (Zone(s, voiceZone[u]).sample.group == info.group) FreeVoice(u);
         }
     }
 }
@@ -111,7 +112,7 @@ void CDRE::FreeVoice(int v) {
 
 void CDRE::SetVoiceGains(int v) {
     const int s = voiceSlot[v], z = voiceZone[v], c = voiceChannel[v] & 0x0F;
-    const ZoneSampleInfo& info = zoneSample[s][z];
+    const ZoneSampleInfo& info = Zone(s, z).sample;
     const int pan = CalcPan(static_cast<signed char>(channelPanSet[c] ? channelPan[c] : slotPan[s]),
                             static_cast<signed char>(info.pan));
     const UInt8 volume = channelVolumeSet[c] ? channelVolume[c] : slotLevel[s];

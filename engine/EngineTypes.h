@@ -1,6 +1,7 @@
 // Limits and the per-zone records of the voice engine, as the loaders write them.
 #pragma once
 
+#include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
 
 constexpr int kMidiChannels = 16;
@@ -16,8 +17,7 @@ constexpr int kOutputPairs = 4;
 constexpr UInt8 kFreeVoice = 157;     // no MIDI channel: the voice is free
 constexpr UInt32 kResidentStreamFrames = 65536;  // frames kept in memory in stream mode
 
-// The sample record of one zone. Plain data: the engine's tables of them start
-// zeroed and are filled by the instrument loader.
+// The sample record of one zone, as voices take it at note-on.
 struct ZoneSampleInfo {
     UInt16 bytesPerSample;  // 1, 2, 3 or 4
     UInt32 frames;          // frames held in memory
@@ -40,3 +40,17 @@ struct BufferEnvelope {
     SInt32 length[5];       // stage lengths in 32-frame blocks
 };
 static_assert(sizeof(BufferEnvelope) == 17 * 4);
+
+// One zone of a loaded slot: what voices read of it, the key and velocity
+// cells it covers, and where a streamed zone's sample lies in its file. A
+// slot's zones are made, zeroed, when the slot is loaded (CDRE::InstallZones).
+struct TZone {
+    ZoneSampleInfo sample;
+    BufferEnvelope envelope;
+    UInt32 totalFrames;  // frames of the whole sample; beyond sample.frames they stream
+    UInt32 dataOffset;   // streaming: file offset of frame 0
+    FSSpec file;         // streaming: the sample file
+    SInt8 loKey, hiKey;  // 0..127; a zone whose range is empty covers no cell
+    SInt8 loVel, hiVel;
+    UInt8 swap;          // streaming: the file's samples are big-endian
+};

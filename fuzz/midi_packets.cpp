@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/CDRE.h"
+#include "engine/SampleStore.h"
 #include "platform/carbon/MacMemory.h"
 
 namespace {
@@ -19,18 +20,16 @@ CDRE& Engine() {
         CDRE* e = new CDRE(nullptr);
         StRenderGate gate(e);
         for (int s = 0; s < 2; ++s) {
-            Handle h = NewHandleClear(4 + 2 * 400);
-            for (int f = 0; f < 400; ++f) (*h)[4 + 2 * f + 1] = static_cast<char>((f * 7) & 0x7F);
-            e->zoneData[s][0] = h;
-            ZoneSampleInfo& info = e->zoneSample[s][0];
-            info = ZoneSampleInfo{2, 400, 10, 300, 44100.0f, 1, 60, 64, 1, *h, 100};
-            e->zoneFrames[s][0] = 400;
-            e->zoneEnvelope[s][0] = BufferEnvelope{1, {0, 4096, 4096, 2000, 4096, 0}, {40000000, 0, -10000, 0, -99999}, {3, 1, 4, 0, 9}};
-            e->zoneLoKey[s][0] = 1;
-            e->zoneHiKey[s][0] = 127;
-            e->zoneLoVel[s][0] = 1;
-            e->zoneHiVel[s][0] = 127;
-            e->zoneCount[s] = 1;
+            TSampleBlock block;
+            block.block = NewHandleClear(4 + 2 * 400);
+            for (int f = 0; f < 400; ++f) (*block.block)[4 + 2 * f + 1] = static_cast<char>((f * 7) & 0x7F);
+            block.facts = TSampleFacts{2, 1, 400, 400, 10, 300, 44100.0f, 60};
+            e->InstallZones(s, 1);
+            e->SetZoneSample(s, 0, TSampleStore::Adopt(std::move(block)), FSSpec{});
+            e->SetZoneSound(s, 0, TZoneSound{60, 64, 1, 100, 10, 300,
+                                             BufferEnvelope{1, {0, 4096, 4096, 2000, 4096, 0},
+                                                            {40000000, 0, -10000, 0, -99999}, {3, 1, 4, 0, 9}}});
+            e->SetZoneRange(s, 0, 1, 127, 1, 127);
             e->slotPatch[s] = static_cast<UInt8>(s + 1);
             e->slotTrack[s] = 1;
             e->slotFilter[s].on = static_cast<UInt8>(s);

@@ -60,20 +60,18 @@ Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutput
             if (result == RowLoad::loaded) {
                 const BankRow& r = mBank->rows[row];
                 // A later row on the same channel overwrites an earlier one.
-                if (r.channel != 0) engine->channelBank[r.channel - 1] = r.bank;
+                if (r.channel != 0) engine->ChangeBank(r.channel - 1, r.bank - 1);
                 // Output 0 (none) plays into the first pair rather than wrapping to 255.
-                engine->slotOutput[loaded] = setOutputs && r.output > 0 ? static_cast<UInt8>(r.output - 1) : 0;
-                engine->slotPan[loaded] = static_cast<UInt8>(r.pan);
-                engine->slotLevel[loaded] = static_cast<UInt8>(r.level);
-                engine->slotPatch[loaded] = r.patch;
-                engine->slotBank[loaded] = r.bank;
+                engine->SetBankSlot(loaded, TBankSlot{setOutputs && r.output > 0 ? r.output - 1 : 0,
+                                                      static_cast<UInt8>(r.level), static_cast<UInt8>(r.pan),
+                                                      r.patch, r.bank});
                 ++loaded;
             }
         }
-        engine->slotCount = static_cast<UInt16>(loaded);
+        engine->SetSlots(loaded, false);
         progress.SetValue(row + 1);
     }
-    engine->bankMode = 1;
+    engine->SetSlots(loaded, true);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 class CDRE;
 struct BufferEnvelope;
+struct TSampleBlock;
 
 // Sample kinds of a row (its res num); a positive value is a 'snd ' resource ID.
 enum : SInt16 { kResNumNone = 0, kResNumAIFF = -1, kResNumSDII = -2, kResNumWAVE = -3 };
@@ -189,11 +190,13 @@ public:
     // --- Loading into the engine (DRInstLoad.cpp, SampleLoaders.cpp) ---
     Boolean LoadInst(int slot, int channel, Boolean loadSamples, int transpose,
                      Boolean showProgress, Boolean stream);
-    Boolean LoadSample(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames);
-    Boolean LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames);
-    Boolean LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames);
-    Boolean LoadWAVE(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames);
-    Boolean LoadSndResource(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames);
+    // Reads a sample of kind resNum from file, at most maxFrames frames, in
+    // the engine's form; false after the reason was shown (or for no kind).
+    static Boolean ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
+    static Boolean ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
+    static Boolean ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
+    static Boolean ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
+    static Boolean ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
     void TimeToBuffer(const TimeEnvelope& env, BufferEnvelope* out) const;
 
 private:
@@ -232,9 +235,8 @@ private:
         SInt16 rootKey = 60;
         UInt32 loopStart = 0;
         UInt32 loopEnd = 0;
-        int slot = -1;          // where the sample went,
-        int owner = -1;         // the zone that owns its block,
-        Handle block = nullptr; // and the block, to tell whether the engine still holds it
+        int slot = -1;   // where the sample went,
+        UInt32 load = 0; // and that slot's load, to tell whether the engine still holds it
     };
     // True when the engine still holds the sample this instrument loaded for row.
     Boolean StillLoaded(int slot, int row) const;

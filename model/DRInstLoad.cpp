@@ -1,8 +1,8 @@
-// Loading an instrument into an engine slot: each valid row's sample (shared
-// between rows that name the same file), one zone per row, the note map under
-// a MIDI channel, and the slot's records. Everything is written while the
-// engine's render gate is closed, so a running render never sees half-written
-// tables.
+// Loading an instrument into an engine slot: each valid row's sample (from
+// the process-wide sample store, which reads each file once), one zone per
+// row, the note map under a MIDI channel, and the slot's records. Everything
+// is written while the engine's render gate is closed, so a running render
+// never sees half-written tables.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -15,6 +15,7 @@
 #include "model/DRInst.h"
 #include "model/LoadProgress.h"
 #include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
 
 #if DORVU_DOCUMENTS
 
@@ -22,11 +23,6 @@ namespace {
 
 constexpr UInt32 kStreamFrames = kResidentStreamFrames;
 constexpr UInt32 kNoFrameLimit = 2147483647;
-
-bool SameFile(const FSSpec& a, const FSSpec& b) {
-    return a.vRefNum == b.vRefNum && a.parID == b.parID &&
-           std::memcmp(a.name, b.name, static_cast<std::size_t>(a.name[0]) + 1) == 0;
-}
 
 // A loop point moved by a row's offset; false when it leaves the sample's range.
 bool Offset(UInt32 point, SInt32 offset, UInt32& out) {
@@ -89,6 +85,7 @@ Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpo
     const int rows = GetNumRows();
 
     if (loadSamples) {
+        engine->InstallZones(slot, rows);
         LoadProgress progress(showProgress, rows);
         for (int r = 0; r < kMaxRows; ++r) mLoaded[r] = LoadedZone{};
         for (int r = 0; r < rows; ++r) {
@@ -97,59 +94,66 @@ Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpo
             }
             progress.SetValue(r + 1);
         }
+    } else {
+        // The samples stay; rows added since the load get empty zones.
+        engine->InstallZones(slot, rows, true);
     }
 
     EnterZones(slot, channel, transpose);
-    engine->bankMode = 0;
-    engine->slotCount = 1;
+    engine->SetSlots(1, false);
     return true;
 }
 
 Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream) {
     CDRE* const engine = mEngine;
     const RowFields& row = mRows[r];
-    // An earlier row with the same file and kind lends its sample.
-    for (int q = 0; q < r; ++q) {
-        if (mLoaded[q].hasData && ValidLine(q) && mRows[q].resNum == row.resNum &&
-            SameFile(mRows[q].file, row.file)) {
-            engine->zoneSample[slot][r] = engine->zoneSample[slot][q];
-            engine->zoneFile[slot][r] = engine->zoneFile[slot][q];
-            engine->zoneDataOffset[slot][r] = engine->zoneDataOffset[slot][q];
-            engine->zoneFrames[slot][r] = engine->zoneFrames[slot][q];
-            engine->zoneSwap[slot][r] = engine->zoneSwap[slot][q];
-            mLoaded[r] = mLoaded[q];
-            return true;
+    bool readFailed = false;
+    const TSampleStore::Loader load = [&](TSampleBlock& block) {
+        if (!ReadSample(row.resNum, row.file, frameLimit, block)) {
+            readFailed = true;
+            return false;
         }
+        // The rest of a longer sample streams from its file.
+        if (stream && block.facts.totalFrames > kStreamFrames) {
+            StreamFacts facts;
+            if (!QueryStream(row.resNum, row.file, facts)) return false;
+            block.facts.dataOffset = static_cast<UInt32>(facts.dataOffset);
+            block.facts.bigEndian = facts.bigEndian ? 1 : 0;
+        }
+        return true;
+    };
+    // Every row, slot and engine that asks for the same file in the same
+    // form shares one copy; a file the store cannot identify is read for
+    // this zone alone (its reader says what is wrong with it).
+    TSampleKey key;
+    TSampleRef sample;
+    if (TSampleStore::KeyOf(FSSpecToPath(row.file), row.resNum, frameLimit, &key)) {
+        sample = TSampleStore::Shared().Acquire(key, load);
+    } else {
+        TSampleBlock block;
+        if (load(block)) sample = TSampleStore::Adopt(std::move(block));
+        DisposeHandle(block.block);
     }
-    UInt32 total = 0;
-    if (!LoadSample(slot, r, row.file, frameLimit, &total)) {
-        CError::DoError("Error loading sample "_p, row.file.name);
+    if (!sample) {
+        if (readFailed) CError::DoError("Error loading sample "_p, row.file.name);
         return false;
     }
-    engine->zoneFrames[slot][r] = total;
-    if (stream && total > kStreamFrames) {
-        StreamFacts facts;
-        if (!QueryStream(row.resNum, row.file, facts)) return false;
-        engine->zoneFile[slot][r] = row.file;
-        engine->zoneDataOffset[slot][r] = static_cast<UInt32>(facts.dataOffset);
-        engine->zoneSwap[slot][r] = facts.bigEndian ? 1 : 0;
-    }
-    const ZoneSampleInfo& info = engine->zoneSample[slot][r];
-    mLoaded[r] = LoadedZone{true, info.rootKey, info.loopStart, info.loopEnd, slot, r, engine->zoneData[slot][r]};
+    engine->SetZoneSample(slot, r, sample, row.file);
+    const TSampleFacts& facts = sample.Facts();
+    mLoaded[r] = LoadedZone{true, facts.rootKey, facts.loopStart, facts.loopEnd, slot, engine->SlotLoad(slot)};
     return true;
 }
 
 Boolean DRInst::StillLoaded(int slot, int row) const {
     const LoadedZone& loaded = mLoaded[row];
-    return loaded.hasData && loaded.slot == slot && loaded.block != nullptr &&
-           mEngine->zoneData[slot][loaded.owner] == loaded.block;
+    return loaded.hasData && loaded.slot == slot && loaded.load == mEngine->SlotLoad(slot) &&
+           row < mEngine->zoneCount[slot] && mEngine->Zone(slot, row).sample.data != nullptr;
 }
 
 void DRInst::EnterZones(int slot, int channel, int transpose) {
     CDRE* const engine = mEngine;
     const int rows = GetNumRows();
     const EnvelopePacket& envelopes = mEnvelope->envelopes;
-    engine->zoneCount[slot] = static_cast<UInt16>(rows);
     for (int r = 0; r < rows; ++r) {
         const RowFields& row = mRows[r];
         const int lo = std::max(1, row.loKey - transpose);
@@ -157,50 +161,35 @@ void DRInst::EnterZones(int slot, int channel, int transpose) {
         // Only a zone whose sample this instrument loaded, and the engine
         // still holds, may be played.
         if (!ValidLine(r) || !StillLoaded(slot, r) || lo > hi) {
-            engine->zoneLoKey[slot][r] = engine->zoneHiKey[slot][r] = 0;
-            engine->zoneLoVel[slot][r] = engine->zoneHiVel[slot][r] = 0;
+            engine->SetZoneRange(slot, r, 0, 0, 0, 0);
             continue;
         }
-        engine->zoneLoKey[slot][r] = static_cast<SInt8>(lo);
-        engine->zoneHiKey[slot][r] = static_cast<SInt8>(hi);
-        engine->zoneLoVel[slot][r] = row.minVel;
-        engine->zoneHiVel[slot][r] = row.maxVel;
-        if (channel >= 1 && channel <= 16) {
-            for (int k = lo; k <= hi; ++k) {
-                for (int v = row.minVel; v <= row.maxVel; ++v) {
-                    SInt8& layers = engine->noteLayers[channel - 1][k][v];
-                    if (layers >= kMaxLayers) continue;  // a fifth layer is dropped
-                    engine->noteSlot[channel - 1][k][v][layers] = static_cast<UInt8>(slot);
-                    engine->noteZone[channel - 1][k][v][layers] = static_cast<UInt16>(r);
-                    ++layers;
-                }
-            }
-        }
+        engine->SetZoneRange(slot, r, lo, hi, row.minVel, row.maxVel);
+        if (channel >= 1 && channel <= 16) engine->MapZone(channel - 1, slot, r);
 
         // The loader's own root key and loop, moved once by transpose and offsets.
-        ZoneSampleInfo& info = engine->zoneSample[slot][r];
         const LoadedZone& loaded = mLoaded[r];
-        info.rootKey = static_cast<SInt16>((row.pitch != 0 ? row.pitch : loaded.rootKey) - transpose);
-        info.pan = static_cast<UInt8>(row.pan);
-        info.group = static_cast<UInt8>(row.group);
-        info.level = row.level;
-        UInt32 start = 0, end = 0;
-        if (row.loopOn == 0 || !Offset(loaded.loopStart, row.loopStart, start) ||
-            !Offset(loaded.loopEnd, row.loopEnd, end)) {
-            start = end = 0;
+        TZoneSound sound;
+        sound.rootKey = static_cast<SInt16>((row.pitch != 0 ? row.pitch : loaded.rootKey) - transpose);
+        sound.pan = static_cast<UInt8>(row.pan);
+        sound.group = static_cast<UInt8>(row.group);
+        sound.level = row.level;
+        if (row.loopOn == 0 || !Offset(loaded.loopStart, row.loopStart, sound.loopStart) ||
+            !Offset(loaded.loopEnd, row.loopEnd, sound.loopEnd)) {
+            sound.loopStart = sound.loopEnd = 0;
         }
-        info.loopStart = start;
-        info.loopEnd = end;
-        TimeToBuffer(envelopes.oneForAll ? envelopes.global : envelopes.rows[r],
-                     &engine->zoneEnvelope[slot][r]);
+        TimeToBuffer(envelopes.oneForAll ? envelopes.global : envelopes.rows[r], &sound.envelope);
+        engine->SetZoneSound(slot, r, sound);
     }
-    engine->slotNewCurves[slot] = mEnvelope->newCurves;
-    engine->slotTrack[slot] = mTrack;
-    engine->slotTuning[slot] = *mTuning;
-    engine->slotFilter[slot] = *mFilter;
-    engine->slotLFO[slot] = *mLFO;
-    engine->slotVelAmpMod[slot] = static_cast<SInt8>(mEnvelope->velocityAmpMod);
-    engine->slotBalanceMod[slot] = static_cast<SInt8>(mEnvelope->balanceAmpMod);
+    TSlotSound sound;
+    sound.track = mTrack;
+    sound.tuning = *mTuning;
+    sound.filter = *mFilter;
+    sound.lfo = *mLFO;
+    sound.velocityAmpMod = static_cast<SInt8>(mEnvelope->velocityAmpMod);
+    sound.balanceAmpMod = static_cast<SInt8>(mEnvelope->balanceAmpMod);
+    sound.newCurves = mEnvelope->newCurves;
+    engine->SetSlotSound(slot, sound);
 }
 
 void DRInst::TimeToBuffer(const TimeEnvelope& env, BufferEnvelope* out) const {

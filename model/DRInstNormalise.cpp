@@ -10,29 +10,13 @@
 #include "model/DRInst.h"
 #include "model/SampleConvert.h"
 #include "platform/carbon/LException.h"
+#include "platform/carbon/MacMemory.h"
 
 #if DORVU_DOCUMENTS
 
 namespace {
 
 constexpr UInt32 kWholeSample = 2147483647;
-
-// Points the instrument at a temporary engine for the length of a scope.
-class TemporaryEngine {
-public:
-    explicit TemporaryEngine(DRInst& inst) : mInst(inst), mOwn(inst.GetEngine()), mTemp(new CDRE(nullptr)) {
-        mInst.SetEngine(mTemp.get());
-    }
-    ~TemporaryEngine() { mInst.SetEngine(mOwn); }
-    TemporaryEngine(const TemporaryEngine&) = delete;
-    TemporaryEngine& operator=(const TemporaryEngine&) = delete;
-    CDRE& Engine() { return *mTemp; }
-
-private:
-    DRInst& mInst;
-    CDRE* mOwn;
-    std::unique_ptr<CDRE> mTemp;
-};
 
 // One sample on the 24-bit scale: its bytes in the top of a signed 32-bit
 // number, shifted right by 8 with the sign kept.
@@ -47,15 +31,17 @@ double SampleValue(const UInt8* p, int bytes) {
 
 // The largest root-mean-square level over windows of windowSeconds, taken
 // every tenth of a second; a sample shorter than a window is one window.
-double Loudness(const ZoneSampleInfo& info, UInt32 total, float windowSeconds) {
+double Loudness(const TSampleBlock& sample, float windowSeconds) {
+    const TSampleFacts& info = sample.facts;
     const int bytes = info.bytesPerSample;
     const int channels = info.channels;
-    if (info.data == nullptr || total == 0 || channels < 1 || bytes < 1 || bytes > 4) return -1;
-    const double rate = info.sampleRate;
+    const UInt32 total = info.frames;
+    if (sample.block == nullptr || total == 0 || channels < 1 || bytes < 1 || bytes > 4) return -1;
+    const double rate = info.rate;
     const UInt32 window = static_cast<UInt32>(windowSeconds * rate);
     UInt32 step = static_cast<UInt32>(rate * 0.1);
     if (step == 0) step = 1;  // a rate below 10 Hz still moves on
-    const UInt8* frames = reinterpret_cast<const UInt8*>(info.data) + samples::kLeadBytes;
+    const UInt8* frames = reinterpret_cast<const UInt8*>(*sample.block) + samples::kLeadBytes;
     const size_t frameBytes = size_t(bytes) * size_t(channels);
     double loudest = -1;
     UInt32 i = 1;
@@ -94,22 +80,22 @@ void NormaliseLevels(DRInst& inst, float windowSeconds) {
     std::vector<double> loudness(size_t(rows > 0 ? rows : 0), -1.0);
     UInt8 curve[256];
     {
-        TemporaryEngine temporary(inst);
-        CDRE& engine = temporary.Engine();
-        std::memcpy(curve, engine.ampTableNew, sizeof curve);
-        for (int r = 0; r < rows; ++r) {
-            const FSSpec file = inst.GetSndFile(r);
-            if (file.name[0] == 0 || inst.GetResNum(r) == kResNumNone) continue;
-            UInt32 total = 0;
-            bool loaded = false;
-            try {
-                loaded = inst.LoadSample(0, r, file, kWholeSample, &total);
-            } catch (const LException&) {
-                loaded = false;  // the sample-file class has reported it
-            }
-            if (loaded) loudness[size_t(r)] = Loudness(engine.zoneSample[0][r], total, windowSeconds);
-            engine.Unload();
+        const std::unique_ptr<CDRE> engine(new CDRE(nullptr));  // its amplitude curve
+        std::memcpy(curve, engine->ampTableNew, sizeof curve);
+    }
+    for (int r = 0; r < rows; ++r) {
+        const FSSpec file = inst.GetSndFile(r);
+        if (file.name[0] == 0 || inst.GetResNum(r) == kResNumNone) continue;
+        // Each sample is read afresh and let go at once, one at a time.
+        TSampleBlock sample;
+        bool loaded = false;
+        try {
+            loaded = DRInst::ReadSample(inst.GetResNum(r), file, kWholeSample, sample);
+        } catch (const LException&) {
+            loaded = false;  // the sample-file class has reported it
         }
+        if (loaded) loudness[size_t(r)] = Loudness(sample, windowSeconds);
+        DisposeHandle(sample.block);
     }
     // The quietest row that is not silent sets the target: a silent row
     // keeps its level and does not pull every other row down to nothing.
@@ -118,8 +104,8 @@ void NormaliseLevels(DRInst& inst, float windowSeconds) {
         if (l > 0 && l < smallest) smallest = l;
     }
     if (smallest >= 1e30) return;
-    // Levels are set with the instrument's own engine back in place, so that
-    // a playing instrument is entered again into the engine that plays.
+    // Levels are set through the instrument, so that a playing instrument
+    // is entered again into the engine that plays.
     const double target = smallest * 255.0;
     for (int r = 0; r < rows; ++r) {
         if (loudness[size_t(r)] <= 0) continue;

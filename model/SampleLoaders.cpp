@@ -1,9 +1,9 @@
-// Reading one row's sample into an engine zone: AIFF/AIFC, Sound Designer II,
+// Reading a row's sample in the engine's form: AIFF/AIFC, Sound Designer II,
 // WAVE and 'snd ' resources, each made native (little-endian) and signed, in
 // a block with four lead bytes in front of the first sample.
 #include <cstring>
 
-#include "engine/CDRE.h"
+#include "engine/SampleStore.h"
 #include "foundation/CError.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
@@ -33,48 +33,21 @@ SInt16 RootOr60(SInt32 key) { return key >= 0 && key <= 127 ? static_cast<SInt16
 
 UInt32 Min(UInt32 a, UInt32 b) { return a < b ? a : b; }
 
-// What a loader found, written into the zone by Install.
-struct SampleFacts {
-    int bytesPerSample = 0;
-    int channels = 0;
-    UInt32 frames = 0;  // in memory
-    UInt32 loopStart = 0;
-    UInt32 loopEnd = 0;
-    float rate = 0;
-    SInt16 rootKey = 60;
-};
-
-// Puts the block (lead bytes already in front) into the zone and fills its record.
-void Install(CDRE* engine, int slot, int row, Handle block, const SampleFacts& facts) {
-    if (engine->zoneData[slot][row] != nullptr) DisposeHandle(engine->zoneData[slot][row]);
-    HLockHi(block);
-    engine->zoneData[slot][row] = block;
-    ZoneSampleInfo& info = engine->zoneSample[slot][row];
-    info.bytesPerSample = static_cast<UInt16>(facts.bytesPerSample);
-    info.frames = facts.frames;
-    info.loopStart = facts.loopStart;
-    info.loopEnd = facts.loopEnd;
-    info.sampleRate = facts.rate;
-    info.channels = static_cast<SInt16>(facts.channels);
-    info.rootKey = facts.rootKey;
-    info.data = *block;
-}
-
-// Reads every channel of the zone's frames from a sample file, makes them
-// native and signed, and puts them into the zone.
+// Reads every channel of the sample's frames from a sample file, makes them
+// native and signed, and hands them over in block.
 template <class SampleFile>
-bool ReadIntoZone(SampleFile& file, CDRE* engine, int slot, int row, const SampleFacts& facts,
-                  bool bigEndian, bool offsetBinary) {
+bool ReadBlock(SampleFile& file, TSampleBlock& block, bool bigEndian, bool offsetBinary) {
+    const TSampleFacts& facts = block.facts;
     Handle data = nullptr;
     if (file.GetSampleData(&data, 1, facts.channels, 1, facts.frames) != noErr || data == nullptr) {
         return false;  // the sample-file class has said why
     }
-    Handle block = samples::ToEngineBlock(data, facts.bytesPerSample, bigEndian, offsetBinary);
-    if (block == nullptr) {
+    block.block = samples::ToEngineBlock(data, facts.bytesPerSample, bigEndian, offsetBinary);
+    if (block.block == nullptr) {
         CError::DoError(kOutOfMemory);
         return false;
     }
-    Install(engine, slot, row, block, facts);
+    HLockHi(block.block);
     return true;
 }
 
@@ -100,17 +73,17 @@ private:
 
 }  // namespace
 
-Boolean DRInst::LoadSample(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
-    switch (mRows[row].resNum) {
-        case kResNumAIFF: return LoadAIFF(slot, row, file, maxFrames, totalFrames);
-        case kResNumSDII: return LoadSDII(slot, row, file, maxFrames, totalFrames);
-        case kResNumWAVE: return LoadWAVE(slot, row, file, maxFrames, totalFrames);
-        case kResNumNone: return true;
-        default: return LoadSndResource(slot, row, file, maxFrames, totalFrames);
+Boolean DRInst::ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
+    switch (resNum) {
+        case kResNumAIFF: return ReadAIFF(file, maxFrames, block);
+        case kResNumSDII: return ReadSDII(file, maxFrames, block);
+        case kResNumWAVE: return ReadWAVE(file, maxFrames, block);
+        case kResNumNone: return false;
+        default: return ReadSndResource(resNum, file, maxFrames, block);
     }
 }
 
-Boolean DRInst::LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
     CAIFF aiff(file);
     SInt16 channels = 0, bits = 0;
     UInt32 total = 0, compression = 0;
@@ -122,7 +95,7 @@ Boolean DRInst::LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     ThrowIfOSErr_(aiff.GetCompression(&compression));
     SInt8 note = -1;
     aiff.GetMIDIPitch(&note);  // a file without an instrument chunk has no root key
-    SampleFacts facts;
+    TSampleFacts& facts = block.facts;
     aiff.GetLoop(&facts.loopStart, &facts.loopEnd);
 
     if (!IsLoadableSampleBits(bits)) {
@@ -139,12 +112,11 @@ Boolean DRInst::LoadAIFF(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     facts.frames = Min(total, maxFrames);
     facts.rate = static_cast<float>(Float80ToDouble(rate));
     facts.rootKey = RootOr60(static_cast<UInt8>(note));
-    if (!ReadIntoZone(aiff, mEngine, slot, row, facts, true, offsetBinary)) return false;
-    *totalFrames = total;
-    return true;
+    facts.totalFrames = total;
+    return ReadBlock(aiff, block, true, offsetBinary);
 }
 
-Boolean DRInst::LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
     CSDII sdii(file);
     SInt16 channels = 0, bits = 0;
     UInt32 total = 0;
@@ -153,7 +125,7 @@ Boolean DRInst::LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     ThrowIfOSErr_(sdii.GetChannels(&channels));
     ThrowIfOSErr_(sdii.GetSampleRate(&rate));
     ThrowIfOSErr_(sdii.GetFrames(&total));
-    SampleFacts facts;
+    TSampleFacts& facts = block.facts;
     sdii.GetLoop(&facts.loopStart, &facts.loopEnd);
     if (!IsLoadableSampleBits(bits)) {
         CError::DoError("Unsupported sample bit size in file "_p, file.name);
@@ -164,12 +136,11 @@ Boolean DRInst::LoadSDII(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     facts.frames = Min(total, maxFrames);
     facts.rate = static_cast<float>(rate);
     facts.rootKey = 60;
-    if (!ReadIntoZone(sdii, mEngine, slot, row, facts, sdii.bigEndianData, false)) return false;
-    *totalFrames = total;
-    return true;
+    facts.totalFrames = total;
+    return ReadBlock(sdii, block, sdii.bigEndianData, false);
 }
 
-Boolean DRInst::LoadWAVE(int slot, int row, FSSpec file, UInt32 maxFrames, UInt32* totalFrames) {
+Boolean DRInst::ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
     CWave wave(file);
     if (wave.CheckFile() != noErr) {
         CError::DoError("Error in file "_p, file.name);
@@ -187,27 +158,25 @@ Boolean DRInst::LoadWAVE(int slot, int row, FSSpec file, UInt32 maxFrames, UInt3
     }
     const int channels = wave.GetChannels();
     const UInt32 total = wave.GetFrames();
-    SampleFacts facts;
+    TSampleFacts& facts = block.facts;
     wave.GetLoop(&facts.loopStart, &facts.loopEnd);
     facts.bytesPerSample = bits / 8;
     facts.channels = channels;
     facts.frames = Min(total, maxFrames);
     facts.rate = static_cast<float>(wave.GetSampleRate());
     facts.rootKey = RootOr60(wave.GetPitch());
+    facts.totalFrames = total;
     // 8-bit WAVE data are unsigned; RIFX data are big-endian.
-    if (!ReadIntoZone(wave, mEngine, slot, row, facts, wave.bigEndianData, bits == 8)) return false;
-    *totalFrames = total;
-    return true;
+    return ReadBlock(wave, block, wave.bigEndianData, bits == 8);
 }
 
-Boolean DRInst::LoadSndResource(int slot, int row, FSSpec file, UInt32 maxFrames,
-                                UInt32* totalFrames) {
+Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
     SoundFileScope scope(file);
     if (!scope.IsOpen()) {
         CError::DoError("Can not find sound file "_p, file.name);
         return false;
     }
-    Handle sound = Get1Resource(FourCC("snd "), mRows[row].resNum);
+    Handle sound = Get1Resource(FourCC("snd "), resID);
     if (sound == nullptr) {
         const OSErr err = ResError();
         if (err == resNotFound || err == noErr) CError::DoError("Can't find sound resource in file "_p, file.name);
@@ -228,7 +197,7 @@ Boolean DRInst::LoadSndResource(int slot, int row, FSSpec file, UInt32 maxFrames
         CError::DoError("Error finding header in sound resource in file "_p, file.name);
         return false;
     }
-    SampleFacts facts;
+    TSampleFacts& facts = block.facts;
     int storedChannels = 1;
     if (header.encoding == stdSH) {
         facts.bytesPerSample = 1;
@@ -257,17 +226,17 @@ Boolean DRInst::LoadSndResource(int slot, int row, FSSpec file, UInt32 maxFrames
     facts.loopEnd = header.loopEnd;
     facts.rate = static_cast<float>(header.sampleRate / 65536.0);
     facts.rootKey = header.baseFrequency;
+    facts.totalFrames = header.frames;
 
     // The header's samples lie inside the resource (checked when it was read).
     const UInt8* stored = reinterpret_cast<const UInt8*>(*sound) + header.sampleOffset;
-    Handle block = samples::SoundResourceBlock(stored, storedChannels, facts.channels,
-                                               facts.bytesPerSample, facts.frames);
-    if (block == nullptr) {
+    block.block = samples::SoundResourceBlock(stored, storedChannels, facts.channels, facts.bytesPerSample,
+                                              facts.frames);
+    if (block.block == nullptr) {
         CError::DoError(kOutOfMemory);
         return false;
     }
-    Install(mEngine, slot, row, block, facts);
-    *totalFrames = header.frames;
+    HLockHi(block.block);
     return true;
 }
 

@@ -173,18 +173,15 @@ void LoadDenseBank(CDRE& e) {
         SetSlotDefaults(e, s);
         e.slotPatch[s] = UInt8(s % 128 + 1);
         e.slotBank[s] = UInt8(s / 128);
+        e.InstallZones(s, kZonesPerSlot);
         for (int z = 0; z < kZonesPerSlot; ++z) {
             const int key = z % 127 + 1;
             if (z < 8) {
                 LoadZone(e, s, z, spec, key, key + 20, 1, 127);
             } else {
-                e.zoneLoKey[s][z] = SInt8(key);
-                e.zoneHiKey[s][z] = SInt8(std::min(127, key + 20));
-                e.zoneLoVel[s][z] = 1;
-                e.zoneHiVel[s][z] = 127;
+                e.SetZoneRange(s, z, key, std::min(127, key + 20), 1, 127);
             }
         }
-        e.zoneCount[s] = kZonesPerSlot;
     }
     e.slotCount = kSlots;
     e.bankMode = 1;

@@ -47,7 +47,7 @@ TEST(EngineObject, UnloadClearsErrorsButKeepsRecordingFlagsAndSlotTables) {
     EXPECT_EQ(e->recordWaitForStart, 1);
     EXPECT_EQ(ActiveVoices(*e), 0);
     EXPECT_EQ(e->noteLayers[0][60][100], 0);
-    EXPECT_EQ(e->zoneData[0][0], nullptr);
+    EXPECT_EQ(e->Zone(0, 0).sample.data, nullptr);
     EXPECT_EQ(e->slotCount, 1);
     EXPECT_EQ(e->zoneCount[0], 1);
 }

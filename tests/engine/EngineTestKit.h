@@ -1,5 +1,5 @@
-// Test helpers: an engine on the heap, zones filled the way the instrument
-// loader fills them, MIDI and rendering in one call.
+// Test helpers: an engine on the heap, zones filled through the loading
+// interface as the instrument loader fills them, MIDI and rendering in one call.
 #pragma once
 
 #include <algorithm>
@@ -58,37 +58,36 @@ inline std::vector<char> SampleBytes(const SampleSpec& spec, UInt32 firstFrame, 
     return bytes;
 }
 
-// Writes zone z of slot s as the loader does: a handle with a four-byte lead,
-// the sample record, a plain envelope, the zone's key and velocity ranges.
+// Writes zone z of slot s through the engine's loading interface, as the
+// loader does: a block with a four-byte lead (owned by the zone alone), the
+// sample record, a plain envelope, the zone's key and velocity ranges.
 // residentFrames limits what is held in memory (stream mode).
 inline void LoadZone(CDRE& e, int s, int z, const SampleSpec& spec, int loKey = 1, int hiKey = 127,
                      int loVel = 1, int hiVel = 127, UInt32 residentFrames = 0xFFFFFFFF) {
     const UInt32 resident = spec.frames() < residentFrames ? spec.frames() : residentFrames;
     std::vector<char> body = SampleBytes(spec, 0, resident);
-    Handle h = NewHandle(static_cast<Size>(body.size() + 4));
-    std::memcpy(*h + 4, body.data(), body.size());
-    std::memcpy(*h, body.data(), body.size() < 4 ? body.size() : 4);
-    e.zoneData[s][z] = h;
-    ZoneSampleInfo& info = e.zoneSample[s][z];
-    info.bytesPerSample = static_cast<UInt16>(spec.bytes);
-    info.frames = resident;
-    info.loopStart = spec.loopStart;
-    info.loopEnd = spec.loopEnd;
-    info.sampleRate = spec.rate;
-    info.channels = static_cast<SInt16>(spec.channels);
-    info.rootKey = static_cast<SInt16>(spec.root);
-    info.pan = spec.pan;
-    info.group = spec.group;
-    info.data = *h;
-    info.level = spec.level;
-    e.zoneFrames[s][z] = spec.frames();
-    BufferEnvelope& env = e.zoneEnvelope[s][z];
-    env = BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {0, 0, 0, 0, -4096 * 65536 / 4}, {0, 0, 0, 0, 4}};
-    e.zoneLoKey[s][z] = CDRE::ClampKey(loKey);
-    e.zoneHiKey[s][z] = CDRE::ClampKey(hiKey);
-    e.zoneLoVel[s][z] = static_cast<SInt8>(loVel);
-    e.zoneHiVel[s][z] = static_cast<SInt8>(hiVel);
-    if (e.zoneCount[s] <= z) e.zoneCount[s] = static_cast<UInt16>(z + 1);
+    TSampleBlock block;
+    block.block = NewHandle(static_cast<Size>(body.size() + 4));
+    std::memcpy(*block.block + 4, body.data(), body.size());
+    std::memcpy(*block.block, body.data(), body.size() < 4 ? body.size() : 4);
+    TSampleFacts& facts = block.facts;
+    facts.bytesPerSample = static_cast<UInt16>(spec.bytes);
+    facts.channels = static_cast<SInt16>(spec.channels);
+    facts.frames = resident;
+    facts.totalFrames = spec.frames();
+    facts.rate = spec.rate;
+    if (e.zoneCount[s] <= z) e.InstallZones(s, z + 1, true);
+    e.SetZoneSample(s, z, TSampleStore::Adopt(std::move(block)), FSSpec{});
+    TZoneSound sound;
+    sound.rootKey = static_cast<SInt16>(spec.root);
+    sound.pan = spec.pan;
+    sound.group = spec.group;
+    sound.level = spec.level;
+    sound.loopStart = spec.loopStart;
+    sound.loopEnd = spec.loopEnd;
+    sound.envelope = BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {0, 0, 0, 0, -4096 * 65536 / 4}, {0, 0, 0, 0, 4}};
+    e.SetZoneSound(s, z, sound);
+    e.SetZoneRange(s, z, loKey, hiKey, loVel, hiVel);
 }
 
 // Writes a sample file: `header` bytes, the frames (big-endian samples when
@@ -114,35 +113,19 @@ inline FSSpec WriteSampleFile(const std::string& path, const SampleSpec& spec, b
 inline void LoadStreamedZone(CDRE& e, int s, int z, const SampleSpec& spec, const FSSpec& file,
                              UInt32 dataOffset = 0, bool swap = false, int loKey = 1, int hiKey = 127) {
     LoadZone(e, s, z, spec, loKey, hiKey, 1, 127, kResidentStreamFrames);
-    e.zoneFile[s][z] = file;
-    e.zoneDataOffset[s][z] = dataOffset;
-    e.zoneSwap[s][z] = swap;
+    e.Zone(s, z).file = file;
+    e.Zone(s, z).dataOffset = dataOffset;
+    e.Zone(s, z).swap = swap;
     e.streamFromDisk = 1;
 }
 
 // Enters every zone of a slot into a channel's note map, in zone order.
 inline void MapSlot(CDRE& e, int s, int channel) {
-    for (int z = 0; z < e.zoneCount[s]; ++z)
-        for (int k = e.zoneLoKey[s][z] < 1 ? 1 : e.zoneLoKey[s][z]; k <= e.zoneHiKey[s][z]; ++k)
-            for (int v = e.zoneLoVel[s][z]; v <= e.zoneHiVel[s][z]; ++v) {
-                SInt8& n = e.noteLayers[channel][k][v];
-                if (n >= kMaxLayers) continue;
-                e.noteSlot[channel][k][v][n] = static_cast<UInt8>(s);
-                e.noteZone[channel][k][v][n] = static_cast<UInt16>(z);
-                ++n;
-            }
+    for (int z = 0; z < e.zoneCount[s]; ++z) e.MapZone(channel, s, z);
 }
 
 // The slot records an instrument load writes (plain defaults, new curves).
-inline void SetSlotDefaults(CDRE& e, int s) {
-    e.slotTrack[s] = 1;
-    e.slotTuning[s] = TuningPacket{};
-    e.slotFilter[s] = FilterPacket{};
-    e.slotLFO[s] = LFOPacket{};
-    e.slotVelAmpMod[s] = 0;
-    e.slotBalanceMod[s] = 0;
-    e.slotNewCurves[s] = 1;
-}
+inline void SetSlotDefaults(CDRE& e, int s) { e.SetSlotSound(s, TSlotSound{}); }
 
 // One instrument in slot 0, one zone, mapped on channel 0, ready.
 inline void LoadSingle(CDRE& e, const SampleSpec& spec) {
@@ -150,8 +133,7 @@ inline void LoadSingle(CDRE& e, const SampleSpec& spec) {
     SetSlotDefaults(e, 0);
     LoadZone(e, 0, 0, spec);
     MapSlot(e, 0, 0);
-    e.bankMode = 0;
-    e.slotCount = 1;
+    e.SetSlots(1, false);
     e.ready = 1;
 }
 

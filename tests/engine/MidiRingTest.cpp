@@ -115,7 +115,7 @@ TEST(MidiRing, ANoteReleasedInItsFirstBlockReleasesFromTheSustainLevel) {
     LoadSingle(*e, Sine(0.01, 100000, 0.5));
     {
         StRenderGate gate(e.get());
-        BufferEnvelope& env = e->zoneEnvelope[0][0];
+        BufferEnvelope& env = e->Zone(0, 0).envelope;
         env = BufferEnvelope{1, {0, 4096, 4096, 2048, 4096, 0}, {0, 0, 0, 0, -65536}, {20, 0, 0, 0, 100}};
     }
     Send(*e, 0x90, 60, 100);
@@ -153,7 +153,7 @@ TEST(MidiRing, ThePedalDoesNotReviveAOneShotThatHasEnded) {
     LoadSingle(*e, spec);
     {
         StRenderGate gate(e.get());
-        e->zoneEnvelope[0][0].on = 0;  // no envelope: a caught voice would play on past its data
+        e->Zone(0, 0).envelope.on = 0;  // no envelope: a caught voice would play on past its data
     }
     Send(*e, 0x90, 60, 100);
     Render(*e);  // the 20 frames end inside this block
@@ -241,8 +241,8 @@ TEST(MidiRing, AProgramChangeEntersTheZonesOfTheSlotThatAnswers) {
         Render(*e);
         TSlotLayerMap expected{};
         for (int z = 0; z < e->zoneCount[1]; ++z)
-            for (int k = std::max<int>(1, e->zoneLoKey[1][z]); k <= e->zoneHiKey[1][z]; ++k)
-                for (int v = e->zoneLoVel[1][z]; v <= e->zoneHiVel[1][z]; ++v)
+            for (int k = std::max<int>(1, e->Zone(1, z).loKey); k <= e->Zone(1, z).hiKey; ++k)
+                for (int v = e->Zone(1, z).loVel; v <= e->Zone(1, z).hiVel; ++v)
                     if (expected.layers[k][v] < 4) expected.zone[k][v][expected.layers[k][v]++] = UInt16(z);
         for (int k = 0; k < 128; ++k)
             for (int v = 0; v < 128; ++v) {
@@ -281,6 +281,6 @@ TEST(MidiRing, AfterUnloadAProgramChangeAndNoteStartNothing) {
     for (int k = 1; k < 128; ++k) Send(*e, 0x90, UInt8(k), 64);
     Render(*e);
     EXPECT_EQ(ActiveVoices(*e), 0);
-    EXPECT_EQ(e->zoneSample[0][0].data, nullptr);
-    EXPECT_EQ(e->zoneSample[0][0].frames, 0u);
+    EXPECT_EQ(e->Zone(0, 0).sample.data, nullptr);
+    EXPECT_EQ(e->Zone(0, 0).sample.frames, 0u);
 }

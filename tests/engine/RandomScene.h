@@ -96,12 +96,12 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
                 const FSSpec file = WriteSampleFile(options.streamFolder + "/slot" + std::to_string(s), spec,
                                                     bigEndian, 8);
                 LoadStreamedZone(e, s, z, spec, file, 8, bigEndian, lo, hi);
-                e.zoneLoVel[s][z] = SInt8(loVel);
-                e.zoneHiVel[s][z] = SInt8(hiVel);
+                e.Zone(s, z).loVel = SInt8(loVel);
+                e.Zone(s, z).hiVel = SInt8(hiVel);
             } else {
                 LoadZone(e, s, z, spec, lo, hi, loVel, hiVel);
             }
-            e.zoneEnvelope[s][z] = RandomEnvelope(rng);
+            e.Zone(s, z).envelope = RandomEnvelope(rng);
         }
         MapSlot(e, s, s);
     }

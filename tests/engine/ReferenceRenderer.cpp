@@ -60,7 +60,7 @@ void ReferenceCalcAudioBuffer(CDRE& e, SInt32 (*out)[2][32], int n) {
         const UInt32 into = e.voiceFrames[v] % 32;
         const bool stepEnvelope = into == 0 || into + n > 32;
         e.voiceFrames[v] += n;
-        const BufferEnvelope& env = e.zoneEnvelope[s][e.voiceZone[v]];
+        const BufferEnvelope& env = e.Zone(s, e.voiceZone[v]).envelope;
         const UInt16* curve = e.slotNewCurves[s] ? e.envCurveDb : e.envCurveCosine;
         int envGain;
         if ((env.on & 0xFF) == 0) {

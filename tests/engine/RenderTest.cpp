@@ -26,7 +26,7 @@ SInt64 Peak(const std::vector<SInt32>& v, size_t from = 0) {
 // A long sine whose zone has a 100-block attack, then full level.
 void LoadSineWithSlowAttack(CDRE& e) {
     LoadSingle(e, Sine(0.01, 1000000, 0.9));
-    e.zoneEnvelope[0][0] =
+    e.Zone(0, 0).envelope =
         BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {4096 * 65536 / 100, 0, 0, 0, 0}, {100, 0, 0, 0, 0}};
 }
 
@@ -114,7 +114,7 @@ TEST(Render, HeadroomFourIs24DecibelsLower) {
 TEST(Render, AVoiceWithAnEnvelopeIndexOfZeroWaitsWithoutMoving) {
     auto e = MakeEngine();
     LoadSingle(*e, Sine(0.01, 100000, 0.9));
-    e->zoneEnvelope[0][0] = BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {65536 / 2, 0, 0, 0, 0}, {8192, 0, 0, 0, 0}};
+    e->Zone(0, 0).envelope = BufferEnvelope{1, {0, 4096, 4096, 4096, 4096, 0}, {65536 / 2, 0, 0, 0, 0}, {8192, 0, 0, 0, 0}};
     Send(*e, 0x90, 60, 127);
     Render(*e);
     EXPECT_EQ(e->voicePos[0], 0u);  // level index still 0

@@ -164,7 +164,7 @@ TEST_F(StreamFiles, ABufferThatCannotBeHadRaisesTheErrorAndPlaysSilenceAfterTheR
     SampleSpec spec = Sine(0.001, 70000, 0.5);
     auto e = MakeEngine();
     LoadStreamed(*e, spec, WriteFile(spec, false), false);
-    e->zoneFrames[0][0] = 400000000;  // far beyond what a read buffer may hold
+    e->Zone(0, 0).totalFrames = 400000000;  // far beyond what a read buffer may hold
     Send(*e, 0x90, 60, 127);
     std::vector<SInt32> out = RenderSide(*e, 2200, 0, 0);
     EXPECT_EQ(e->ready, 0);

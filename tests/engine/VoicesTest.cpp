@@ -105,7 +105,7 @@ TEST_P(LoopChoice, LoopsOnlyWithAnEnvelopeAndAValidRange) {
     spec.loopStart = c.loopStart;
     spec.loopEnd = c.loopEnd;
     LoadSingle(*e, spec);
-    e->zoneEnvelope[0][0].on = c.envelopeOn;
+    e->Zone(0, 0).envelope.on = c.envelopeOn;
     Send(*e, 0x90, 60, 100);
     Render(*e);
     EXPECT_EQ(e->voiceLooping[0], c.loops);
@@ -170,7 +170,7 @@ TEST(Voices, EnvelopeStagesLastTheirLengthInBlocks) {
     {
         StRenderGate gate(e.get());
         // Attack 10 blocks, hold 5, decay 4 to half, release 8.
-        e->zoneEnvelope[0][0] =
+        e->Zone(0, 0).envelope =
             BufferEnvelope{1, {0, 4096, 4096, 2048, 4096, 0}, {4096 * 65536 / 10, 0, -2048 * 65536 / 4, 0, -4096 * 65536 / 8},
                            {10, 5, 4, 0, 8}};
     }

@@ -123,12 +123,12 @@ TEST_F(LoadTest, StreamModeRendersLikeResidentMode) {
         SetPlayableRow(inst, 0, folder / "long.wav", kResNumWAVE, 1, 127, 60);
         ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, stream == 1));
         if (stream) {
-            EXPECT_EQ(engine->zoneSample[0][0].frames, kResidentStreamFrames);
-            EXPECT_EQ(engine->zoneFrames[0][0], 200000u);
+            EXPECT_EQ(engine->Zone(0, 0).sample.frames, kResidentStreamFrames);
+            EXPECT_EQ(engine->Zone(0, 0).totalFrames, 200000u);
             CWave wave(SpecFor(folder / "long.wav"));
             UInt64 offset = 0;
             ASSERT_EQ(wave.GetDataOffset(&offset), noErr);
-            EXPECT_EQ(engine->zoneDataOffset[0][0], offset);
+            EXPECT_EQ(engine->Zone(0, 0).dataOffset, offset);
         }
         engine->ready = 1;
         SendMidi(*engine, 0x90, 67, 100);
@@ -150,10 +150,10 @@ TEST_F(LoadTest, RowsNamingOneFileShareOneSample) {
     SetPlayableRow(inst, 1, folder / "s.wav", kResNumWAVE, 41, 80, 60);
     SetPlayableRow(inst, 2, folder / "s.aif", kResNumAIFF, 81, 127, 60);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 0, false, false));
-    EXPECT_NE(engine->zoneData[0][0], nullptr);
-    EXPECT_EQ(engine->zoneData[0][1], nullptr);  // owns no block
-    EXPECT_EQ(engine->zoneSample[0][1].data, engine->zoneSample[0][0].data);
-    EXPECT_NE(engine->zoneData[0][2], nullptr);
+    EXPECT_NE(engine->Zone(0, 0).sample.data, nullptr);
+    EXPECT_EQ(engine->Zone(0, 1).sample.data, engine->Zone(0, 0).sample.data);
+    EXPECT_NE(engine->Zone(0, 2).sample.data, nullptr);
+    EXPECT_NE(engine->Zone(0, 2).sample.data, engine->Zone(0, 0).sample.data);
 }
 
 TEST_F(LoadTest, NoteMapHonoursTransposeChannelAndFourLayers) {
@@ -163,9 +163,9 @@ TEST_F(LoadTest, NoteMapHonoursTransposeChannelAndFourLayers) {
     SetPlayableRow(inst, 0, folder / "s.wav", kResNumWAVE, 60, 72, 64);
     for (int r = 1; r < 6; ++r) SetPlayableRow(inst, r, folder / "s.wav", kResNumWAVE, 1, 127, 60);
     ASSERT_TRUE(inst.LoadInst(0, 3, true, 12, false, false));
-    EXPECT_EQ(engine->zoneLoKey[0][0], 48);
-    EXPECT_EQ(engine->zoneHiKey[0][0], 60);
-    EXPECT_EQ(engine->zoneSample[0][0].rootKey, 52);
+    EXPECT_EQ(engine->Zone(0, 0).loKey, 48);
+    EXPECT_EQ(engine->Zone(0, 0).hiKey, 60);
+    EXPECT_EQ(engine->Zone(0, 0).sample.rootKey, 52);
     EXPECT_EQ(engine->noteLayers[2][50][100], 4);          // a fifth layer is dropped
     EXPECT_EQ(engine->noteZone[2][50][100][0], 0);         // lower rows first
     EXPECT_EQ(engine->noteLayers[2][127][100], 0);         // 127 + 12 is beyond the keys
@@ -191,7 +191,7 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
     inst.SetLoopStartOffset(0, 10);
     inst.SetLoopEndOffset(0, -20);
     ASSERT_TRUE(inst.LoadInst(0, 1, true, 2, false, false));
-    const ZoneSampleInfo first = engine->zoneSample[0][0];
+    const ZoneSampleInfo first = engine->Zone(0, 0).sample;
     CWave wave(SpecFor(folder / "s.wav"));
     UInt32 loopStart = 0, loopEnd = 0;
     ASSERT_EQ(wave.GetLoop(&loopStart, &loopEnd), noErr);
@@ -206,10 +206,10 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
         engine->InitNoteMap();
         ASSERT_TRUE(inst.LoadInst(0, 1, false, 2, false, false));
     }
-    EXPECT_EQ(engine->zoneSample[0][0].rootKey, first.rootKey);
-    EXPECT_EQ(engine->zoneSample[0][0].loopStart, first.loopStart);
-    EXPECT_EQ(engine->zoneSample[0][0].loopEnd, first.loopEnd);
-    EXPECT_EQ(engine->zoneHiKey[0][1], 0);
+    EXPECT_EQ(engine->Zone(0, 0).sample.rootKey, first.rootKey);
+    EXPECT_EQ(engine->Zone(0, 0).sample.loopStart, first.loopStart);
+    EXPECT_EQ(engine->Zone(0, 0).sample.loopEnd, first.loopEnd);
+    EXPECT_EQ(engine->Zone(0, 1).hiKey, 0);
     EXPECT_EQ(engine->noteLayers[0][100][100], 0);
     engine->ready = 1;
     SendMidi(*engine, 0x90, 100, 100);
@@ -221,12 +221,12 @@ TEST_F(LoadTest, ReloadWithoutSamplesEntersOnlyLoadedZones) {
     engine->InitNoteMap();
     ASSERT_TRUE(inst.LoadInst(0, 1, false, 2, false, false));
     EXPECT_EQ(engine->noteLayers[0][30][100], 0);
-    EXPECT_EQ(engine->zoneHiKey[0][0], 0);
+    EXPECT_EQ(engine->Zone(0, 0).hiKey, 0);
 }
 
 // What the engine holds for one row's sample, without its four lead bytes.
 std::vector<UInt8> ZoneBytes(CDRE& engine, int row) {
-    const ZoneSampleInfo& z = engine.zoneSample[0][row];
+    const ZoneSampleInfo& z = engine.Zone(0, row).sample;
     const UInt8* data = reinterpret_cast<const UInt8*>(z.data) + 4;
     return {data, data + z.frames * static_cast<UInt32>(z.channels) * z.bytesPerSample};
 }
@@ -304,10 +304,10 @@ TEST_F(LoadTest, UnsignedAndBigEndianSamplesAreMadeNativeAndSigned) {
                                                 static_cast<UInt32>(b[2]) << 24) >> 8;
         EXPECT_EQ(wide, values[i] * 256 + 0x12) << i;
     }
-    EXPECT_EQ(engine->zoneSample[0][5].rootKey, 64);
-    EXPECT_FLOAT_EQ(engine->zoneSample[0][5].sampleRate, 44100.0f);
+    EXPECT_EQ(engine->Zone(0, 5).sample.rootKey, 64);
+    EXPECT_FLOAT_EQ(engine->Zone(0, 5).sample.sampleRate, 44100.0f);
     // The lead is a copy of the first four data bytes.
-    EXPECT_EQ(0, std::memcmp(engine->zoneSample[0][3].data, engine->zoneSample[0][3].data + 4, 4));
+    EXPECT_EQ(0, std::memcmp(engine->Zone(0, 3).sample.data, engine->Zone(0, 3).sample.data + 4, 4));
 }
 
 TEST_F(LoadTest, SoundResourceLongerThanItsResourceIsRefused) {

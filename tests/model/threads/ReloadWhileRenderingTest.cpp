@@ -42,5 +42,5 @@ TEST(ReloadWhileRendering, ZonesChangeUnderARunningRender) {
     }
     render.Stop();
     EXPECT_GT(render.Blocks(), 0);
-    EXPECT_EQ(engine->zoneSample[0][1].level, inst.GetLevel(1));
+    EXPECT_EQ(engine->Zone(0, 1).sample.level, inst.GetLevel(1));
 }

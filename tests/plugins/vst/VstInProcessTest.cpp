@@ -138,12 +138,12 @@ TEST_F(DorvuVSTObject, RateIs44100UntilTheHostSaysAndAChangeReloadsTheFile) {
     fresh.setSampleRate(96000.0f);
     std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts);
     fresh.setChunk(chunk.data(), VstInt32(chunk.size()));
-    EXPECT_EQ(std::memcmp(&effect->Engine().zoneEnvelope[0][0], &fresh.Engine().zoneEnvelope[0][0],
+    EXPECT_EQ(std::memcmp(&effect->Engine().Zone(0, 0).envelope, &fresh.Engine().Zone(0, 0).envelope,
                           sizeof(BufferEnvelope)),
               0);
     DorvuVST atOldRate(Host);
     atOldRate.setChunk(chunk.data(), VstInt32(chunk.size()));
-    EXPECT_NE(std::memcmp(&atOldRate.Engine().zoneEnvelope[0][0], &fresh.Engine().zoneEnvelope[0][0],
+    EXPECT_NE(std::memcmp(&atOldRate.Engine().Zone(0, 0).envelope, &fresh.Engine().Zone(0, 0).envelope,
                           sizeof(BufferEnvelope)),
               0);
 }
