@@ -273,8 +273,15 @@ TEST_F(BankLoadTest, BankOf256RowsFillsEverySlotAndTheLastIsReachable) {
     const FSSpec spec = SaveBank(rows);
     DRBank bank(spec, engine.get());
     ASSERT_EQ(bank.GetNumRows(), 256);
+    const UInt64 loadsBefore = TSampleStore::Shared().Loads();
     ASSERT_TRUE(bank.LoadBank(false, true, false, false));
     EXPECT_EQ(engine->slotCount, 256);
+    // One sample file behind every slot: read once, one copy for all.
+    EXPECT_EQ(TSampleStore::Shared().Loads() - loadsBefore, 1u);
+    for (int s = 0; s < 256; ++s) {
+        ASSERT_EQ(engine->zoneCount[s], 1) << s;
+        ASSERT_EQ(engine->Zone(s, 0).sample.data, engine->Zone(0, 0).sample.data) << s;
+    }
     engine->ready = 1;
     SendMidi(*engine, 0xB0, 0, 1);  // bank 2, program 128: row 255
     SendMidi(*engine, 0xC0, 127);
