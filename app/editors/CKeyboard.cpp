@@ -111,14 +111,28 @@ SInt16 CKeyboard::FindHotSpot(Point portWhere) const {
 }
 
 void CKeyboard::ClickSelf(const SMouseDownEvent& event) {
+    mTracking = true;
     const SInt32 key = FindHotSpot(event.wherePort);
     if (key == 0 || !Shows(key)) return;
     mClickedKey = key;
     NoteOn(key);
 }
 
+// Sliding over the keys with the button down plays each key the pointer
+// enters and releases the one it leaves; off the keys nothing sounds.
+void CKeyboard::TrackMouseDrag(Point portWhere, const EventRecord&) {
+    if (!mTracking) return;
+    SInt32 key = FindHotSpot(portWhere);
+    if (!Shows(key)) key = 0;
+    if (key == mClickedKey) return;
+    if (mClickedKey != 0) NoteOff(mClickedKey);
+    mClickedKey = key;
+    if (key != 0) NoteOn(key);
+}
+
 void CKeyboard::EventMouseUp(const EventRecord& event) {
     LControl::EventMouseUp(event);
+    mTracking = false;
     if (mClickedKey == 0 || !Shows(mClickedKey)) return;
     NoteOff(mClickedKey);
     mClickedKey = 0;

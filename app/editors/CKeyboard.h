@@ -1,6 +1,7 @@
 // A drawn piano keyboard whose keys play the engine: a click sends a note-on
 // on the preferences' keyboard channel and velocity, the mouse-up the
-// matching note-off. The control's minimum and maximum are the lowest and
+// matching note-off, and sliding to another key with the button down moves
+// the note there. The control's minimum and maximum are the lowest and
 // highest MIDI keys shown.
 #pragma once
 
@@ -28,6 +29,7 @@ public:
     QDRegion KeyRegion(SInt32 key) const;
 
     void EventMouseUp(const EventRecord& event) override;
+    void TrackMouseDrag(Point portWhere, const EventRecord& event) override;
     SInt16 FindHotSpot(Point portWhere) const override;
 
 protected:
@@ -47,5 +49,6 @@ private:
 
     std::vector<QDRegion> mKeyRegions;  // from the minimum, relative to the frame's corner
     std::vector<UInt8> mKeyDown;
-    SInt32 mClickedKey = 0;
+    SInt32 mClickedKey = 0;  // the key sounding under the mouse, 0 when none
+    bool mTracking = false;  // the button went down on the keyboard and is still down
 };

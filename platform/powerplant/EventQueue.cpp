@@ -14,6 +14,8 @@ std::deque<EventRecord>& Queue() {
 
 bool Matches(const EventRecord& e, UInt16 mask) { return (mask & (1u << e.what)) != 0; }
 
+bool IsMouseMoved(const EventRecord& e) { return e.what == osEvt && (e.message >> 24) == mouseMovedMessage; }
+
 void FillNull(EventRecord* event) {
     *event = EventRecord{};
     event->what = nullEvent;
@@ -37,7 +39,18 @@ bool TakeMatching(UInt16 mask, EventRecord* event, bool remove) {
 }  // namespace
 
 namespace PP {
-void PostEvent(const EventRecord& event) { Queue().push_back(event); }
+void PostEvent(const EventRecord& event) {
+    auto& q = Queue();
+    // A mouse move that follows another not yet taken (same window and button
+    // state) replaces it: a busy loop catches up with the pointer, and a loop
+    // that takes only clicks and keys does not pile moves up meanwhile.
+    if (IsMouseMoved(event) && !q.empty() && IsMouseMoved(q.back()) && q.back().window == event.window &&
+        ((q.back().modifiers ^ event.modifiers) & btnState) == 0) {
+        q.back() = event;
+        return;
+    }
+    q.push_back(event);
+}
 }  // namespace PP
 
 bool WaitNextEvent(UInt16 mask, EventRecord* event, UInt32 sleepTicks, void*) {

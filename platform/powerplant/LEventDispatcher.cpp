@@ -71,6 +71,9 @@ void LEventDispatcher::CountClicks(const EventRecord& event) {
 }
 
 void LEventDispatcher::EventMouseDown(const EventRecord& event) {
+    // The drags and the mouse-up of this press belong to the pane it clicks,
+    // if any; never to the pane of an earlier press.
+    LPane::SetLastPaneClicked(nullptr);
     LWindow* window = WindowOfEvent(event);
     if (window == nullptr || !window->IsVisible()) return;
     // While a modal window shows, clicks elsewhere only beep.

@@ -125,11 +125,21 @@ void CHorizontalSlider::DrawSelf() {
 }
 
 void CHorizontalSlider::FollowMouse(Point portWhere) {
-    const long half = mHandle ? mHandle->getWidth() / 2 : 0;
-    ChangedByUser(static_cast<float>(portWhere.h - half - mMinPos) / static_cast<float>(mMaxPos - mMinPos));
+    ChangedByUser(static_cast<float>(portWhere.h - mGrab - mMinPos) / static_cast<float>(mMaxPos - mMinPos));
 }
 
-void CHorizontalSlider::ClickSelf(const SMouseDownEvent& event) { FollowMouse(event.wherePort); }
+// A press on the handle takes hold of it where it is, so the value changes
+// only as the mouse moves; a press beside it brings the handle's middle there.
+void CHorizontalSlider::ClickSelf(const SMouseDownEvent& event) {
+    const long width = mHandle ? mHandle->getWidth() : 0;
+    const long onHandle = event.wherePort.h - HandleLeft();
+    if (width > 0 && onHandle >= 0 && onHandle < width) {
+        mGrab = onHandle;
+        return;
+    }
+    mGrab = width / 2;
+    FollowMouse(event.wherePort);
+}
 
 void CHorizontalSlider::TrackMouseDrag(Point portWhere, const EventRecord&) { FollowMouse(portWhere); }
 

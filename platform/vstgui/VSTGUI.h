@@ -141,6 +141,7 @@ private:
     long mMinPos, mMaxPos;
     CBitmap* mHandle;
     CPoint mOffsetHandle;
+    long mGrab = 0;  // where in the handle the mouse holds it, from its left edge
 };
 
 // 1 while pressed, 0 when released; the bitmap holds the two images stacked.

@@ -1,6 +1,6 @@
 // The real application on a private X server: it starts, shows its untitled
 // instrument window with the menu bar, quits on Ctrl+Q, and leaves its
-// preferences file behind.
+// preferences file behind; a knob of its envelope editor follows a real drag.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,27 +89,114 @@ private:
     std::string mDisplay;
 };
 
-TEST(AppOnScreen, StartsWithItsWindowAndQuitsCleanly) {
-    const std::string program = std::string(DORVU_BINARY_DIR) + "/app/Dorvu";
-    if (!std::filesystem::exists(program)) GTEST_SKIP() << program << " is not built";
-    PrivateXServer server;
-    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("dorvu-onscreen-" + std::to_string(getpid()));
-    std::filesystem::remove_all(config);
-    std::filesystem::create_directories(config);
+// The application started on a private X server with its own preferences folder.
+class RunningApp {
+public:
+    RunningApp() : mConfig(std::filesystem::temp_directory_path() / ("dorvu-onscreen-" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(mConfig);
+        std::filesystem::create_directories(mConfig);
+        if (!std::filesystem::exists(Program()) || mServer.Display().empty()) return;
+        mPid = Spawn({Program()}, {"DISPLAY=" + mServer.Display(), "XDG_CONFIG_HOME=" + mConfig.string(),
+                                   "ASAN_OPTIONS=detect_leaks=0"});  // the font library's caches stay
+    }
+    ~RunningApp() {
+        if (mPid > 0) WaitForExit(mPid, 0);  // still running after a failed test: killed
+        std::filesystem::remove_all(mConfig);
+    }
+    static std::string Program() { return std::string(DORVU_BINARY_DIR) + "/app/Dorvu"; }
+    bool Started() const { return mPid > 0; }
+    const std::filesystem::path& Config() const { return mConfig; }
+    // Ctrl+Q to one of its windows; the exit status (-1 when it did not end in 30 seconds).
+    int Quit(const std::string& window) {
+        OnDisplay("xdotool key --window " + window + " ctrl+q");
+        const int status = WaitForExit(mPid, 30);
+        mPid = -1;
+        return status;
+    }
+    // A command on the application's display; its output.
+    std::string OnDisplay(const std::string& command) const { return Output("DISPLAY=" + mServer.Display() + " " + command); }
+    // The first window whose name matches, waiting up to 30 seconds; empty when none.
+    std::string WindowNamed(const std::string& pattern) const {
+        const std::string found = OnDisplay("timeout 30 xdotool search --sync --name '" + pattern + "' | head -n 1");
+        return found.substr(0, found.find('\n'));
+    }
 
-    const pid_t app = Spawn({program}, {"DISPLAY=" + server.Display(), "XDG_CONFIG_HOME=" + config.string(),
-                                        "ASAN_OPTIONS=detect_leaks=0"});  // the font library's caches stay
-    ASSERT_GT(app, 0);
-    const std::string onDisplay = "DISPLAY=" + server.Display() + " ";
-    const std::string window = Output(onDisplay + "timeout 30 xdotool search --sync --name '^untitled$' | head -n 1");
-    EXPECT_FALSE(window.empty()) << "no untitled instrument window appeared";
-    if (!window.empty()) Output(onDisplay + "xdotool key --window " + window.substr(0, window.find('\n')) + " ctrl+q");
-    EXPECT_EQ(WaitForExit(app, 30), 0);
-    EXPECT_TRUE(std::filesystem::exists(config / "Dorvu Preferences"));
-    EXPECT_TRUE(std::filesystem::exists(config / "._Dorvu Preferences"));
-    std::filesystem::remove_all(config);
+private:
+    PrivateXServer mServer;
+    std::filesystem::path mConfig;
+    pid_t mPid = -1;
+};
+
+// Each test starts the application and finds its untitled instrument window.
+class AppOnScreen : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(RunningApp::Program())) GTEST_SKIP() << RunningApp::Program() << " is not built";
+        app = std::make_unique<RunningApp>();
+        ASSERT_TRUE(app->Started()) << "Xvfb or the application did not start";
+        untitled = app->WindowNamed("^untitled$");
+        ASSERT_FALSE(untitled.empty()) << "no untitled instrument window appeared";
+    }
+
+    std::unique_ptr<RunningApp> app;
+    std::string untitled;
+};
+
+TEST_F(AppOnScreen, StartsWithItsWindowAndQuitsCleanly) {
+    EXPECT_EQ(app->Quit(untitled), 0);
+    EXPECT_TRUE(std::filesystem::exists(app->Config() / "Dorvu Preferences"));
+    EXPECT_TRUE(std::filesystem::exists(app->Config() / "._Dorvu Preferences"));
+}
+
+// The velocity knob of the envelope editor (36 pixels at 80,316 of its
+// content, its number field beside it) dragged with the real mouse: up, and
+// then down by as much, which brings back the first picture; the instrument
+// is then changed.
+TEST_F(AppOnScreen, AKnobOfTheEnvelopeEditorFollowsARealDrag) {
+    app->OnDisplay("xdotool key --window " + untitled + " ctrl+e");
+    const std::string envelope = app->WindowNamed("^Amplitude Envelope$");
+    ASSERT_FALSE(envelope.empty()) << "Ctrl+E opened no envelope editor";
+    const std::string geometry = app->OnDisplay("xdotool getwindowgeometry --shell " + envelope);
+    auto field = [&](const std::string& name) {
+        const std::size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? -1 : std::stoi(geometry.substr(at + name.size() + 1));
+    };
+    const int x = field("X"), y = field("Y");
+    ASSERT_GE(x, 0);
+    const int knobX = x + 98, knobY = y + 334;
+    const std::string crop = "96x36+" + std::to_string(x + 80) + "+" + std::to_string(y + 316);
+    auto picture = [&] { return app->OnDisplay("xwd -root -silent | convert xwd:- -crop " + crop + " +repage rgb:- | md5sum"); };
+    auto waitFor = [&](const std::function<bool(const std::string&)>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end)
+            if (done(picture())) return true;
+        return false;
+    };
+    std::string before;
+    // Drawn once the window shows and settles: two equal looks in a row.
+    ASSERT_TRUE(waitFor([&](const std::string& now) {
+        const bool same = !before.empty() && now == before;
+        before = now;
+        return same;
+    }));
+    auto drag = [&](int dy) {
+        app->OnDisplay("xdotool mousemove " + std::to_string(knobX) + " " + std::to_string(knobY) + " mousedown 1 mousemove " +
+                      std::to_string(knobX + 5) + " " + std::to_string(knobY + dy) + " mouseup 1");
+    };
+    drag(-30);
+    EXPECT_TRUE(waitFor([&](const std::string& now) { return now != before; })) << "the knob did not move";
+    drag(30);
+    EXPECT_TRUE(waitFor([&](const std::string& now) { return now == before; })) << "the knob did not come back";
+
+    // The instrument took the changes: quitting asks whether to save it (a
+    // window without a name, the alert, comes up).
+    auto unnamed = [&] { return app->OnDisplay("xdotool search --onlyvisible --name '^$' | wc -l"); };
+    const std::string windowsBefore = unnamed();
+    app->OnDisplay("xdotool key --window " + untitled + " ctrl+q");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (unnamed() == windowsBefore && std::chrono::steady_clock::now() < end) {
+    }
+    EXPECT_NE(unnamed(), windowsBefore) << "no question about the changed instrument";
 }
 
 }  // namespace

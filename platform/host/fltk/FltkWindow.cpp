@@ -97,10 +97,18 @@ public:
             PostMouse(mouseDown);
             return 1;
         case FL_RELEASE:
+            // FLTK holds back a move until its queue is empty, so the last
+            // move of a quick drag can arrive after the release: the pane
+            // that follows the drag sees the release's place first.
+            PostMouseMoved(true);
             PostMouse(mouseUp);
             return 1;
         case FL_DRAG:
         case FL_MOVE:
+            // Moves with the button down reach the pane that took the press
+            // (knobs, sliders, the keyboard); without it they set the cursor.
+            PostMouseMoved(event == FL_DRAG);
+            return 1;
         case FL_ENTER:
         case FL_LEAVE:
             return 1;
@@ -155,6 +163,14 @@ private:
         // meant for other windows) belongs to no window of ours.
         const int ex = Fl::event_x(), ey = Fl::event_y();
         if (ex < 0 || ey < MenuHeight() || ex >= w() || ey >= h()) e.window = nullptr;
+        PP::PostEvent(e);
+    }
+
+    void PostMouseMoved(bool buttonDown) {
+        EventRecord e = NewEvent(osEvt);
+        e.message = static_cast<UInt32>(mouseMovedMessage) << 24;
+        if (buttonDown) e.modifiers &= static_cast<UInt16>(~btnState);
+        else e.modifiers |= btnState;
         PP::PostEvent(e);
     }
 

@@ -57,13 +57,38 @@ TEST_F(KeyboardTest, ClickingAKeyPlaysItUntilTheButtonComesUp) {
     host.MouseDown(&w, KeyCentre(60));
     EXPECT_EQ(Taken(), (std::vector<Note>{{0x90, 60, 100}}));
     EXPECT_TRUE(w.GetKeyboard()->IsKeyDown(60));
-    host.MouseDrag(&w, KeyCentre(64));  // no tracking
+    host.MouseDrag(&w, KeyCentre(60));  // still on the key: nothing more
+    EXPECT_EQ(Taken(), (std::vector<Note>{}));
     host.MouseUp(&w, Point{300, 400});  // anywhere
     EXPECT_EQ(Taken(), (std::vector<Note>{{0x80, 60, 0}}));
     EXPECT_FALSE(w.GetKeyboard()->IsKeyDown(60));
     host.MouseDown(&w, KeyCentre(61));
     host.MouseUp(&w, KeyCentre(61));
     EXPECT_EQ(Taken(), (std::vector<Note>{{0x90, 61, 100}, {0x80, 61, 0}}));
+}
+
+TEST_F(KeyboardTest, SlidingWithTheButtonDownMovesTheNoteFromKeyToKey) {
+    CKeyboardWindow& w = OpenKeyboard();
+    gPrefs.keyboardChannel = 2;
+    gPrefs.velocity = 80;
+    const Rect keys = w.GetKeyboard()->KeyRegion(21).Bounds();
+    const Point offTheKeys{static_cast<SInt16>(keys.bottom + 20), KeyCentre(64).h};
+    host.MouseDown(&w, KeyCentre(60));
+    host.MouseDrag(&w, KeyCentre(61));  // onto the black key
+    host.MouseDrag(&w, KeyCentre(64));  // the drag skipped 62 and 63
+    EXPECT_EQ(Taken(), (std::vector<Note>{{0x91, 60, 80}, {0x81, 60, 0}, {0x91, 61, 80}, {0x81, 61, 0}, {0x91, 64, 80}}));
+    EXPECT_TRUE(w.GetKeyboard()->IsKeyDown(64));
+    EXPECT_FALSE(w.GetKeyboard()->IsKeyDown(60));
+    host.MouseDrag(&w, offTheKeys);  // below the keyboard: silence
+    EXPECT_EQ(Taken(), (std::vector<Note>{{0x81, 64, 0}}));
+    host.MouseDrag(&w, KeyCentre(62));  // back on a key
+    host.MouseUp(&w, KeyCentre(62));
+    EXPECT_EQ(Taken(), (std::vector<Note>{{0x91, 62, 80}, {0x81, 62, 0}}));
+    for (SInt32 key = 21; key <= 108; ++key) EXPECT_FALSE(w.GetKeyboard()->IsKeyDown(key)) << key;
+
+    // Moves without a press play nothing.
+    host.MouseDrag(&w, KeyCentre(67));
+    EXPECT_EQ(Taken(), (std::vector<Note>{}));
 }
 
 TEST_F(KeyboardTest, ChannelPopupAndVelocitySliderSetThePreferences) {

@@ -89,4 +89,22 @@ TEST_F(Kit, ASliderPutsTheHandleUnderTheMouse) {
     EXPECT_EQ(recorder.values, (std::vector<float>{0.5f, 1.0f}));
 }
 
+TEST_F(Kit, ASliderHeldByItsHandleMovesOnlyWithTheMouse) {
+    auto* handle = new CBitmap(7001);  // 20 wide
+    auto* slider = new CHorizontalSlider(CRect(0, 40, 100, 60), &recorder, 1, 10, 70, handle, nullptr);
+    handle->forget();
+    frame->addView(slider);
+    slider->setValue(0.5f);  // the handle spans 40 to 60
+    host.MouseDown(frame, Point{50, 43});  // near its left edge: no jump
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.5f);
+    host.MouseDrag(frame, Point{50, 55});  // 12 pixels of a 60-pixel travel
+    EXPECT_FLOAT_EQ(slider->getValue(), 0.7f);
+    host.MouseDrag(frame, Point{50, 200});
+    EXPECT_FLOAT_EQ(slider->getValue(), 1.0f);
+    host.MouseUp(frame, Point{50, 200});
+    EXPECT_EQ(recorder.values, (std::vector<float>{0.7f, 1.0f}));
+    host.MouseDrag(frame, Point{50, 0});  // moves after the release change nothing
+    EXPECT_FLOAT_EQ(slider->getValue(), 1.0f);
+}
+
 }  // namespace

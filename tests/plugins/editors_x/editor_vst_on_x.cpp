@@ -1,6 +1,7 @@
 // DorvuVST.so's editor in the VST test host on a real X server: the host
 // gives a parent window of its own, the editor embeds into it, draws its
-// bitmaps and takes a real click; the picture is kept for the CI's artifacts.
+// bitmaps and takes a real click and a real drag, which change the plug-in's
+// settings; the picture is kept for the CI's artifacts.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl.H>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/hosts/vst/VstHost.h"
@@ -39,6 +41,13 @@ int StreamFlagOfProgram0(testhost::VstPlugin& plugin) {
     return chunk.size() > 30 && chunk[1] == 0 ? chunk[30] : -1;
 }
 
+// The voice limit of program 0 as the settings chunk holds it (version byte,
+// file name length 0, headroom step, then the voice limit, big-endian).
+int VoicesOfProgram0(testhost::VstPlugin& plugin) {
+    const std::vector<unsigned char> chunk = plugin.GetChunk();
+    return chunk.size() > 30 && chunk[1] == 0 ? chunk[4] << 8 | chunk[5] : -1;
+}
+
 // The window the editor put into the parent, 0 when there is none.
 Window ChildOf(Window parent) {
     Window root = 0, up = 0, *children = nullptr;
@@ -49,7 +58,7 @@ Window ChildOf(Window parent) {
     return child;
 }
 
-TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksWhereverItIs) {
+TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     std::string error;
     auto plugin = testhost::VstPlugin::Load(DORVU_VST_PATH, error);
@@ -100,9 +109,23 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksWhereverItIs) {
     xvfb::Xdotool({"mousemove", std::to_string(movedLeft + 175), std::to_string(movedTop + 191), "click", "1"});
     EXPECT_TRUE(RunUntil(*plugin, [&] { return StreamFlagOfProgram0(*plugin) == 0; }));
 
+    // A real drag of the voice-limit slider, whose track runs from x 119 to
+    // 278 at y 155 to 171: pressed at its left end, dragged right past its
+    // end (off the track as well) and released there.
+    auto voices = [&] { return VoicesOfProgram0(*plugin); };
+    EXPECT_EQ(voices(), 16);
+    const int y = movedTop + 163, left = movedLeft + 121;
+    xvfb::Xdotool({"mousemove", std::to_string(left), std::to_string(y), "mousedown", "1"});
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() == 1; })) << voices();
+    xvfb::Xdotool({"mousemove", std::to_string(left + 80), std::to_string(y + 30)});
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() > 1 && voices() < 64; })) << voices();
+    xvfb::Xdotool({"mousemove", std::to_string(left + 400), std::to_string(y), "mouseup", "1"});
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() == 64; })) << voices();
+
     plugin->Dispatch(effEditClose);
     EXPECT_TRUE(RunUntil(*plugin, [&] { return ChildOf(parentID) == 0; }));
     plugin->Close();
 }
+
 
 }  // namespace

@@ -1,7 +1,8 @@
 // DorvuAU.so's view in the Audio Unit test host on a real X server: the
 // host opens the unit and the view component from the module and gives the
-// view a parent window of its own; the view embeds into it, draws, and a real
-// click on its stream switch sets the unit's parameter.
+// view a parent window of its own; the view embeds into it, draws, a real
+// click on its stream switch sets the unit's parameter and a real drag of its
+// voice-limit slider sets that one.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl.H>
@@ -28,7 +29,7 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 3.0) {
     return true;
 }
 
-TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClick) {
+TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     std::string error;
     auto library = testhost::AuComponentLibrary::Load(DORVU_AU_PATH, error);
@@ -75,6 +76,22 @@ TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClick) {
     EXPECT_EQ(stream(), 0);
     xvfb::Xdotool({"mousemove", std::to_string(kLeft + 175), std::to_string(kTop + 191), "click", "1"});
     EXPECT_TRUE(PumpUntil([&] { return stream() == 1; }));
+
+    // The voice-limit slider's track runs from x 119 to 278 at y 155 to 171:
+    // pressed at its left end, dragged right past its end and released there.
+    auto voices = [&] {
+        Float32 value = -1;
+        AudioUnitGetParameter(unit->Unit(), 0, kAudioUnitScope_Global, 0, &value);
+        return value;
+    };
+    EXPECT_EQ(voices(), 16);
+    const int y = kTop + 163, left = kLeft + 121;
+    xvfb::Xdotool({"mousemove", std::to_string(left), std::to_string(y), "mousedown", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return voices() == 1; })) << voices();
+    xvfb::Xdotool({"mousemove", std::to_string(left + 80), std::to_string(y + 30)});  // off the track: still held
+    EXPECT_TRUE(PumpUntil([&] { return voices() > 1 && voices() < 64; })) << voices();
+    xvfb::Xdotool({"mousemove", std::to_string(left + 400), std::to_string(y), "mouseup", "1"});
+    EXPECT_TRUE(PumpUntil([&] { return voices() == 64; })) << voices();
 
     EXPECT_EQ(AudioComponentInstanceDispose(view), noErr);
     xvfb::Pump(0.2);

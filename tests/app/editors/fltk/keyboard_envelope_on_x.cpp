@@ -1,7 +1,8 @@
 // The envelope editor and the on-screen keyboard of the real application on
 // an X server with the FLTK host: a key clicked with the real mouse puts a
-// note-on and then a note-off into the engine's ring, and the pictures of
-// both windows are kept for the CI's artifacts.
+// note-on and then a note-off into the engine's ring, real drags turn a knob
+// and slide over the keys, and the pictures of both windows are kept for the
+// CI's artifacts.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AppCommands.h"
 #include "app/CDorvuPrefs.h"
@@ -17,8 +20,11 @@
 #include "app/editors/CEnvelopeWindow.h"
 #include "app/editors/CKeyboard.h"
 #include "app/editors/CKeyboardWindow.h"
+#include "app/editors/EditorPanes.h"
 #include "engine/CDRE.h"
 #include "model/DRInst.h"
+#include "model/InstRecords.h"
+#include "platform/powerplant/LEditField.h"
 #include "platform/powerplant/LDocument.h"
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/UDeferred.h"
@@ -38,23 +44,59 @@ DorvuMIDIPacket LastPacket() {
     return at >= 0 ? gEngine->midiRing[at] : DorvuMIDIPacket{};
 }
 
-TEST(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
-    ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("dorvu-editors-x-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    FlushEvents(everyEvent, 0);
+std::string Num(int n) { return std::to_string(n); }
 
-    auto app = std::make_unique<DorvuApp>();
-    app->Initialize();
-    app->StartUp();
+// The application as it starts, with its untitled instrument current.
+class EditorsOnX : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+        std::filesystem::create_directories(mConfig);
+        setenv("XDG_CONFIG_HOME", mConfig.c_str(), 1);
+        FlushEvents(everyEvent, 0);
+        app = std::make_unique<DorvuApp>();
+        app->Initialize();
+        app->StartUp();
+        for (LDocument* document : LDocument::GetDocumentList())
+            if (auto* found = dynamic_cast<DRInst*>(document)) inst = found;
+        ASSERT_NE(inst, nullptr);
+        inst->SetNumRows(2);
+        app->ObeyCommand(cmd::CurrentInstActive, inst);
+    }
+
+    void TearDown() override {
+        xvfb::Xdotool({"mouseup", "1"});  // whatever a failed step left pressed
+        for (LDocument* document : std::vector<LDocument*>(LDocument::GetDocumentList())) document->Close();
+        PP::RunDeferredWork();
+        app.reset();
+        std::filesystem::remove_all(mConfig);
+    }
+
+    CKeyboardWindow* OpenKeyboard() {
+        app->ObeyCommand(cmd::OpenKeyboardWindow, nullptr);
+        auto* keyboard = dynamic_cast<CKeyboardWindow*>(app->GetKeyboardWindow());
+        if (keyboard == nullptr) return nullptr;
+        keyboard->Select();
+        keyboard->UpdatePort();
+        xvfb::RunUntil([&] { return keyboard->IsVisible(); });
+        return keyboard;
+    }
+
+    // Where the real mouse goes to play a key: low on it, below the black keys.
+    static Point KeySpot(CKeyboardWindow& keyboard, SInt32 key) {
+        const Rect r = keyboard.GetKeyboard()->KeyRegion(key).Bounds();
+        const bool black = r.right - r.left == CKeyboard::kBlackWidth;
+        return keyboard.PortToGlobal(
+            Point{static_cast<SInt16>(black ? r.top + 20 : r.bottom - 8), static_cast<SInt16>(r.left + 5)});
+    }
+
+    const std::filesystem::path mConfig =
+        std::filesystem::temp_directory_path() / ("dorvu-editors-x-" + std::to_string(::getpid()));
+    std::unique_ptr<DorvuApp> app;
     DRInst* inst = nullptr;
-    for (LDocument* document : LDocument::GetDocumentList())
-        if (auto* found = dynamic_cast<DRInst*>(document)) inst = found;
-    ASSERT_NE(inst, nullptr);
-    inst->SetNumRows(2);
-    app->ObeyCommand(cmd::CurrentInstActive, inst);
+};
+
+TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     gPrefs.keyboardChannel = 3;
     gPrefs.velocity = 90;
     app->ObeyCommand(cmd::OpenEnvelopeWindow, nullptr);
@@ -95,11 +137,79 @@ TEST(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     EXPECT_TRUE(xvfb::RunUntil([] { return LastPacket().status == 0x82; }));
     EXPECT_EQ(LastPacket().data1, 60);
     EXPECT_EQ(LastPacket().data2, 0);
+}
 
-    for (LDocument* document : std::vector<LDocument*>(LDocument::GetDocumentList())) document->Close();
-    PP::RunDeferredWork();
-    app.reset();
-    std::filesystem::remove_all(config);
+TEST_F(EditorsOnX, RealDragsTurnAKnobAndSlideFromKeyToKey) {
+    app->ObeyCommand(cmd::OpenEnvelopeWindow, nullptr);
+    auto* envelope = dynamic_cast<CEnvelopeWindow*>(app->GetEnvelopeWindow());
+    ASSERT_NE(envelope, nullptr);
+    ASSERT_TRUE(xvfb::RunUntil([&] { return envelope->IsVisible(); }));
+    envelope->UpdatePort();
+    auto stored = [&] {
+        auto packet = std::make_unique<EnvelopeWindowPacket>();
+        inst->GetEnvelope(packet.get());
+        return packet->velocityAmpMod;
+    };
+    auto& knob = FindPaneAs<LControl>(*envelope, CEnvelopeWindow::kVelocityMod);
+    auto& field = FindPaneAs<LEditText>(*envelope, 30);  // the number under the knob
+    auto fieldText = [&] {
+        Str255 text;
+        field.GetDescriptor(text);
+        return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+    };
+    const SInt32 before = knob.GetValue();
+    ASSERT_EQ(stored(), before);
+    Rect frame{};
+    knob.CalcPortFrameRect(frame);
+    const Point centre = envelope->PortToGlobal(
+        Point{static_cast<SInt16>((frame.top + frame.bottom) / 2), static_cast<SInt16>((frame.left + frame.right) / 2)});
+
+    // The knob spans -100..100: one step per pixel, up raises, sideways does nothing.
+    xvfb::Xdotool({"mousemove", Num(centre.h), Num(centre.v), "mousedown", "1"});
+    xvfb::Xdotool({"mousemove", Num(centre.h + 40), Num(centre.v - 25)});
+    EXPECT_TRUE(xvfb::RunUntil([&] { return knob.GetValue() == before + 25; })) << knob.GetValue();
+    xvfb::Xdotool({"mouseup", "1"});
+    EXPECT_TRUE(xvfb::RunUntil([&] { return stored() == before + 25; })) << stored();
+    EXPECT_EQ(fieldText(), Num(before + 25));
+    // Far down: it stops at its minimum; the moves after the release change nothing.
+    xvfb::Xdotool({"mousemove", Num(centre.h), Num(centre.v), "mousedown", "1", "mousemove", Num(centre.h),
+                   Num(centre.v + 300), "mouseup", "1", "mousemove", Num(centre.h), Num(centre.v - 100)});
+    EXPECT_TRUE(xvfb::RunUntil([&] { return stored() == -100; })) << stored();
+    xvfb::Pump(0.2);
+    EXPECT_EQ(knob.GetValue(), -100);
+    EXPECT_EQ(fieldText(), "-100");
+
+    CKeyboardWindow* keyboard = OpenKeyboard();
+    ASSERT_NE(keyboard, nullptr);
+    gPrefs.keyboardChannel = 1;
+    gPrefs.velocity = 100;
+    SInt16 seen = gEngine->ringWrite.load();
+    auto taken = [&] {
+        std::vector<std::pair<int, int>> notes;  // status, key
+        for (const SInt16 last = gEngine->ringWrite.load(); seen != last;) {
+            seen = static_cast<SInt16>(seen + 1 >= kRingSlots || seen < 0 ? 0 : seen + 1);
+            notes.emplace_back(gEngine->midiRing[seen].status, gEngine->midiRing[seen].data1);
+        }
+        return notes;
+    };
+    std::vector<std::pair<int, int>> notes;
+    auto heard = [&](std::vector<std::pair<int, int>> want) {
+        return xvfb::RunUntil([&] {
+            for (const auto& n : taken()) notes.push_back(n);
+            return notes.size() >= want.size();
+        }) && notes == want;
+    };
+    const Point c4 = KeySpot(*keyboard, 60), d4 = KeySpot(*keyboard, 62), e4 = KeySpot(*keyboard, 64);
+    xvfb::Xdotool({"mousemove", Num(c4.h), Num(c4.v), "mousedown", "1"});
+    EXPECT_TRUE(heard({{0x90, 60}}));
+    xvfb::Xdotool({"mousemove", Num(d4.h), Num(d4.v)});
+    EXPECT_TRUE(heard({{0x90, 60}, {0x80, 60}, {0x90, 62}}));
+    xvfb::Xdotool({"mousemove", Num(e4.h), Num(e4.v)});
+    EXPECT_TRUE(heard({{0x90, 60}, {0x80, 60}, {0x90, 62}, {0x80, 62}, {0x90, 64}}));
+    EXPECT_TRUE(keyboard->GetKeyboard()->IsKeyDown(64));
+    xvfb::Xdotool({"mouseup", "1"});
+    EXPECT_TRUE(heard({{0x90, 60}, {0x80, 60}, {0x90, 62}, {0x80, 62}, {0x90, 64}, {0x80, 64}}));
+    EXPECT_FALSE(keyboard->GetKeyboard()->IsKeyDown(64));
 }
 
 }  // namespace
