@@ -26,6 +26,12 @@ constexpr OSType kSampleCellSample = FourCC("SCsi");
 
 void ReportCannotOpen(const FSSpec& spec) { CError::DoError("Error opening Dorvu file:"_p, spec.name); }
 
+// A document whose file could not be read whole has said why; it goes again
+// before its window is ever shown.
+void KeepIfRead(DRDoc* document) {
+    if (document->ReadFailed()) delete document;
+}
+
 LWindow* DocumentWindow(LDocument* document) {
     auto* single = dynamic_cast<LSingleDoc*>(document);
     return single != nullptr ? single->GetWindow() : nullptr;
@@ -57,8 +63,8 @@ void DorvuApp::OpenDocument(FSSpec* spec) {
         return;
     }
     switch (info.fdType) {
-        case kBankType: new DRBank(this, spec, gEngine, true); return;
-        case kInstType: new DRInst(this, spec, gEngine, true); return;
+        case kBankType: KeepIfRead(new DRBank(this, spec, gEngine, true)); return;
+        case kInstType: KeepIfRead(new DRInst(this, spec, gEngine, true)); return;
         case kSampleCellInst:
         case kSampleCellSample: {
             auto* inst = new DRInst(this, nullptr, gEngine, true);
@@ -95,7 +101,12 @@ void DorvuApp::PrintDocument(FSSpec* spec) {
     DRDoc* document = nullptr;
     if (info.fdType == kBankType) document = new DRBank(this, spec, gEngine, true);
     if (info.fdType == kInstType) document = new DRInst(this, spec, gEngine, true);
-    if (document != nullptr) document->DoPrint();  // and stays open
+    if (document == nullptr) return;
+    if (document->ReadFailed()) {
+        delete document;
+        return;
+    }
+    document->DoPrint();  // and stays open
 }
 
 void DorvuApp::ChooseDocument() {

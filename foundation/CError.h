@@ -8,6 +8,9 @@
 // DoError(text, 0) picks the number form rather than the (text, text2) form.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "platform/carbon/MacTypes.h"
 
 class CError {
@@ -25,6 +28,32 @@ public:
 
     static void UseCustomError();
     static void DontUseCustomError();
+
+private:
+    friend class StHeldErrors;
+    // True when a hold has taken the error instead of showing it.
+    static bool Held(std::function<void()> show);
+};
+
+// Holds the errors of its scope instead of showing them at once, for a caller
+// that reports a failure of the whole in one message of its own: on success
+// it lets the held errors through in order (Release, or at the end of the
+// scope); on failure it drops them (Drop) and says what failed. Holds nest:
+// an inner one passes what it releases to the outer one.
+class StHeldErrors {
+public:
+    StHeldErrors();
+    ~StHeldErrors();
+    StHeldErrors(const StHeldErrors&) = delete;
+    StHeldErrors& operator=(const StHeldErrors&) = delete;
+
+    void Release();
+    void Drop();
+
+private:
+    friend class CError;
+    StHeldErrors* mOuter;
+    std::vector<std::function<void()>> mHeld;
 };
 
 // Alert resource IDs of the deliverables' alert layouts.

@@ -21,7 +21,9 @@ DRBank::DRBank(LCommander* super, FSSpec* file, CDRE* engine, Boolean makeWindow
     Init();
     if (makeWindow) MakeWindow();
     if (file != nullptr) {
-        OpenFile(*file, fsRdWrPerm);  // a failure has been reported; the window shows what was read
+        // As for an instrument: a bank read in part is not shown.
+        mReadFailed = !OpenFile(*file, fsRdWrPerm);
+        if (mReadFailed) return;
     } else if (mWindow != nullptr) {
         NameNewDoc();
     }

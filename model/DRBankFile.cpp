@@ -12,9 +12,15 @@ Boolean DRBank::OpenFile(FSSpec& file, SInt16 permission) {
     // full row count.
     Boolean hasResources = false;
     if (!OpenDocumentFile(file, static_cast<SInt8>(permission), hasResources)) return false;
-    if (!ReadDocFile(mFile->GetDataForkRefNum(), file)) {
-        CError::DoError("Error reading Dorvu file:"_p, file.name);
-        return false;
+    {
+        // One message naming the file when the data fork cannot be read (see
+        // DRInst::OpenFile).
+        StHeldErrors held;
+        if (!ReadDocFile(mFile->GetDataForkRefNum(), file)) {
+            held.Drop();
+            CError::DoError("Error reading Dorvu file:"_p, file.name);
+            return false;
+        }
     }
     // Without a resource fork every per-row value keeps Init's cleared value,
     // which leaves every row invalid for loading.

@@ -79,6 +79,10 @@ public:
     void SetNumRows(int n) { mNumRows = static_cast<UInt32>(n); }
     void UpdateRow(int row);
     Boolean IsReadOnly() const { return mReadOnly; }
+    // True when the application's constructor was given a file it could not
+    // read whole: the failure has been reported, the window was never shown,
+    // and the opener deletes the document.
+    Boolean ReadFailed() const { return mReadFailed; }
 
     // The table window registers itself here; null when there is none.
     void SetView(DRDocView* view) { mView = view; }
@@ -129,6 +133,7 @@ protected:
     Handle mSavedClip = nullptr;
     Boolean mClipSaved = false;
     Boolean mReadOnly = false;
+    Boolean mReadFailed = false;
     UInt32 mNumRows = 0;
     DRDocView* mView = nullptr;
 #if DORVU_APP

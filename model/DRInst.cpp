@@ -20,7 +20,10 @@ DRInst::DRInst(LCommander* super, FSSpec* spec, CDRE* engine, Boolean makeWindow
     Init();
     if (makeWindow) MakeWindow();
     if (spec != nullptr) {
-        OpenFile(*spec, fsRdWrPerm);  // a failure has been reported; keep what was read
+        // A file that cannot be read whole has been reported; the instrument
+        // is not shown half read (its opener deletes it).
+        mReadFailed = !OpenFile(*spec, fsRdWrPerm);
+        if (mReadFailed) return;
     } else if (mWindow != nullptr) {
         NameNewDoc();
     }

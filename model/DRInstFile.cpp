@@ -23,9 +23,16 @@ using namespace instfile;
 Boolean DRInst::OpenFile(FSSpec& spec, int permission) {
     Boolean hasResources = false;
     if (!OpenDocumentFile(spec, static_cast<SInt8>(permission), hasResources)) return false;
-    if (!ReadDocFile(spec)) {
-        CError::DoError("Error reading Dorvu file:"_p, spec.name);
-        return false;
+    {
+        // A data fork that cannot be read is told in one message naming the
+        // file; what the readers noticed on the way is shown only when the
+        // read succeeds.
+        StHeldErrors held;
+        if (!ReadDocFile(spec)) {
+            held.Drop();
+            CError::DoError("Error reading Dorvu file:"_p, spec.name);
+            return false;
+        }
     }
     if (hasResources) {
         if (!ReadResources(mFile->GetResourceForkRefNum(), true)) return false;

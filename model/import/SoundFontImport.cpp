@@ -11,10 +11,12 @@
 #include "foundation/StringUtils.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CSoundFont.h"
+#include "foundation/samplefiles/QuietReader.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SoundFontRow.h"
+#include "platform/carbon/Endian.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/powerplant/LFile.h"
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr int kNameLength = 31;
+constexpr int kMidiChannels = 16;
 constexpr auto kCanNotWrite = "Error creating new samples. Make sure you have write permission in the chosen folder."_p;
 constexpr auto kNoSampleData = "Error finding sample data"_p;
 
@@ -271,7 +274,11 @@ bool SoundFontImporter::AddBankRow(SInt32 p, const FSSpec& instSpec) {
     const int row = mBankRows++;
     mBank->SetNumRows(row + 1);
     mBank->SetInstFile(row, instSpec);
-    mBank->SetMidiChnl(row, 0);
+    // The first sixteen rows of each bank play on channels 1 to 16, as a
+    // multitimbral set-up starts: a row without a channel enters no channel's
+    // note map, so a bank of such rows alone would play nothing until a
+    // program change (and then only on a channel whose bank a row has set).
+    mBank->SetMidiChnl(row, row < kMidiChannels ? row + 1 : 0);
     mBank->SetOutput(row, 1);
     mBank->SetLevel(row, 127);
     mBank->SetPan(row, 64);
@@ -310,13 +317,63 @@ bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr
     return !doc.IsModified();  // a failed save has said why and kept the document modified
 }
 
+// What a file given to the import is, found before the user is asked anything.
+enum class FileKind { SoundFont, DamagedSoundFont, Sample, Other };
+
+// Whether the file's first bytes say it is a SoundFont (a 'RIFF' or 'RIFX'
+// chunk of form 'sfbk'), however much of it follows.
+bool CallsItselfASoundFont(const FSSpec& file) {
+    SInt16 refNum = 0;
+    if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) return false;
+    UInt8 header[12] = {};
+    SInt32 count = sizeof header;
+    const OSErr err = FSRead(refNum, &count, header);
+    FSClose(refNum);
+    if (err != noErr || count != SInt32(sizeof header)) return false;
+    const OSType container = endian::LoadBE32(header);
+    return (container == FourCC("RIFF") || container == FourCC("RIFX")) &&
+           endian::LoadBE32(header + 8) == FourCC("sfbk");
+}
+
+FileKind KindOf(const FSSpec& file) {
+    QuietReader<CSoundFont> reader(file);
+    if (reader.CheckFile() == noErr) return FileKind::SoundFont;
+    if (CallsItselfASoundFont(file)) return FileKind::DamagedSoundFont;
+    FInfo info;
+    if (FSpGetFInfo(&file, &info) == noErr &&
+        (info.fdType == FourCC("WAVE") || info.fdType == FourCC("AIFF") || info.fdType == FourCC("AIFC") ||
+         info.fdType == FourCC("Sd2f")))
+        return FileKind::Sample;
+    return FileKind::Other;
+}
+
+// Says in words why a file that is no SoundFont cannot be imported; false
+// when it is one.
+bool RefusedBeforeAsking(const FSSpec& file) {
+    switch (KindOf(file)) {
+        case FileKind::SoundFont: return false;
+        case FileKind::DamagedSoundFont: CError::DoError("Dorvu can not work with this SoundFont."_p); break;
+        case FileKind::Sample:
+            CError::DoError(file.name,
+                            "is a sample file. Dorvu opens instruments, banks and SoundFonts; to play a sample, "
+                            "add it to a row of an instrument."_p);
+            break;
+        case FileKind::Other:
+            CError::DoError("Dorvu can not open"_p, file.name,
+                            ": it is not a Dorvu instrument or bank, a SoundFont or a SampleCell instrument."_p);
+            break;
+    }
+    return true;
+}
+
 }  // namespace
 
 SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine) {
+    if (file == nullptr || RefusedBeforeAsking(*file)) return 1;
     FSSpec folder;
     if (!UNavServicesDialogs::AskChooseFolder("Save imported instruments to:", folder)) return 1;
     const SInt32 dirID = import::FolderDirID(folder);
-    if (dirID == 0 || file == nullptr) return 1;
+    if (dirID == 0) return 1;
     SoundFontImporter importer(app, *file, engine, dirID);
     return importer.Run();
 }

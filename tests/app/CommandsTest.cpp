@@ -127,16 +127,15 @@ TEST_F(CommandsTest, QuitAsksForModifiedDocumentsAndCancelKeepsRunning) {
 TEST_F(CommandsTest, FilesOfOtherKindsGoToTheImports) {
     Start();
     host.ClearRecords();
-    // A text file goes to the SoundFont import, which refuses it with its own message.
+    // A text file goes to the SoundFont import, which looks at it before it
+    // asks for a folder, and refuses it in words.
     const FSSpec text = SpecFor("notes.txt");
     FSpCreate(&text, FourCC("ttxt"), FourCC("TEXT"), 0);
-    FSSpec folder;
-    ASSERT_EQ(FSSpecFromPath(mFolder.string(), &folder), noErr);
-    host.ScriptChooseFolder(folder);
     FSSpec spec = text;
     app->ProcessCommand(cmd::OpenDocumentFile, &spec);
-    ASSERT_FALSE(AlertTexts().empty());
-    EXPECT_EQ(AlertTexts().back(), "Dorvu can not work with this SoundFont.");
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Dorvu can not open notes.txt: it is not a Dorvu instrument or "
+                                                     "bank, a SoundFont or a SampleCell instrument."});
+    EXPECT_TRUE(host.FolderRequests().empty());
     EXPECT_EQ(DocumentCount(), 1u);
 
     // A SampleCell file that does not import leaves no instrument behind.

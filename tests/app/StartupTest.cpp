@@ -1,11 +1,15 @@
 // Launch and quit: the untitled instrument or the documents given, the kept
 // windows opened again in their order and recorded at quit, the system checks.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "AppFixture.h"
 #include "FakeWindows.h"
 #include "app/SystemCheck.h"
+#include "model/DRBank.h"
 #include "model/DRInst.h"
+#include "platform/powerplant/UDesktop.h"
 #include "platform/powerplant/LMenuBar.h"
 
 namespace {
@@ -13,6 +17,12 @@ namespace {
 using fakes::MadeLog;
 
 class StartupTest : public AppFixture {};
+
+std::string Title(LWindow* window) {
+    Str255 title{};
+    window->GetDescriptor(title);
+    return std::string(reinterpret_cast<char*>(title + 1), title[0]);
+}
 
 TEST_F(StartupTest, ALaunchWithoutDocumentsShowsOneUntitledInstrument) {
     Start();
@@ -42,6 +52,55 @@ TEST_F(StartupTest, ALaunchWithDocumentsOpensThemInsteadAndReportsThoseItCannot)
     EXPECT_TRUE(LDocument::GetDocumentList()[0]->UsesFileSpec(saved));
     ASSERT_EQ(AlertTexts().size(), 1u);
     EXPECT_EQ(AlertTexts()[0], "Error opening Dorvu file: missing.drin");
+}
+
+// A file given at launch that cannot be opened gives one message in words and
+// leaves no window, half-read document or question behind.
+TEST_F(StartupTest, ALaunchWithFilesItCannotOpenSaysWhyOnceForEach) {
+    Start();
+    auto* inst = dynamic_cast<DRInst*>(LDocument::GetDocumentList()[0]);
+    inst->SetNumRows(40);
+    FSSpec spec = SpecFor("cut.drin");
+    inst->DoAESave(spec, FourCC("DRIN"));
+    app->ObeyCommand(cmd::NewBank, nullptr);
+    auto* bank = dynamic_cast<DRBank*>(LDocument::GetDocumentList().back());
+    ASSERT_NE(bank, nullptr);
+    bank->SetNumRows(40);
+    spec = SpecFor("cut.drbn");
+    bank->DoAESave(spec, FourCC("DRBN"));
+    Quit();
+    std::filesystem::resize_file(mFolder / "cut.drin", 30);
+    std::filesystem::resize_file(mFolder / "cut.drbn", 30);
+    ASSERT_EQ(std::system(("sox -q -n -r 44100 -b 16 -c 1 '" + (mFolder / "c4_sine16.wav").string() +
+                           "' synth 0.1 sine 261.63").c_str()),
+              0);
+    std::ofstream(mFolder / "notes.txt") << "Bring the cables.\n";
+    const char soundFontStart[] = "RIFF\x40\0\0\0sfbkLIST";  // its size says more than follows
+    std::ofstream(mFolder / "short.sf2").write(soundFontStart, sizeof soundFontStart - 1);
+
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"cut.drin", "Error reading Dorvu file: cut.drin"},
+        {"cut.drbn", "Error reading Dorvu file: cut.drbn"},
+        {"c4_sine16.wav", "c4_sine16.wav is a sample file. Dorvu opens instruments, banks and SoundFonts; to play "
+                          "a sample, add it to a row of an instrument."},
+        {"notes.txt", "Dorvu can not open notes.txt: it is not a Dorvu instrument or bank, a SoundFont or a "
+                      "SampleCell instrument."},
+        {"short.sf2", "Dorvu can not work with this SoundFont."},
+    };
+    for (const Case& c : cases) {
+        Start({(mFolder / c.file).string()});
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.message}) << c.file;
+        EXPECT_EQ(DocumentCount(), 0u) << c.file;
+        EXPECT_TRUE(host.FolderRequests().empty()) << c.file;
+        for (LWindow* window : UDesktop::Windows())  // the kept windows of the first start only
+            EXPECT_EQ(dynamic_cast<DRDoc*>(window->GetSuperCommander()), nullptr) << c.file << " " << Title(window);
+        Quit();
+        host.ClearRecords();
+    }
 }
 
 TEST_F(StartupTest, WindowsOpenAtTheLastQuitOpenAgainInTheirOrder) {

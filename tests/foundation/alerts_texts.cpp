@@ -91,6 +91,47 @@ TEST_F(AlertTexts, PartsAreJoinedWithTheSpacingAReaderExpects) {
     EXPECT_EQ(host.alerts[1].message, "Loaded 12 3");
 }
 
+// A hold shows its errors at its end, in order, or drops them for a message
+// of its own; an inner hold releases into the outer one.
+TEST_F(AlertTexts, HeldErrorsAreShownAtTheEndOrDropped) {
+    {
+        StHeldErrors held;
+        CError::DoError("first"_p);
+        Str255 gone = {4, 'n', 'a', 'm', 'e'};
+        CError::DoError("second"_p, gone);
+        gone[1] = 'X';  // the caller's text may change or go before it is shown
+        CError::DoError("third "_p, 3, 4);
+        EXPECT_TRUE(host.alerts.empty());
+    }
+    ASSERT_EQ(host.alerts.size(), 3u);
+    EXPECT_EQ(host.alerts[0].message, "first");
+    EXPECT_EQ(host.alerts[1].message, "second name");
+    EXPECT_EQ(host.alerts[2].message, "third 3 4");
+
+    host.alerts.clear();
+    {
+        StHeldErrors outer;
+        {
+            StHeldErrors inner;
+            CError::DoError("a"_p, "b"_p, "c"_p);
+            CError::DoError("d"_p, "e"_p, "f"_p, "g"_p);
+        }
+        EXPECT_TRUE(host.alerts.empty());  // released into the outer hold
+        CError::DoError("h"_p, 8);
+        outer.Drop();
+        CError::DoError("The whole failed"_p);  // after the drop: shown at once
+        EXPECT_EQ(host.alerts.size(), 1u);
+    }
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(host.alerts[0].message, "The whole failed");
+
+    EXPECT_EQ(CustomText([] {
+                  StHeldErrors held;
+                  CError::DoError("custom"_p, "window"_p);
+              }),
+              "custom window");
+}
+
 TEST_F(AlertTexts, NumbersAsNumToStringGivesThem) {
     struct Case {
         SInt32 number;

@@ -140,6 +140,7 @@ void HeadlessHost::ClearRecords() {
     mFileRequests.clear();
     mSaveRequests.clear();
     mStringRequests.clear();
+    mFolderRequests.clear();
     mPopupRequests.clear();
     mBeeps.clear();
 }
@@ -377,7 +378,8 @@ bool HeadlessHost::ChooseFile(const ChooseFileRequest& request, FSSpec* chosen) 
     return true;
 }
 
-bool HeadlessHost::ChooseFolder(const std::string&, FSSpec* chosen) {
+bool HeadlessHost::ChooseFolder(const std::string& prompt, FSSpec* chosen) {
+    mFolderRequests.push_back(prompt);
     if (TakeCancel() || mFolderAnswers.empty()) return false;
     *chosen = mFolderAnswers.front();
     mFolderAnswers.pop_front();

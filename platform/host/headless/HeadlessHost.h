@@ -70,6 +70,8 @@ public:
     const std::vector<ChooseFileRequest>& FileRequests() const { return mFileRequests; }
     const std::vector<SaveFileRequest>& SaveRequests() const { return mSaveRequests; }
     const std::vector<OneStringRequest>& OneStringRequests() const { return mStringRequests; }
+    // The prompts of the folder choosers asked for.
+    const std::vector<std::string>& FolderRequests() const { return mFolderRequests; }
     const std::vector<MenuSpec>& PopupRequests() const { return mPopupRequests; }
     const std::vector<SInt16>& Beeps() const { return mBeeps; }
     void ClearRecords();
@@ -180,6 +182,7 @@ private:
     std::vector<ChooseFileRequest> mFileRequests;
     std::vector<SaveFileRequest> mSaveRequests;
     std::vector<OneStringRequest> mStringRequests;
+    std::vector<std::string> mFolderRequests;
     std::vector<MenuSpec> mPopupRequests;
     std::vector<SInt16> mBeeps;
     std::vector<DrawRecord> mLog;

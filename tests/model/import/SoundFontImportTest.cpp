@@ -10,6 +10,7 @@
 #include <functional>
 #include <fstream>
 
+#include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
 #include "SoundFontWriter.h"
 #include "engine/CDRE.h"
@@ -278,8 +279,40 @@ TEST_F(SoundFontImportTest, BankRowsTakeProgramAndBankFromOne) {
     EXPECT_EQ(bank.GetBank(0), 0);  // percussion
     EXPECT_EQ(bank.GetPatch(1), 0);
     EXPECT_EQ(bank.GetBank(1), 6);
-    EXPECT_EQ(bank.GetMidiChnl(0), 0);
+    EXPECT_EQ(bank.GetMidiChnl(0), 1);
+    EXPECT_EQ(bank.GetMidiChnl(1), 2);
     EXPECT_EQ(bank.GetOutput(0), 1);
+}
+
+// An imported bank plays from MIDI as it comes: its first sixteen rows on
+// channels 1 to 16, the others reached by program changes on those channels.
+TEST_F(SoundFontImportTest, AnImportedBankPlaysFromMidi) {
+    Font font = OneSampleFont({{}}, {{Amount(kSampleModes, 1)}});
+    font.presets.clear();
+    for (uint16_t program = 0; program < 18; ++program)
+        font.presets.push_back(Preset{"P" + std::to_string(program), program, 0, {{Amount(kInstrument, 0)}}});
+    ASSERT_EQ(Import(WriteFont(font, "Many.sf2")), 0);
+    DRBank bank(SpecFor(out / "Many Bank"), engine);
+    ASSERT_EQ(bank.GetNumRows(), 18);
+    for (int r = 0; r < 18; ++r) EXPECT_EQ(bank.GetMidiChnl(r), r < 16 ? r + 1 : 0) << r;
+
+    engine->SetSampleRate(44100);  // as the bank's play command does
+    engine->Unload();
+    ASSERT_TRUE(bank.LoadBank(false, true, false, false));
+    ASSERT_TRUE(engine->bankMode);
+    engine->voiceLimit = 64;
+    engine->ready = 1;
+    const auto heard = [&](int channel) {
+        SendMidi(*engine, 0x90 | (channel - 1), 60, 100);
+        const Rendered r = RenderFrames(*engine, 1024);
+        SendMidi(*engine, 0x80 | (channel - 1), 60, 0);
+        RenderFrames(*engine, 4096);
+        return Rms(r.left[0], 0, r.left[0].size()) > 0;
+    };
+    EXPECT_TRUE(heard(1));
+    EXPECT_TRUE(heard(16));
+    SendMidi(*engine, 0xC1, 17);  // channel 2 to the 18th preset, which has no channel of its own
+    EXPECT_TRUE(heard(2));
 }
 
 TEST_F(SoundFontImportTest, TakenNamesGetANumber) {
@@ -298,7 +331,12 @@ TEST_F(SoundFontImportTest, RefusalsLeaveNothingBehind) {
         const char* message;
     };
     const Case cases[] = {
-        {"not a SoundFont", [](Font& f) { f.form = "WAVE"; }, "Dorvu can not work with this SoundFont."},
+        {"not a SoundFont", [](Font& f) { f.form = "abcd"; },
+         "Dorvu can not open test.sf2: it is not a Dorvu instrument or bank, a SoundFont or a SampleCell instrument."},
+        {"a sample file", [](Font& f) { f.form = "WAVE"; },
+         "test.sf2 is a sample file. Dorvu opens instruments, banks and SoundFonts; to play a sample, add it to a row "
+         "of an instrument."},
+        {"cut short", [](Font& f) { f.sizeChange["shdr"] = -46; }, "This SoundFont does not have all the required data."},
         {"no sample headers", [](Font& f) { f.omit = {"shdr"}; }, "This SoundFont does not have all the required data."},
     };
     for (const auto& c : cases) {
@@ -307,12 +345,34 @@ TEST_F(SoundFontImportTest, RefusalsLeaveNothingBehind) {
         host.ClearRecords();
         EXPECT_EQ(Import(WriteFont(font)), 1) << c.what;
         EXPECT_TRUE(SawAlert(host, c.message)) << c.what;
+        EXPECT_EQ(host.Alerts().size(), 1u) << c.what;
         EXPECT_TRUE(OutFiles().empty()) << c.what;
         EXPECT_TRUE(LDocument::GetDocumentList().empty()) << c.what;
     }
-    // Cancelled folder dialog: nothing asked of the file at all.
-    FSSpec spec = SpecFor(in / "missing.sf2");
+    // A file that is no SoundFont is refused before a folder is asked for; a
+    // damaged one in the SoundFont's words.
+    host.ClearRecords();
+    std::ofstream(in / "notes.sf2") << "Bring the cables.\n";
+    FSSpec spec = SpecFor(in / "notes.sf2");
     EXPECT_EQ(ImportSoundFont(&app, &spec, engine), 1);
+    EXPECT_TRUE(host.FolderRequests().empty());
+    EXPECT_EQ(host.Alerts().size(), 1u);
+    std::vector<uint8_t> cut = Build(OneSampleFont({{}}, {{}}));
+    cut.resize(cut.size() / 2);
+    Write(in / "cut.sf2", cut);
+    spec = SpecFor(in / "cut.sf2");
+    host.ClearRecords();
+    EXPECT_EQ(ImportSoundFont(&app, &spec, engine), 1);
+    EXPECT_TRUE(host.FolderRequests().empty());
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_EQ(host.Alerts()[0].message, "Dorvu can not work with this SoundFont.");
+    // A SoundFont whose folder question is cancelled writes nothing.
+    host.ClearRecords();
+    host.ScriptCancel();
+    spec = SpecFor(WriteFont(OneSampleFont({{}}, {{}})));
+    EXPECT_EQ(ImportSoundFont(&app, &spec, engine), 1);
+    EXPECT_EQ(host.FolderRequests(), std::vector<std::string>{"Save imported instruments to:"});
+    EXPECT_TRUE(OutFiles().empty());
 }
 
 TEST_F(SoundFontImportTest, SampleWordsOutsideTheDataMakeNoRow) {
