@@ -303,12 +303,18 @@ TEST_F(InstFileTest, ReaderRepairsAndLimitsWhatTheFileHolds) {
 
 TEST_F(InstFileTest, TooManyRowsAreCutToTheMaximum) {
     const std::string path = folder / "many.drin";
-    WriteRows(path, 0);
+    WriteRows(path, 2000);
     PutRaw(path, kSampType, 128, {0, 0, 0x07, 0xD0});  // 2000
-    DRInst* inst = nullptr;
-    EXPECT_THROW(inst = new DRInst(SpecFor(path), nullptr), LException);  // the rows are not there
-    delete inst;
+    DRInst inst(SpecFor(path), nullptr);
+    EXPECT_EQ(inst.GetNumRows(), 1508);
     EXPECT_TRUE(SawAlert(host, "Too many samples in this file - reducing to maximum allowed"));
+
+    // Rows that are not there: the file is refused in one message naming it.
+    WriteRows(path, 0);
+    host.ClearRecords();
+    EXPECT_THROW(DRInst(SpecFor(path), nullptr), LException);
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_EQ(host.Alerts()[0].message, "Error reading Dorvu file: many.drin");
 }
 
 TEST_F(InstFileTest, WithoutResourceForkNoRowIsValid) {
