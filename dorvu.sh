@@ -40,13 +40,24 @@ configure_and_build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+# The test areas the Release build also tests: the code that ships optimised
+# and whose results must not change with the optimiser or the kernels.
+RELEASE_TEST_AREAS="engine;samplefiles;model;model_plugin;imports"
+
+# build_release [cmake options...]
 build_release() {
-  configure_and_build build -DCMAKE_BUILD_TYPE=Release -DDORVU_TESTS=OFF -DDORVU_BENCH=ON
+  configure_and_build build -DCMAKE_BUILD_TYPE=Release -DDORVU_BENCH=ON "$@"
   echo "== built:"
   for f in build/app/Dorvu build/plugins/au/DorvuAU.so build/plugins/vst/DorvuVST.so build/bench/*; do
     [ -f "$f" ] && [ -x "$f" ] && echo "   $f"
   done
   return 0
+}
+
+# run_ctest <build dir> [ctest options...]: every entry, as many at once as there are cores.
+run_ctest() {
+  local dir=$1; shift
+  (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@")
 }
 
 run_tests() {
@@ -55,9 +66,16 @@ run_tests() {
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
   local failed=0
 
+  # A kernel set the processor lacks falls back to the best it has.
+  local kernels
+  for kernels in avx512 avx2 baseline; do
+    echo "== Release build: engine, sample-file and model tests, $kernels kernels"
+    DORVU_KERNELS=$kernels run_ctest build || failed=1
+  done
+
   echo "== address and undefined-behaviour sanitizer build"
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_BENCH=OFF
-  (cd build-asan && ctest --output-on-failure -j "$JOBS" --timeout 600) || failed=1
+  run_ctest build-asan || failed=1
 
   echo "== thread sanitizer build (the thread test programs only)"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
@@ -65,44 +83,32 @@ run_tests() {
   thread_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(test_[A-Za-z0-9_]*_threads\):.*/\1/p')
   if [ -n "$thread_targets" ]; then
     cmake --build build-tsan -j "$JOBS" --target $thread_targets
-    (cd build-tsan && ctest --output-on-failure -j "$JOBS" --timeout 600 -L threads) || failed=1
+    run_ctest build-tsan -L threads || failed=1
   fi
 
-  echo "== fuzz targets (brief runs)"
+  echo "== fuzz targets (brief runs, side by side)"
   CC=clang CXX=clang++ CXXFLAGS="-fsanitize=fuzzer-no-link" CFLAGS="-fsanitize=fuzzer-no-link" \
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address \
       -DDORVU_FUZZ=ON -DDORVU_TESTS=OFF -DDORVU_BENCH=OFF >/dev/null
-  local targets
-  targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
-  local fuzz_ok=0 fuzz_bad=0
-  if [ -n "$targets" ]; then
-    cmake --build build-fuzz -j "$JOBS" --target $targets
-    for t in $targets; do
-      local corpus="build-fuzz/corpus/$t"
-      mkdir -p "$corpus"
-      [ -d "fuzz/seeds/${t#fuzz_}" ] && cp -n fuzz/seeds/"${t#fuzz_}"/* "$corpus"/ 2>/dev/null || true
-      if "build-fuzz/fuzz/$t" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -print_final_stats=0 \
-           "$corpus" >"build-fuzz/$t.log" 2>&1; then
-        fuzz_ok=$((fuzz_ok + 1)); echo "   $t: no crash"
-      else
-        fuzz_bad=$((fuzz_bad + 1)); echo "   $t: FAILED"; tail -n 40 "build-fuzz/$t.log"; failed=1
-      fi
-    done
+  local fuzz_targets
+  fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
+  if [ -n "$fuzz_targets" ]; then
+    cmake --build build-fuzz -j "$JOBS" --target $fuzz_targets
+    run_ctest build-fuzz -L fuzz || failed=1
   fi
-  echo "fuzz: $fuzz_ok passed, $fuzz_bad failed"
   return $failed
 }
 
 case "${1:-}" in
   run)
     install_packages
-    build_release
+    build_release -DDORVU_TESTS=OFF
     if [ -x build/app/Dorvu ]; then exec build/app/Dorvu; fi
     echo "The application is not built yet; the deliverables above were built."
     ;;
   test)
     install_packages
-    build_release
+    build_release -DDORVU_TESTS=ON -DDORVU_TEST_AREAS="$RELEASE_TEST_AREAS"
     run_tests
     ;;
   *)

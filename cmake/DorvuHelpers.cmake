@@ -11,19 +11,40 @@ function(dorvu_glob_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# dorvu_add_gtest(<name> SOURCES_DIR <dir> LIBS <libs...> [LABELS <labels...>])
-# One GoogleTest program per folder, each test case registered with CTest.
+# dorvu_add_gtest(<name> SOURCES_DIR <dir> LIBS <libs...> [LABELS <labels...>]
+#                 [RESOURCES <names...>])
+# One GoogleTest program per folder, on the shared test main. CTest runs the
+# whole program as one entry: its cases share the process (the sanitizer
+# start-up is paid once), so a case that must have a process to itself goes
+# into a folder, and a program, of its own. RESOURCES names what the program
+# must have to itself while it runs (jack: JACK servers started side by side
+# on one machine disturb each other's clients). Within a run CTest starts the
+# programs that name a resource one after another (their waiting is not
+# charged to their time-out); a file lock per resource, taken around the
+# program, keeps apart the runs of other build folders on the same machine.
 function(dorvu_add_gtest name)
-  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LIBS;LABELS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LIBS;LABELS;RESOURCES;EXTRA_SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
   if(NOT srcs)
     return()
   endif()
   add_executable(${name} ${srcs} ${ARG_EXTRA_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} dorvu_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     DORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DORVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  set(command $<TARGET_FILE:${name}>)
+  if(ARG_RESOURCES)
+    list(SORT ARG_RESOURCES)  # one order of taking the locks: no deadlock
+    list(REVERSE ARG_RESOURCES)
+    foreach(resource ${ARG_RESOURCES})
+      list(PREPEND command flock /tmp/dorvu-${resource}-tests.lock)
+    endforeach()
+  endif()
+  add_test(NAME ${name} COMMAND ${command})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${DORVU_TEST_TIMEOUT})
+  if(ARG_RESOURCES)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCES}")
+  endif()
 endfunction()
 
 # dorvu_add_library(<name> DIR <dir> [LIBS <public libs...>] [EXCLUDE_REGEX <regex>] [DEFINES <defs...>])

@@ -246,7 +246,7 @@ void PutRaw(const std::string& path, ResType type, ResID id, const std::vector<U
 void WriteRows(const std::string& path, int n, const std::string& longName = "") {
     std::vector<UInt8> bytes{static_cast<UInt8>(n)};
     for (int r = 0; r < n; ++r) {
-        std::string name = r == 0 && !longName.empty() ? longName : "s" + std::to_string(r);
+        const std::string name = r == 0 && !longName.empty() ? longName : std::string("s").append(std::to_string(r));
         Str255 text{};
         text[0] = static_cast<unsigned char>(name.size());
         std::memcpy(text + 1, name.data(), name.size());

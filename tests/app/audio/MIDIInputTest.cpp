@@ -1,8 +1,6 @@
 // MIDI input: cutting packets into messages, the virtual destination and the
 // chosen source on JACK MIDI, the destination's lasting unique ID, and the
 // notice of a changed set-up.
-#include <thread>
-
 #include "AudioTestSupport.h"
 #include "app/AudioMidiLink.h"
 #include "app/CoreMIDIInput.h"
@@ -64,9 +62,7 @@ protected:
         return false;
     }
     static bool WaitForRing(UInt8 status, UInt8 data1, UInt8 data2) {
-        for (int t = 0; t < 200 && !RingHolds(status, data1, data2); ++t)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return RingHolds(status, data1, data2);
+        return jacktest::WaitUntil([&] { return RingHolds(status, data1, data2); }, jacktest::kDeadlineSeconds);
     }
 };
 
@@ -96,7 +92,8 @@ TEST_F(MIDIInputTest, TheDestinationDorvuReceivesAndKeepsItsUniqueID) {
     const auto ports = sender.Ports("^Dorvu:Dorvu$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     ASSERT_EQ(ports.size(), 1u);  // visible to other clients
     ASSERT_TRUE(sender.Connect(sender.MidiOutName(), ports[0]));
-    sender.SendMidi({0x91, 0x40, 0x70});
+    ASSERT_TRUE(sender.WaitForConnections());
+    ASSERT_TRUE(sender.SendMidi({0x91, 0x40, 0x70}));
     EXPECT_TRUE(WaitForRing(0x91, 0x40, 0x70));
 
     // The next launch: the stored ID is set again and read back the same.
@@ -121,7 +118,8 @@ TEST_F(MIDIInputTest, TheChosenSourceIsConnectedOnlyWhenExtraInputIsOn) {
     gPrefs.extraCoreMIDIInput = 1;
     ConnectCoreMIDISource();
     EXPECT_EQ(ConnectedCoreMIDISource(), uid);
-    keys.SendMidi({0xB2, 0x0A, 0x20});
+    ASSERT_TRUE(keys.WaitForConnections());
+    ASSERT_TRUE(keys.SendMidi({0xB2, 0x0A, 0x20}));
     EXPECT_TRUE(WaitForRing(0xB2, 0x0A, 0x20));
 
     gPrefs.coreMIDIInput = kNoCoreMIDISource;
@@ -136,10 +134,12 @@ TEST_F(MIDIInputTest, ANewSourceIsNoticedInIdleTimeAndReportedOnce) {
     gMIDISetupChanged = false;
     JackTestClient keys("keys", 0, true);
     const EventRecord idle{};
-    for (int t = 0; t < 100 && !gMIDISetupChanged; ++t) {
-        LPeriodical::DevoteTimeToIdlers(idle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    jacktest::WaitUntil(
+        [&] {
+            LPeriodical::DevoteTimeToIdlers(idle);
+            return gMIDISetupChanged.load();
+        },
+        jacktest::kDeadlineSeconds);
     EXPECT_TRUE(audiomidi::TakeMIDISetupChanged());
     EXPECT_FALSE(audiomidi::TakeMIDISetupChanged());
 }

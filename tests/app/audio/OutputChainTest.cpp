@@ -1,7 +1,5 @@
 // Playing through the output chain into the test JACK server, its failures,
 // and stopping.
-#include <thread>
-
 #include "AudioTestSupport.h"
 #include "tests/platform/coreaudio/JackTestServer.h"
 
@@ -43,7 +41,7 @@ TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheChosenOrDefaultDevice) {
         JackTestClient capture("capture", 8, false, 8192);
         ASSERT_TRUE(ConnectOutputs(capture));
         Send(0x90, 72, 127);  // an octave above the root: a period of 50 frames
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(capture.WaitForConnections());
         capture.StartCapture();
         ASSERT_TRUE(capture.WaitForCapture(8192));
         EXPECT_NEAR(Period(capture.Capture(0), 0, 8192), 50.0, 0.5);

@@ -3,7 +3,6 @@
 // Stop, and the failures.
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 #include "AudioTestSupport.h"
 #include "tests/platform/coreaudio/JackTestServer.h"
@@ -197,7 +196,16 @@ TEST_F(RecordingTest, PlayingThroughJackRecordsAFileThatSndfileReads) {
     PlayInst(Instrument(), 1);
     ASSERT_EQ(gEngine->ready.load(), 1);
     Send(0x90, 72, 127);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // What a listener hears was recorded in the same render calls: once it
+    // has heard 8192 frames of the note, the recording holds them too.
+    JackTestClient listener("listener", 1, false, 8192);
+    const auto ports = listener.Ports("^Dorvu[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    ASSERT_FALSE(ports.empty());
+    ASSERT_TRUE(listener.ConnectToInput(ports[0], 0));
+    ASSERT_TRUE(listener.WaitForConnections());
+    listener.StartCapture();
+    ASSERT_TRUE(listener.WaitForCapture(8192));
+    EXPECT_GT(Rms(listener.Capture(0), 0, 8192), 0.05);
     StopSoundOutput();
 
     const std::string command = "sndfile-info '" + mFile + "' > /dev/null 2>&1";

@@ -18,8 +18,9 @@ using namespace sftest;
 namespace {
 
 Bytes PascalBytes(const std::string& text) {
-    Bytes b{UInt8(text.size())};
-    b.insert(b.end(), text.begin(), text.end());
+    Bytes b(text.size() + 1);
+    b[0] = UInt8(text.size());
+    std::copy(text.begin(), text.end(), b.begin() + 1);
     return b;
 }
 

@@ -4,6 +4,7 @@
 // test the reader's refusals.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -81,7 +82,7 @@ public:
         Id(id);
         U32(uint32_t(int(body.mData.size()) + sizeChange));
         Append(body);
-        if (sizeChange < 0) mData.resize(mData.size() - size_t(-sizeChange));
+        if (sizeChange < 0) mData.erase(mData.end() - std::ptrdiff_t(-sizeChange), mData.end());
         for (int i = 0; i < sizeChange; ++i) U8(0);
         if (mData.size() & 1) U8(0);
     }

@@ -88,7 +88,7 @@ TEST(AudioOutputUnit, PlaysEightChannelsOnTheJackPorts) {
     // The unit's ports also reach the device's playback ports.
     EXPECT_FALSE(capture.Ports("^system:playback_1$", nullptr, 0).empty());
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(capture.WaitForConnections());
     capture.StartCapture();
     ASSERT_TRUE(capture.WaitForCapture(2048));
     ASSERT_EQ(unit.Stop(), noErr);

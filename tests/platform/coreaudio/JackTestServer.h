@@ -1,17 +1,20 @@
 // A private JACK server on the dummy driver (44100 Hz, 256 frames, 8 playback
 // channels, a long client time-out for slow sanitizer builds under load)
-// for one test program, under a server name of its own so that
-// test programs running at the same time do not meet, and a small test
+// for one test program, under a server name of its own, and a small test
 // client that captures audio ports and sends MIDI. Header only: each test
 // program that needs the server registers JackTestServer as a global
-// GoogleTest environment.
+// GoogleTest environment, and its CMake entry names the resource "jack", so
+// that CTest runs such programs one at a time (JACK keeps a small registry of
+// servers shared by the machine).
+//
+// A server that does not come up fails the tests that need it: a dead audio
+// path must not pass for a skipped one.
 #pragma once
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,11 +22,31 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace jacktest {
+
+// Polls `done` until it answers true or `seconds` pass; true when it did.
+inline bool WaitUntil(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Long enough for a sanitizer build on a machine loaded far beyond its cores.
+constexpr double kDeadlineSeconds = 20.0;
+
+}  // namespace jacktest
 
 class JackTestServer : public testing::Environment {
 public:
@@ -35,7 +58,8 @@ public:
         if (sInstance != nullptr && !sInstance->mTried) sInstance->Start();
         return sRunning;
     }
-    static const char* SkipReason() { return "jackd could not be started on the dummy driver"; }
+    // Why the server is not running: its log and how it ended.
+    static std::string FailureReport() { return sInstance != nullptr ? sInstance->mFailure : "no JackTestServer"; }
 
     // Every client of this program, libjack's and RtAudio's and RtMidi's,
     // talks to this program's own server.
@@ -53,49 +77,65 @@ public:
             waitpid(mPid, &status, 0);
         }
         sRunning = false;
-        if (mLock >= 0) close(mLock);  // releases the lock
     }
 
 private:
     void Start() {
         mTried = true;
-        // One server at a time on the machine: JACK keeps a small shared
-        // registry of servers, and parallel test runs would crowd it.
-        mLock = open("/tmp/dorvu-jack-tests.lock", O_CREAT | O_RDWR, 0666);
-        if (mLock >= 0) flock(mLock, LOCK_EX);
-        const std::string& name = mName;
+        const std::string log = "/tmp/" + mName + ".log";
         mPid = fork();
         if (mPid == 0) {
-            const int devNull = open("/dev/null", O_WRONLY);
-            if (devNull >= 0) {
-                dup2(devNull, 1);
-                dup2(devNull, 2);
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out >= 0) {
+                dup2(out, 1);
+                dup2(out, 2);
             }
-            execlp("jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
+            execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
                    "44100", "-p", "256", "-P", "8", "-C", "2", static_cast<char*>(nullptr));
             _exit(127);
         }
-        for (int i = 0; i < 100 && mPid > 0 && !sRunning; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            jack_status_t status;
-            jack_client_t* probe = jack_client_open("probe", JackNoStartServer, &status);
-            if (probe != nullptr) {
-                jack_client_close(probe);
-                sRunning = true;
-            }
+        int status = 0;
+        bool exited = false;
+        const bool up = mPid > 0 && jacktest::WaitUntil(
+                                        [&] {
+                                            if (waitpid(mPid, &status, WNOHANG) == mPid) return exited = true;
+                                            jack_status_t probeStatus;
+                                            jack_client_t* probe =
+                                                jack_client_open("probe", JackNoStartServer, &probeStatus);
+                                            if (probe == nullptr) return false;
+                                            jack_client_close(probe);
+                                            return true;
+                                        },
+                                        jacktest::kDeadlineSeconds);
+        sRunning = up && !exited;
+        if (sRunning) {
+            unlink(log.c_str());
+            return;
         }
+        std::ostringstream why;
+        why << "jackd on the dummy driver ";
+        if (mPid <= 0)
+            why << "could not be started";
+        else if (exited)
+            why << "ended with status " << (WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        else
+            why << "answered no client within " << jacktest::kDeadlineSeconds << " s";
+        if (exited) mPid = -1;
+        std::ifstream text(log);
+        why << "; its output:\n" << text.rdbuf();
+        mFailure = why.str();
     }
 
     std::string mName;
+    std::string mFailure;
     bool mTried = false;
     pid_t mPid = -1;
-    int mLock = -1;
     static inline JackTestServer* sInstance = nullptr;
     static inline bool sRunning = false;
 };
 
-#define REQUIRE_JACK() \
-    if (!JackTestServer::Running()) GTEST_SKIP() << JackTestServer::SkipReason()
+// The test server, or the test fails (in a test body or a fixture's SetUp).
+#define REQUIRE_JACK() ASSERT_TRUE(JackTestServer::Running()) << JackTestServer::FailureReport()
 
 // A client of the test server: input ports that capture what is connected to
 // them (into preallocated memory, as a real-time client must), and one MIDI
@@ -136,24 +176,41 @@ public:
         if (ports != nullptr) jack_free(ports);
         return names;
     }
+
+    // Waits until every connection made so far on the server (by any client)
+    // carries data. A connection request returns before the server's process
+    // cycle takes up the new graph; this client connects a pair of its own
+    // ports anew and waits for a cycle in which that connection carries its
+    // signal, which comes only with a graph that holds the earlier changes.
+    bool WaitForConnections() {
+        if (mProbeOut.load() == nullptr) {
+            mProbeIn.store(jack_port_register(mClient, "probe_in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0));
+            mProbeOut.store(jack_port_register(mClient, "probe_out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+            if (mProbeIn.load() == nullptr || mProbeOut.load() == nullptr) return false;
+        }
+        const std::string out = Name() + ":probe_out", in = Name() + ":probe_in";
+        jack_disconnect(mClient, out.c_str(), in.c_str());
+        if (!jacktest::WaitUntil([&] { return mProbeHeard.load() == 0; }, jacktest::kDeadlineSeconds)) return false;
+        if (!Connect(out, in)) return false;
+        return jacktest::WaitUntil([&] { return mProbeHeard.load() == 1; }, jacktest::kDeadlineSeconds);
+    }
+
     // Starts capturing from the next period.
     void StartCapture() {
         mCaptured.store(0);
         mCapturing.store(true);
     }
     std::size_t Captured() const { return mCaptured.load(); }
-    bool WaitForCapture(std::size_t frames, int timeoutMs = 5000) const {
-        for (int t = 0; t < timeoutMs && Captured() < frames; t += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return Captured() >= frames;
+    bool WaitForCapture(std::size_t frames) const {
+        return jacktest::WaitUntil([&] { return Captured() >= frames; }, jacktest::kDeadlineSeconds);
     }
     const std::vector<float>& Capture(int input) const { return mCapture[input]; }
-    // Sends up to three bytes at the next period.
-    void SendMidi(std::vector<unsigned char> bytes) {
-        while (mMidiPending.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Sends up to three bytes at the next period; false when no period took them.
+    [[nodiscard]] bool SendMidi(std::vector<unsigned char> bytes) {
+        if (!jacktest::WaitUntil([&] { return !mMidiPending.load(); }, jacktest::kDeadlineSeconds)) return false;
         mMidiBytes = std::move(bytes);
         mMidiPending.store(true);
-        while (mMidiPending.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return jacktest::WaitUntil([&] { return !mMidiPending.load(); }, jacktest::kDeadlineSeconds);
     }
 
 private:
@@ -177,6 +234,14 @@ private:
                 c->mMidiPending.store(false);
             }
         }
+        jack_port_t* probeOut = c->mProbeOut.load();
+        jack_port_t* probeIn = c->mProbeIn.load();
+        if (probeOut != nullptr && probeIn != nullptr) {
+            auto* out = static_cast<float*>(jack_port_get_buffer(probeOut, frames));
+            std::fill(out, out + frames, 1.0f);
+            const auto* in = static_cast<const float*>(jack_port_get_buffer(probeIn, frames));
+            c->mProbeHeard.store(in[0] == 1.0f ? 1 : 0);
+        }
         return 0;
     }
 
@@ -188,4 +253,6 @@ private:
     jack_port_t* mMidiOut = nullptr;
     std::vector<unsigned char> mMidiBytes;
     std::atomic<bool> mMidiPending{false};
+    std::atomic<jack_port_t*> mProbeOut{nullptr}, mProbeIn{nullptr};
+    std::atomic<int> mProbeHeard{-1};  // -1 until a cycle has looked
 };

@@ -33,14 +33,13 @@ void Notify(const MIDINotification* n, void* refCon) {
 }
 
 bool WaitFor(const std::atomic<int>& value, int wanted) {
-    for (int t = 0; t < 300 && value.load() < wanted; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return value.load() >= wanted;
+    return jacktest::WaitUntil([&] { return value.load() >= wanted; }, jacktest::kDeadlineSeconds);
 }
 
 class JackMIDI : public testing::Test {
 protected:
     void SetUp() override {
-        if (!JackTestServer::Running()) GTEST_SKIP() << JackTestServer::SkipReason();
+        REQUIRE_JACK();
         MIDISetService(MIDIService::Jack);
     }
     void TearDown() override { MIDISetService(MIDIService::Any); }
@@ -64,10 +63,11 @@ TEST_F(JackMIDI, DestinationIsVisibleAndReceives) {
     const auto ports = sender.Ports("^DorvuTest:Dorvu$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
     ASSERT_EQ(ports.size(), 1u);
     ASSERT_TRUE(sender.Connect(sender.MidiOutName(), ports[0]));
-    sender.SendMidi({0x90, 0x3C, 0x64});
+    ASSERT_TRUE(sender.WaitForConnections());
+    ASSERT_TRUE(sender.SendMidi({0x90, 0x3C, 0x64}));
     ASSERT_TRUE(WaitFor(received.packets, 1));
     EXPECT_EQ(received.lastBytes.load(), 0x903C64u);
-    sender.SendMidi({0xF8});  // real-time messages are not filtered out
+    ASSERT_TRUE(sender.SendMidi({0xF8}));  // real-time messages are not filtered out
     ASSERT_TRUE(WaitFor(received.packets, 2));
     EXPECT_EQ(received.lastBytes.load(), 0xF80000u);
 }
@@ -105,14 +105,23 @@ TEST_F(JackMIDI, InputPortTakesTheConnectedSourceAndNoticesSetupChanges) {
     EXPECT_EQ(found->uniqueID, MIDIUniqueIDOfName(sender->MidiOutName()));
 
     ASSERT_TRUE(client->ConnectSource(*found, nullptr));
-    sender->SendMidi({0xB0, 0x07, 0x50});
+    ASSERT_TRUE(sender->WaitForConnections());
+    ASSERT_TRUE(sender->SendMidi({0xB0, 0x07, 0x50}));
     ASSERT_TRUE(WaitFor(received.packets, 1));
     EXPECT_EQ(received.lastBytes.load(), 0xB00750u);
 
+    // A message sent while disconnected never arrives: the one sent after
+    // connecting again is the next the read routine sees.
     client->DisconnectSource();
-    sender->SendMidi({0x80, 0x3C, 0x00});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(received.packets.load(), 1);
+    ASSERT_TRUE(sender->WaitForConnections());
+    ASSERT_TRUE(sender->SendMidi({0x80, 0x3C, 0x00}));
+    ASSERT_TRUE(client->ConnectSource(*found, nullptr));
+    ASSERT_TRUE(sender->WaitForConnections());
+    ASSERT_TRUE(sender->SendMidi({0x90, 0x3E, 0x40}));
+    ASSERT_TRUE(WaitFor(received.packets, 2));
+    EXPECT_EQ(received.lastBytes.load(), 0x903E40u);
+    EXPECT_EQ(received.packets.load(), 2);
+    client->DisconnectSource();
 
     sender.reset();
     client->CheckSetup();
