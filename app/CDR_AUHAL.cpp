@@ -8,8 +8,6 @@
 #include "engine/CDRE.h"
 #include "foundation/CError.h"
 
-SInt32 gRenderBlock[kOutputPairs][2][kBlockFrames];
-
 namespace {
 
 constexpr UInt32 kChannels = kOutputPairs * 2;
@@ -59,27 +57,58 @@ void MapChannels(AudioBufferList* list, UInt32 frames, ChannelTarget (&targets)[
     }
 }
 
-void HandOutBlock(const ChannelTarget (&targets)[kChannels], UInt32 firstFrame) {
+// Frames [first, first + count) of the block go to the output from frame `at` on.
+void HandOut(const ChannelTarget (&targets)[kChannels], const SInt32 (*block)[2][kBlockFrames], UInt32 first,
+             UInt32 count, UInt32 at) {
     for (UInt32 c = 0; c < kChannels; ++c) {
         const ChannelTarget& t = targets[c];
-        if (t.base == nullptr || firstFrame >= t.frames) continue;
-        const SInt32* from = gRenderBlock[c / 2][c % 2];
-        const UInt32 count = t.frames - firstFrame < UInt32(kBlockFrames) ? t.frames - firstFrame : kBlockFrames;
-        SInt32* to = t.base + std::size_t(firstFrame) * t.stride;
-        for (UInt32 f = 0; f < count; ++f) to[std::size_t(f) * t.stride] = from[f];
+        if (t.base == nullptr || at >= t.frames) continue;
+        const SInt32* from = block[c / 2][c % 2] + first;
+        const UInt32 n = t.frames - at < count ? t.frames - at : count;
+        SInt32* to = t.base + std::size_t(at) * t.stride;
+        for (UInt32 f = 0; f < n; ++f) to[std::size_t(f) * t.stride] = from[f];
     }
 }
 
-void RenderEngineBlock(CDRE* engine) {
+void RenderEngineBlock(CDRE* engine, SInt32 (*block)[2][kBlockFrames]) {
     try {
         if (engine != nullptr) {
-            engine->CalcAudioBuffer(gRenderBlock, kBlockFrames);
+            engine->CalcAudioBuffer(block, kBlockFrames);
             return;
         }
     } catch (...) {
         // The audio thread must never unwind: a failed block is silence.
     }
-    std::memset(gRenderBlock, 0, sizeof gRenderBlock);
+    std::memset(block, 0, sizeof(SInt32) * kOutputPairs * 2 * kBlockFrames);
+}
+
+// Fills `frames` frames: first what is left of the last block, then new
+// blocks, leaving the rest of the last one for the next call. The recording
+// converts the same frames, piece by piece: a piece is written when the
+// conversion buffer is full and at the end of the call.
+void RenderFrames(TRenderCarry& carry, const ChannelTarget (&targets)[kChannels], UInt32 frames) {
+    CDRE* engine = gEngine;
+    const bool recording = engine != nullptr && engine->recordArmed.load() != 0;
+    const UInt32 pieceFrames = recording ? RecordingPieceFrames() : 0;
+    UInt32 pieceStart = 0;
+    for (UInt32 done = 0; done < frames;) {
+        if (carry.framesLeft == 0) {
+            RenderEngineBlock(engine, carry.block);
+            carry.framesLeft = kBlockFrames;
+        }
+        const UInt32 first = kBlockFrames - carry.framesLeft;
+        UInt32 n = carry.framesLeft < frames - done ? carry.framesLeft : frames - done;
+        if (pieceFrames != 0 && n > pieceStart + pieceFrames - done) n = pieceStart + pieceFrames - done;
+        HandOut(targets, carry.block, first, n, done);
+        if (pieceFrames != 0) ConvertFramesForRecording(carry.block, first, n, done - pieceStart);
+        carry.framesLeft -= n;
+        done += n;
+        if (pieceFrames != 0 && done - pieceStart == pieceFrames) {
+            WriteRecordedFrames(engine, pieceFrames);
+            pieceStart = done;
+        }
+    }
+    if (pieceFrames != 0 && frames > pieceStart) WriteRecordedFrames(engine, frames - pieceStart);
 }
 
 }  // namespace
@@ -149,27 +178,13 @@ CDR_AUHAL::~CDR_AUHAL() { Stop(); }  // no render call may reach this object onc
 
 AURenderCallback CDR_AUHAL::GetRenderProc() { return &CDR_AUHAL::Render; }
 
-OSStatus CDR_AUHAL::Render(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
+OSStatus CDR_AUHAL::Render(void* context, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32 frames,
                            AudioBufferList* bufferList) {
     ChannelTarget targets[kChannels];
     MapChannels(bufferList, frames, targets);
-    CDRE* engine = gEngine;
-    const bool recording = engine != nullptr && engine->recordArmed.load() != 0;
-    const UInt32 pieceFrames = recording ? RecordingPieceFrames() : 0;
-    UInt32 pieceStart = 0;
-    const UInt32 blocks = frames / kBlockFrames;
-    for (UInt32 k = 0; k < blocks; ++k) {
-        RenderEngineBlock(engine);
-        HandOutBlock(targets, k * kBlockFrames);
-        if (!recording || pieceFrames == 0) continue;
-        ConvertBlockForRecording(gRenderBlock, k * kBlockFrames - pieceStart);
-        if ((k + 1) * kBlockFrames - pieceStart == pieceFrames) {
-            WriteRecordedFrames(engine, pieceFrames);
-            pieceStart = (k + 1) * kBlockFrames;
-        }
-    }
-    // Frames after the last whole block stay zero, in the output and the recording.
-    if (recording && pieceFrames != 0 && frames > pieceStart) WriteRecordedFrames(engine, frames - pieceStart);
+    if (context == nullptr) return noErr;
+    auto* self = static_cast<CDR_AUHAL*>(static_cast<CAUHAL*>(context));
+    RenderFrames(self->mCarry, targets, frames);
     return noErr;
 }
 

@@ -40,6 +40,13 @@ private:
     bool mStarted = false;
 };
 
+// The engine's last rendered block and how much of it the device has not
+// had yet: a call that ends inside a block leaves the rest to the next one.
+struct TRenderCarry {
+    SInt32 block[kOutputPairs][2][kBlockFrames] = {};
+    UInt32 framesLeft = 0;
+};
+
 class CDR_AUHAL : public CAUHAL {
 public:
     CDR_AUHAL() = default;
@@ -47,14 +54,18 @@ public:
 
     AURenderCallback GetRenderProc() override;
 
-    // The engine's render callback: whole 32-frame blocks, silence after the
-    // last one, the recording fed on the way; always answers noErr.
+    // The engine's render callback (context: the CDR_AUHAL that installed
+    // it). The engine renders whole 32-frame blocks as the frames asked for
+    // need them, so any number of frames plays the engine's output without
+    // a gap; the recording takes the same frames. Without a context the
+    // buffers are silent. Never allocates, locks, blocks or throws; always
+    // answers noErr.
     static OSStatus Render(void* context, AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
                            UInt32 bus, UInt32 frames, AudioBufferList* bufferList);
-};
 
-// The engine's render scratch: four stereo pairs of one block.
-extern SInt32 gRenderBlock[kOutputPairs][2][kBlockFrames];
+private:
+    TRenderCarry mCarry;  // audio thread only, once started
+};
 
 namespace CCoreAudio {
 // The device of that unique ID, or 0 when uid is null or names no device.

@@ -230,13 +230,16 @@ void FreeRecordingBuffers() {
 
 UInt32 RecordingPieceFrames() { return sConversion != nullptr ? sConversionFrames : 0; }
 
-void ConvertBlockForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 frameOffset) {
-    if (sConversion == nullptr || frameOffset + kBlockFrames > sConversionFrames) return;
-    for (UInt32 f = 0; f < UInt32(kBlockFrames); ++f) {
+void ConvertFramesForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 firstFrame, UInt32 count,
+                               UInt32 frameOffset) {
+    if (sConversion == nullptr || firstFrame > UInt32(kBlockFrames) || count > kBlockFrames - firstFrame ||
+        frameOffset > sConversionFrames || count > sConversionFrames - frameOffset)
+        return;
+    for (UInt32 f = 0; f < count; ++f) {
         UInt8* frame = sConversion + std::size_t(frameOffset + f) * FrameBytes();
         for (UInt32 p = 0; p < sPairs; ++p) {
             for (int side = 0; side < 2; ++side) {
-                const UInt32 sample = static_cast<UInt32>(block[sFirstPair + p][side][f]);
+                const UInt32 sample = static_cast<UInt32>(block[sFirstPair + p][side][firstFrame + f]);
                 UInt8* to = frame + p * 6 + side * 3;
                 to[0] = static_cast<UInt8>(sample >> 24);
                 to[1] = static_cast<UInt8>(sample >> 16);
@@ -244,7 +247,7 @@ void ConvertBlockForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 fra
             }
         }
     }
-    sConvertedFrames = frameOffset + kBlockFrames;
+    sConvertedFrames = frameOffset + count;
 }
 
 void WriteRecordedFrames(CDRE* engine, UInt32 frames) {

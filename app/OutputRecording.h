@@ -35,14 +35,17 @@ void FinishRecording(CDRE* engine);
 void FreeRecordingBuffers();
 
 // --- Audio thread ---
-// Frames the conversion buffer holds (a whole number of blocks).
+// Frames the conversion buffer holds: the frames of one piece of a render
+// call, written when it is full and at the end of the call.
 UInt32 RecordingPieceFrames();
-// Converts one rendered block into the conversion buffer at a frame offset.
-void ConvertBlockForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 frameOffset);
-// The frames converted since the last call (frames past the last converted
-// block are silence) go to the file while the engine's recording runs or
-// flushes; a failed write clears ready and raises recordWriteError, and
-// stops the recording: nothing more is written until the next play.
+// Converts count frames of a rendered block, from firstFrame on, into the
+// conversion buffer at a frame offset within the piece.
+void ConvertFramesForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 firstFrame, UInt32 count,
+                               UInt32 frameOffset);
+// The piece's first `frames` frames (any not converted are silence) go to
+// the file while the engine's recording runs or flushes; a failed write
+// clears ready and raises recordWriteError, and stops the recording: nothing
+// more is written until the next play.
 void WriteRecordedFrames(CDRE* engine, UInt32 frames);
 // Appends count bytes to the buffers, issuing the write of each that fills.
 Boolean WriteOutputData(const UInt8* bytes, std::size_t count);

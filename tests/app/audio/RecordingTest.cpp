@@ -10,7 +10,7 @@
 namespace audiotest {
 namespace {
 
-constexpr UInt32 kCallFrames = 100;  // three blocks and a silent tail per call
+constexpr UInt32 kCallFrames = 100;  // not a whole number of blocks: each call ends inside one
 
 struct Recorded {
     SF_INFO info{};
@@ -42,25 +42,28 @@ protected:
         mFile = Path("take.sd2");
     }
 
-    // The play command's recording part, the load, and the start's buffers.
+    // The play command's recording part, the load, the start's buffers and a
+    // new output object, as a play makes them.
     void ArmAndLoad() {
         host.ScriptSaveAs(SpecFor(mFile));
         ASSERT_TRUE(PrepareToPlay());
         LoadInstrument();
+        mOutput = std::make_unique<CDR_AUHAL>();
         ASSERT_TRUE(PrepareRecordingBuffers(gEngine->recordArmed != 0));
     }
 
-    // One callback of kCallFrames into eight one-channel buffers; returns them.
-    std::vector<std::vector<SInt32>> RenderCall() {
-        std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(kCallFrames));
+    // One callback into eight one-channel buffers; returns them.
+    std::vector<std::vector<SInt32>> RenderCall(UInt32 frames = kCallFrames) {
+        std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(frames));
         AudioBufferList list;
         list.mNumberBuffers = 8;
-        for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, kCallFrames * 4, channels[c].data()};
-        CDR_AUHAL::Render(nullptr, nullptr, nullptr, 0, kCallFrames, &list);
+        for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, frames * 4, channels[c].data()};
+        CDR_AUHAL::Render(static_cast<CAUHAL*>(mOutput.get()), nullptr, nullptr, 0, frames, &list);
         return channels;
     }
 
     std::string mFile;
+    std::unique_ptr<CDR_AUHAL> mOutput;
 };
 
 TEST_F(RecordingTest, RecordsTheRenderedPairsAs24BitSamplesInWholeBuffers) {
@@ -103,10 +106,28 @@ TEST_F(RecordingTest, RecordsTheRenderedPairsAs24BitSamplesInWholeBuffers) {
             }
         }
         EXPECT_TRUE(heard);
-        EXPECT_EQ(played[0][96], 0);  // the tail of a call is silent, and recorded so
         for (std::size_t i = played[0].size() * c.channels; i < r.samples.size(); ++i) ASSERT_EQ(r.samples[i], 0);
         std::remove(mFile.c_str());
     }
+}
+
+// A device may call for more frames than the preference's buffer size (a JACK
+// server whose period grew): the call is recorded whole, in pieces.
+TEST_F(RecordingTest, ACallLongerThanTheBufferSizeIsRecordedWhole) {
+    gPrefs.bufferSize = 64;
+    ArmAndLoad();
+    Send(0x90, 72, 127);
+    std::vector<SInt32> played;
+    for (int call = 0; call < 3; ++call) {
+        const auto channels = RenderCall(1000);
+        played.insert(played.end(), channels[0].begin(), channels[0].end());
+    }
+    StopSoundOutput();
+    const Recorded r = ReadRecording(mFile);
+    ASSERT_EQ(r.info.channels, 2);
+    ASSERT_GT(r.samples.size(), played.size() * 2);
+    for (std::size_t f = 0; f < played.size(); ++f) ASSERT_EQ(r.samples[f * 2], played[f] & SInt32(0xFFFFFF00)) << f;
+    EXPECT_GT(Rms(played, 2000, 3000), 0.0);
 }
 
 TEST_F(RecordingTest, WithMidiWaitOnlyStartToStopIsWrittenAndTheStopCallOnce) {

@@ -19,14 +19,16 @@ TEST_F(RenderWhileReloading, CallbackMidiAndReloadsRunTogether) {
     std::atomic<bool> stop{false};
     std::atomic<long> calls{0};
 
+    CDR_AUHAL output;
     std::thread audio([&] {
-        std::vector<SInt32> left(256), right(256);
+        // A period that ends inside a block: each call also hands out the rest of the last one.
+        std::vector<SInt32> left(100), right(100);
         AudioBufferList list;
         list.mNumberBuffers = 2;
-        list.mBuffers[0] = AudioBuffer{1, 1024, left.data()};
-        list.mBuffers[1] = AudioBuffer{1, 1024, right.data()};
+        list.mBuffers[0] = AudioBuffer{1, 400, left.data()};
+        list.mBuffers[1] = AudioBuffer{1, 400, right.data()};
         while (!stop) {
-            CDR_AUHAL::Render(nullptr, nullptr, nullptr, 0, 256, &list);
+            CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, 100, &list);
             ++calls;
         }
     });
