@@ -6,6 +6,7 @@
 #include "app/editors/CEnvelopeView.h"
 #include "app/editors/CIntegerPopupMenu.h"
 #include "app/editors/EditorPanes.h"
+#include "app/editors/WindowPlaces.h"
 #include "platform/powerplant/LCheckBox.h"
 #include "platform/powerplant/LCheckBoxGroupBox.h"
 #include "platform/powerplant/LControl.h"
@@ -73,7 +74,7 @@ void CEnvelopeWindow::FinishCreateSelf() {
     }
     EnableWindow(false);
     const Rect desktop = DesktopBounds();
-    PlaceAt(desktop.right - WindowWidth(*this), 39);
+    PlaceAt(desktop.right - WindowWidth(*this), windowplaces::kUpperRowTop);
     CStdWindow::FinishCreateSelf();
     mReady = true;
 }

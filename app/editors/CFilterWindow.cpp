@@ -1,6 +1,7 @@
 #include "app/editors/CFilterWindow.h"
 
 #include "app/editors/KnobRecordFields.h"
+#include "app/editors/WindowPlaces.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void CFilterWindow::FinishCreateSelf() {
     FindPaneAs<LCheckBoxGroupBox>(*this, kOnBox).SetValue(1);
     SetKnobRanges<FilterPacket>(*this, kFilterKnobs);
     const Rect desktop = DesktopBounds();
-    PlaceAt(desktop.right - WindowWidth(*this), 456);
+    PlaceAt(desktop.right - WindowWidth(*this), windowplaces::kLowerRowTop);
     CStdWindow::FinishCreateSelf();
     mReady = true;
 }

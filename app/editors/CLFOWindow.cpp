@@ -1,6 +1,7 @@
 #include "app/editors/CLFOWindow.h"
 
 #include "app/editors/KnobRecordFields.h"
+#include "app/editors/WindowPlaces.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ void CLFOWindow::FinishCreateSelf() {
     mReady = false;
     FindPaneAs<LCheckBoxGroupBox>(*this, kOnBox).SetValue(1);
     SetKnobRanges<LFOPacket>(*this, kLFOKnobs);
-    // Just left of the filter editor's place.
+    // Just left of the filter editor's place (the two are as wide).
     const Rect desktop = DesktopBounds();
-    PlaceAt(desktop.right - 2 * WindowWidth(*this) - 4, 456);
+    PlaceAt(desktop.right - 2 * WindowWidth(*this) - windowplaces::kGap, windowplaces::kLowerRowTop);
     CStdWindow::FinishCreateSelf();
     mReady = true;
 }

@@ -25,9 +25,10 @@ CTuningWindow::~CTuningWindow() {
 void CTuningWindow::FinishCreateSelf() {
     mReady = false;
     EnableWindow(false);
-    // Left of the envelope editor's place.
+    // In the desktop's bottom right corner: left of the envelope editor there
+    // is the first document window, below it the filter and LFO editors.
     const Rect desktop = DesktopBounds();
-    PlaceAt(desktop.right - WindowWidth(*this) - 272, 39);
+    PlaceAt(desktop.right - WindowWidth(*this), desktop.bottom - WindowHeight(*this));
     CStdWindow::FinishCreateSelf();
     mReady = true;
 }

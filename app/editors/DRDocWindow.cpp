@@ -5,6 +5,7 @@
 #include "app/editors/CStdView.h"
 #include "app/editors/LDRCaption.h"
 #include "app/editors/LDREditText.h"
+#include "app/editors/WindowPlaces.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/TextUtils.h"
@@ -32,7 +33,8 @@ void DRDocWindow::FinishCreateSelf() {
     ThrowIfNil_(mDocument);
     mNumRows = static_cast<UInt32>(std::clamp(mDocument->GetNumRows(), 1, static_cast<int>(GetMaxRows())));
     GetFrameSize(mFrameSize);
-    MoveWindowTo(3, 45);
+    const Point place = FreeDocumentPlace();
+    MoveWindowTo(place.h, place.v);
     auto* table = dynamic_cast<CStdView*>(FindPaneByID(kTableViewPane));
     ThrowIfNil_(table);
     table->GetImageSize(mImageSize);
@@ -46,6 +48,30 @@ void DRDocWindow::FinishCreateSelf() {
         SetLatentSub(nullptr);
     mDocument->SetView(&mDocLink);
     CStdWindow::FinishCreateSelf();
+}
+
+Point DRDocWindow::FreeDocumentPlace() const {
+    using namespace windowplaces;
+    Rect desktop;
+    UDesktop::GetDesktopBounds(desktop);
+    auto taken = [this](SInt16 left, SInt16 top) {
+        for (LWindow* window : UDesktop::Windows()) {
+            if (window == this || dynamic_cast<const DRDocWindow*>(window) == nullptr || !window->IsVisible())
+                continue;
+            Rect bounds;
+            window->GetGlobalBounds(bounds);
+            if (bounds.left == left && bounds.top == top) return true;
+        }
+        return false;
+    };
+    // Back at the first place when the next step would take the window's
+    // upper half off the desktop.
+    for (SInt16 left = kFirstDocumentLeft, top = kFirstDocumentTop;
+         top + mFrameSize.height / 2 < desktop.bottom && left + mFrameSize.width / 2 < desktop.right;
+         left += kDocumentStep, top += kDocumentStep) {
+        if (!taken(left, top)) return Point{.v = top, .h = left};
+    }
+    return Point{.v = kFirstDocumentTop, .h = kFirstDocumentLeft};
 }
 
 LPane* DRDocWindow::RequirePane(PaneIDT id) {

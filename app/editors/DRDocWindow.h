@@ -157,6 +157,10 @@ protected:
     SInt16 mChromeHeight = 0;  // the window's height around the table view
 
 private:
+    // Where a new table window opens: the first step down the diagonal from
+    // the first document's place that no other table window starts at.
+    Point FreeDocumentPlace() const;
+
     // What the document asks of its window (DRDoc::SetView).
     class DocLink : public DRDocView {
     public:
