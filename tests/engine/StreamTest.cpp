@@ -191,7 +191,11 @@ TEST_F(StreamFiles, CleanStreamsClosesThenFrees) {
     Render(*e);
     e->CleanStreams();  // first pass: the close
     EXPECT_EQ(e->closeList.count, 1u);
-    while (record->busy) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (record->busy) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the close never completed";
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     EXPECT_EQ(record->open, 0);
     e->CleanStreams();  // second pass: freed
     EXPECT_EQ(e->closeList.count, 0u);

@@ -34,6 +34,25 @@ inline StreamRecord* OpenStream(CDRE& engine) {
     return nullptr;
 }
 
+// Renders blocks (one per call of `renderBlock`) while a note is held until
+// its voice takes a stream record, then waits for the record's file to be
+// open; the open record, or null.
+template <class RenderBlock>
+StreamRecord* StartStream(CDRE& engine, RenderBlock renderBlock) {
+    auto taken = [&]() -> StreamRecord* {
+        for (StreamRecord* r : engine.voiceStream)
+            if (r != nullptr) return r;
+        return nullptr;
+    };
+    for (int block = 0; block < 1000 && taken() == nullptr; ++block) renderBlock();
+    StreamRecord* record = taken();
+    if (record == nullptr) return nullptr;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (OpenStream(engine) == nullptr && !record->finished.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return OpenStream(engine);
+}
+
 // While it lives, the I/O worker is held inside a completion routine that
 // waits for this object's end, and its queue is full behind it, so that every
 // asynchronous call is refused. Lets the worker go on and waits for its calls

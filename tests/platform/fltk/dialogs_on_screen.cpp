@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include "foundation/CError.h"
 #include "foundation/CMessage.h"
@@ -29,20 +28,13 @@ Rect GlobalRectOf(const Fl_Window& w) {
                 static_cast<SInt16>(w.x() + w.w())};
 }
 
-// Runs `act` once, from inside whatever nested loop is running after `delay`.
-void WhileModalRuns(double delay, std::function<void()> act) {
-    auto id = std::make_shared<UInt32>(0);
-    *id = PP::GetHost().AddTimer(delay, [id, act] {
-        PP::GetHost().RemoveTimer(*id);
-        act();
-    });
-}
+// Gives the keyboard focus to a modal window.
+void Focus(Fl_Window& modal) { xvfb::FocusNativeWindow(fl_xid(&modal)); }
 
-// The front modal FLTK window, with the keyboard focus given to it.
-Fl_Window* FocusedModal() {
-    Fl_Window* modal = Fl::modal();
-    if (modal != nullptr) xvfb::FocusNativeWindow(fl_xid(modal));
-    return modal;
+// A double click on the first line of the file chooser's list: opens what is listed first.
+void OpenFirstListed(Fl_Window& chooser) {
+    xvfb::Xdotool({"mousemove", std::to_string(chooser.x() + 60), std::to_string(chooser.y() + 64 + 10), "click",
+                   "--repeat", "2", "--delay", "80", "1"});
 }
 
 class DialogsOnX : public ::testing::Test {
@@ -57,11 +49,10 @@ protected:
 TEST_F(DialogsOnX, StopAlertShowsItsTextAndIconAndAnswersReturn) {
     xvfb::Picture picture;
     bool captured = false;
-    WhileModalRuns(0.5, [&] {
-        Fl_Window* alert = FocusedModal();
-        ASSERT_NE(alert, nullptr);
+    xvfb::ModalScript script([&](Fl_Window& alert) {
+        Focus(alert);
         const std::string path = xvfb::ArtifactPath("alert_stop_667.png");
-        captured = xvfb::CaptureToPng(GlobalRectOf(*alert), path) && picture.Load(path);
+        captured = xvfb::CaptureToPng(GlobalRectOf(alert), path) && picture.Load(path);
         xvfb::Xdotool({"key", "Return"});
     });
     CError::DoError("Error writing resource to preferences file. Error = "_p, -43);
@@ -72,18 +63,17 @@ TEST_F(DialogsOnX, StopAlertShowsItsTextAndIconAndAnswersReturn) {
 }
 
 TEST_F(DialogsOnX, CautionAlertAnswersTheButtonClicked) {
-    WhileModalRuns(0.5, [] {
-        Fl_Window* alert = FocusedModal();
-        ASSERT_NE(alert, nullptr);
-        xvfb::CaptureToPng(GlobalRectOf(*alert), xvfb::ArtifactPath("alert_caution_663.png"));
-        // "Continue" (item 2) is the second button from the right edge.
-        xvfb::Xdotool({"mousemove", std::to_string(alert->x() + alert->w() - 15 - 80 - 10 - 40),
-                       std::to_string(alert->y() + alert->h() - 15 - 14), "click", "1"});
-    });
-    EXPECT_EQ(CMessage::ConfirmAction("Delete the empty lines?"_p), 2);
-
-    WhileModalRuns(0.5, [] {
-        FocusedModal();
+    {
+        xvfb::ModalScript script([](Fl_Window& alert) {
+            xvfb::CaptureToPng(GlobalRectOf(alert), xvfb::ArtifactPath("alert_caution_663.png"));
+            // "Continue" (item 2) is the second button from the right edge.
+            xvfb::Xdotool({"mousemove", std::to_string(alert.x() + alert.w() - 15 - 80 - 10 - 40),
+                           std::to_string(alert.y() + alert.h() - 15 - 14), "click", "1"});
+        });
+        EXPECT_EQ(CMessage::ConfirmAction("Delete the empty lines?"_p), 2);
+    }
+    xvfb::ModalScript script([](Fl_Window& alert) {
+        Focus(alert);
         xvfb::Xdotool({"key", "Escape"});
     });
     EXPECT_EQ(CMessage::ConfirmAction("Delete the empty lines?"_p), 1);
@@ -94,7 +84,7 @@ TEST_F(DialogsOnX, CustomErrorWindowClosesOnARealClickOnOK) {
     xvfb::Picture picture;
     bool captured = false;
     int tries = 0;
-    WhileModalRuns(0.5, [&] {
+    xvfb::ModalScript script([&](Fl_Window&) {
         ++tries;
         const std::string path = xvfb::ArtifactPath("custom_error_window.png");
         captured = xvfb::CaptureToPng(kWindow, path) && picture.Load(path);
@@ -120,13 +110,10 @@ TEST_F(DialogsOnX, FileChooserListsWhatTypesAndFilterAllowAndNeverSidecars) {
         std::ofstream file(folder / name, std::ios::binary);
         if (std::string(name) != "Notes.txt") file.write("FORM\0\0\0\x04" "AIFF", 12);
     }
-    WhileModalRuns(0.5, [&] {
-        Fl_Window* w = FocusedModal();
-        ASSERT_NE(w, nullptr);
-        xvfb::CaptureToPng(GlobalRectOf(*w), xvfb::ArtifactPath("file_chooser.png"));
-        // A double click on the first line of the list opens what is listed first.
-        xvfb::Xdotool({"mousemove", std::to_string(w->x() + 60), std::to_string(w->y() + 64 + 10), "click",
-                       "--repeat", "2", "--delay", "80", "1"});
+    xvfb::ModalScript script([&](Fl_Window& w) {
+        Focus(w);
+        xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("file_chooser.png"));
+        OpenFirstListed(w);
     });
     PP::ChooseFileRequest request;
     request.prompt = "Choose a sample";
@@ -147,12 +134,7 @@ TEST_F(DialogsOnX, FileChooserPassesOverAPipeInItsFolder) {
     ASSERT_TRUE(specialfiles::MakeFifo(folder / "A pipe.aif"));
     std::ofstream(folder / "Piano.aif", std::ios::binary).write("FORM\0\0\0\x04" "AIFF", 12);
     specialfiles::StFifoWatchdog watchdog({folder / "A pipe.aif"});
-    WhileModalRuns(0.5, [&] {
-        Fl_Window* w = FocusedModal();
-        ASSERT_NE(w, nullptr);
-        xvfb::Xdotool({"mousemove", std::to_string(w->x() + 60), std::to_string(w->y() + 64 + 10), "click",
-                       "--repeat", "2", "--delay", "80", "1"});
-    });
+    xvfb::ModalScript script(&OpenFirstListed);
     PP::ChooseFileRequest request;
     request.prompt = "Choose a sample";
     request.startFolder = folder.string();
@@ -165,22 +147,22 @@ TEST_F(DialogsOnX, FileChooserPassesOverAPipeInItsFolder) {
 }
 
 TEST_F(DialogsOnX, OneStringDialogAnswersWhatWasTyped) {
-    WhileModalRuns(0.5, [] {
-        Fl_Window* w = FocusedModal();
-        ASSERT_NE(w, nullptr);
-        xvfb::CaptureToPng(GlobalRectOf(*w), xvfb::ArtifactPath("one_string_dialog.png"));
-        xvfb::Xdotool({"type", "--delay", "20", "Drums"});  // replaces the text, which starts selected
-        xvfb::Xdotool({"key", "Return"});
-    });
     PP::OneStringRequest request;
     request.title = "Name";
     request.prompt = "Name of the new bank:";
-    std::string text = "Bank";
-    ASSERT_TRUE(PP::GetHost().AskOneString(request, text));
-    EXPECT_EQ(text, "Drums");
-
-    WhileModalRuns(0.5, [] {
-        FocusedModal();
+    {
+        xvfb::ModalScript script([](Fl_Window& w) {
+            Focus(w);
+            xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("one_string_dialog.png"));
+            xvfb::Xdotool({"type", "--delay", "20", "Drums"});  // replaces the text, which starts selected
+            xvfb::Xdotool({"key", "Return"});
+        });
+        std::string text = "Bank";
+        ASSERT_TRUE(PP::GetHost().AskOneString(request, text));
+        EXPECT_EQ(text, "Drums");
+    }
+    xvfb::ModalScript script([](Fl_Window& w) {
+        Focus(w);
         xvfb::Xdotool({"key", "Escape"});
     });
     std::string untouched = "Bank";
@@ -191,7 +173,7 @@ TEST_F(DialogsOnX, OneStringDialogAnswersWhatWasTyped) {
 TEST_F(DialogsOnX, ClipboardTextRoundTrips) {
     Fl_Window window(10, 10, 50, 50);  // the clipboard answers through a window of ours
     window.show();
-    xvfb::Pump(0.1);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(window));
     PP::GetHost().PutClipboardText("C4 \xe2\x99\xaf 60");
     std::string text;
     ASSERT_TRUE(PP::GetHost().GetClipboardText(&text));
@@ -233,10 +215,9 @@ TEST_F(DialogsOnX, ProgressWindowDrawsAtOnceWithoutAnEventLoop) {
 }
 
 TEST_F(DialogsOnX, PrintDialogCancelledStartsNoJob) {
-    WhileModalRuns(0.5, [] {
-        Fl_Window* w = FocusedModal();
-        ASSERT_NE(w, nullptr);
-        xvfb::CaptureToPng(GlobalRectOf(*w), xvfb::ArtifactPath("print_dialog.png"));
+    xvfb::ModalScript script([](Fl_Window& w) {
+        Focus(w);
+        xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("print_dialog.png"));
         xvfb::Xdotool({"key", "Escape"});
     });
     PP::PrintRequest request;

@@ -49,9 +49,10 @@ protected:
         window = PP::GetHost().NewWindow(client, spec);
         window->Show();
         window->UpdateNow();
-        xvfb::Pump(0.3);
+        Fl_Window& native = static_cast<fltkhost::FltkWindow&>(*window).NativeWindow();
+        ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
         FlushEvents(everyEvent, 0);
-        xid = fl_xid(&static_cast<fltkhost::FltkWindow&>(*window).NativeWindow());
+        xid = fl_xid(&native);
         xvfb::FocusNativeWindow(xid);
     }
     void TearDown() override { FlushEvents(everyEvent, 0); }
@@ -142,21 +143,30 @@ TEST_F(FltkHostOnX, ACharacterOfSeveralBytesComesAsOneEventPerByte) {
 }
 
 TEST_F(FltkHostOnX, AHeldKeyRepeatsAsAutoKeyBetweenOneDownAndOneUp) {
-    xvfb::Xdotool({"keydown", "b"});
-    xvfb::Pump(1.0);  // longer than the server's auto-repeat delay
-    xvfb::Xdotool({"keyup", "b"});
-    xvfb::Pump(0.2);
     int downs = 0, repeats = 0, ups = 0;
-    EventRecord e;
-    while (GetNextEvent(keyDownMask | autoKeyMask | keyUpMask, &e)) {
-        EXPECT_EQ(e.message & charCodeMask, 'b');
-        if (e.what == keyDown) ++downs;
-        if (e.what == autoKey) {
-            EXPECT_EQ(ups, 0);
-            ++repeats;
+    auto take = [&] {
+        EventRecord e;
+        while (GetNextEvent(keyDownMask | autoKeyMask | keyUpMask, &e)) {
+            EXPECT_EQ(e.message & charCodeMask, 'b');
+            if (e.what == keyDown) ++downs;
+            if (e.what == autoKey) {
+                EXPECT_EQ(ups, 0);
+                ++repeats;
+            }
+            if (e.what == keyUp) ++ups;
         }
-        if (e.what == keyUp) ++ups;
-    }
+    };
+    // Held until the server repeats it, then let go.
+    xvfb::Xdotool({"keydown", "b"});
+    EXPECT_TRUE(xvfb::RunUntil([&] {
+        take();
+        return repeats > 0;
+    }));
+    xvfb::Xdotool({"keyup", "b"});
+    EXPECT_TRUE(xvfb::RunUntil([&] {
+        take();
+        return ups > 0;
+    }));
     EXPECT_EQ(downs, 1);
     EXPECT_GT(repeats, 0);
     EXPECT_EQ(ups, 1);

@@ -85,7 +85,7 @@ TEST(FltkHostMenusImages, PngImagesAreDecodedAndScaled) {
     auto window = PP::GetHost().NewWindow(client, spec);
     window->Show();
     window->UpdateNow();
-    xvfb::Pump(0.2);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(static_cast<fltkhost::FltkWindow&>(*window).NativeWindow()));
     const std::string path = xvfb::ArtifactPath("fltk_images.png");
     ASSERT_TRUE(xvfb::CaptureToPng(kBounds, path));
     xvfb::Picture picture;
@@ -106,20 +106,19 @@ TEST(FltkHostMenusImages, MenuBarAsksBeforeOpeningAndReportsTheChoice) {
     spec.hasMenuBar = true;
     auto window = PP::GetHost().NewWindow(client, spec);
     window->Show();
-    xvfb::Pump(0.3);
     auto& native = static_cast<fltkhost::FltkWindow&>(*window).NativeWindow();
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
     xvfb::FocusNativeWindow(fl_xid(&native));
     const int askedBefore = menus.asked;
-    // Open "Edit" (the second title); the menu runs its own loop, in which a
-    // timer chooses the first item with the keyboard.
+    // Open "Edit" (the second title); the menu runs its own loop, in which
+    // the first item is chosen with the keyboard.
     int askedWhileOpen = 0;
-    const UInt32 timer = PP::GetHost().AddTimer(0.4, [&] {
+    xvfb::ModalScript script([&](Fl_Window&) {
         askedWhileOpen = menus.asked;
         xvfb::Xdotool({"key", "Down", "Return"});
     });
     xvfb::Xdotool({"mousemove", std::to_string(kBounds.left + 60), std::to_string(kBounds.top - 12), "click", "1"});
-    xvfb::Pump(1.0);
-    PP::GetHost().RemoveTimer(timer);
+    EXPECT_TRUE(xvfb::RunUntil([&] { return menus.chosenMenu != 0; }));
     EXPECT_GT(askedWhileOpen, askedBefore);
     EXPECT_EQ(menus.chosenMenu, 129);
     EXPECT_EQ(menus.chosenItem, 1);

@@ -65,8 +65,8 @@ TEST(LayoutWindowOnX, ControlsTakeRealInputAndBroadcastIt) {
     UReanimator::LinkListenerToBroadcasters(&recorder, window, kLayoutID);
     window->Show();
     window->UpdatePort();
-    xvfb::Pump(0.3);
-    auto& native = static_cast<fltkhost::FltkWindow&>(*window->GetHostWindow()).NativeWindow();
+    Fl_Window& native = xvfb::NativeOf(*window);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
     xvfb::FocusNativeWindow(fl_xid(&native));
     Rect global;
     window->GetGlobalBounds(global);
@@ -84,22 +84,22 @@ TEST(LayoutWindowOnX, ControlsTakeRealInputAndBroadcastIt) {
     EXPECT_NEAR(recorder.values[msg_Slider], 50, 10);
 
     // Popup: the menu opens in a nested loop; Down and Return choose the next item.
-    const UInt32 timer = PP::GetHost().AddTimer(0.4, [] {
-        if (Fl::grab() != nullptr || Fl::modal() != nullptr) xvfb::Xdotool({"key", "Down", "Return"});
-    });
-    ClickAt(global, 80, 71);
-    EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.values.count(msg_Popup) > 0; }));
-    PP::GetHost().RemoveTimer(timer);
+    {
+        xvfb::ModalScript script([](Fl_Window&) { xvfb::Xdotool({"key", "Down", "Return"}); });
+        ClickAt(global, 80, 71);
+        EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.values.count(msg_Popup) > 0; }));
+    }
     EXPECT_EQ(recorder.values[msg_Popup], 2);
 
     // Text field: a click makes it the target, typed keys go into it.
     xvfb::FocusNativeWindow(fl_xid(&native));
     ClickAt(global, 200, 32);
-    xvfb::RunUntil([] { return false; }, 0.3);
+    LPane* textField = window->FindPaneByID(1);
+    EXPECT_TRUE(xvfb::RunUntil([&] { return LCommander::GetTarget() == dynamic_cast<LCommander*>(textField); }));
     xvfb::Xdotool({"type", "--delay", "30", "xyz"});
     EXPECT_TRUE(xvfb::RunUntil([&] { return recorder.counts[msg_Text] >= 3; }));
     Str255 text;
-    window->FindPaneByID(1)->GetDescriptor(text);
+    textField->GetDescriptor(text);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text + 1), text[0]), "abcxyz");
 
     window->UpdatePort();
@@ -115,8 +115,9 @@ TEST(LayoutWindowOnX, ControlsTakeRealInputAndBroadcastIt) {
     EXPECT_NE(is.Count(sliderRight, kWhiteColor, 30), was.Count(sliderRight, kWhiteColor, 30));
     EXPECT_LT(is.Count(field, kWhiteColor, 30), was.Count(field, kWhiteColor, 30));
 
+    const ::Window xid = fl_xid(&native);
     window->DoClose();
-    xvfb::RunUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(xvfb::RunUntil([&] { return fl_find(xid) == nullptr; }));
     ULayouts::Unregister(kLayoutID);
 }
 

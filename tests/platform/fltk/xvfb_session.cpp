@@ -4,6 +4,7 @@
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl.H>
 #include <FL/Fl_PNG_Image.H>
+#define FL_INTERNALS  // Fl_X: whether a window still waits for its first expose
 #include <FL/x.H>
 #include <signal.h>
 #include <spawn.h>
@@ -11,12 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/host/fltk/FltkHost.h"
+#include "platform/host/fltk/FltkWindow.h"
+#include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/UDeferred.h"
 
@@ -141,11 +145,6 @@ bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds) {
     return false;
 }
 
-void Pump(double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) PP::GetHost().ProcessEvents(0.02);
-}
-
 bool RunUntil(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
@@ -155,6 +154,93 @@ bool RunUntil(const std::function<bool()>& done, double seconds) {
         PP::RunDeferredWork();
     }
     return true;
+}
+
+Fl_Window& NativeOf(LWindow& window) {
+    return static_cast<fltkhost::FltkWindow&>(*window.GetHostWindow()).NativeWindow();
+}
+
+bool Drawn(Fl_Window& window) {
+    const Fl_X* x = Fl_X::i(&window);
+    return window.shown() && window.visible() && x != nullptr && !x->wait_for_expose && window.damage() == 0;
+}
+
+bool WaitUntilDrawn(Fl_Window& window, double seconds) {
+    if (!RunUntil([&] { return Drawn(window); }, seconds)) return false;
+    XSync(fl_display, False);
+    return true;
+}
+
+Point ScreenPosition(unsigned long xid) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(fl_display, xid, RootWindow(fl_display, fl_screen), 0, 0, &x, &y, &child);
+    return Point{static_cast<SInt16>(y), static_cast<SInt16>(x)};
+}
+
+unsigned long ChildWindowOf(unsigned long xid) {
+    ::Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(fl_display, xid, &root, &up, &children, &count) == 0) return 0;
+    const ::Window child = count > 0 ? children[0] : 0;
+    if (children != nullptr) XFree(children);
+    return child;
+}
+
+bool WaitForPointerAt(Point global, double seconds) {
+    return RunUntil([&] { return Fl::event_x_root() == global.h && Fl::event_y_root() == global.v; }, seconds);
+}
+
+namespace {
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+constexpr double kModalPoll = 0.02;
+
+}  // namespace
+
+ModalScript::ModalScript(std::function<void(Fl_Window&)> act, double seconds)
+    : mAct(std::move(act)), mDeadline(Now() + seconds) {
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w)) mShownBefore.push_back(w);
+    Fl::add_timeout(kModalPoll, &ModalScript::Tick, this);
+}
+
+ModalScript::~ModalScript() {
+    Fl::remove_timeout(&ModalScript::Tick, this);
+    if (!mRan && !mClosed) ADD_FAILURE() << "no modal window came up for the script";
+}
+
+void ModalScript::Tick(void* self) {
+    Fl::repeat_timeout(kModalPoll, &ModalScript::Tick, self);
+    static_cast<ModalScript*>(self)->Check();
+}
+
+void ModalScript::Check() {
+    if (mClosed) return;
+    if (Now() > mDeadline) {
+        // The loop would run for ever: close what came up since, so that it ends.
+        mClosed = true;
+        ADD_FAILURE() << (mRan ? "the modal loop still ran after the script's act: closed by its watchdog"
+                               : "no modal window came up and was drawn in time: closed by the watchdog");
+        std::vector<Fl_Window*> opened;
+        for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+            if (std::find(mShownBefore.begin(), mShownBefore.end(), w) == mShownBefore.end()) opened.push_back(w);
+        for (Fl_Window* w : opened) w->hide();
+        return;
+    }
+    if (mRan) return;
+    Fl_Window* front = Fl::modal() != nullptr ? Fl::modal() : Fl::grab();
+    if (front == nullptr || !Drawn(*front)) return;
+    XSync(fl_display, False);
+    mRan = true;
+    mAct(*front);
+}
+
+bool CaptureWhen(const Rect& global, const std::string& path, Picture& picture,
+                 const std::function<bool(const Picture&)>& shows, double seconds) {
+    return RunUntil([&] { return CaptureToPng(global, path) && picture.Load(path) && shows(picture); }, seconds);
 }
 
 bool Picture::Load(const std::string& path) {

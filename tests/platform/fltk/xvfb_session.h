@@ -11,7 +11,14 @@
 #include "platform/powerplant/Events.h"
 #include "platform/powerplant/Host.h"
 
+class Fl_Window;
+class LWindow;
+
 namespace xvfb {
+
+// Seconds a wait on the X server may take before it counts as failed: long
+// enough for a sanitizer build on a machine loaded far beyond its cores.
+constexpr double kDeadline = 15.0;
 
 // True when the server and the host are up (the environment failed otherwise).
 bool Ready();
@@ -36,14 +43,54 @@ bool CaptureToPng(const Rect& global, const std::string& path);
 std::string ArtifactPath(const std::string& name);
 
 // Pumps the host until an event of `mask` arrives or `seconds` pass.
-bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds = 3.0);
-
-// Pumps the host for a while (lets drawing and input settle).
-void Pump(double seconds);
+bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds = kDeadline);
 
 // Runs the host, the event dispatcher and deferred deletions until `done`
 // answers true or `seconds` pass; false on the timeout.
-bool RunUntil(const std::function<bool()>& done, double seconds = 3.0);
+bool RunUntil(const std::function<bool()>& done, double seconds = kDeadline);
+
+// The FLTK window behind a framework window.
+Fl_Window& NativeOf(LWindow& window);
+
+// Whether an FLTK window is mapped, exposed and drawn (nothing waits to be drawn).
+bool Drawn(Fl_Window& window);
+
+// Runs the host until the window is drawn and the X server has done the
+// drawing; false when that takes longer than `seconds`.
+bool WaitUntilDrawn(Fl_Window& window, double seconds = kDeadline);
+
+// Where an X window's top left corner lies on the screen.
+Point ScreenPosition(unsigned long xid);
+
+// The first child window of an X window, 0 when it has none.
+unsigned long ChildWindowOf(unsigned long xid);
+
+// Runs the host until it has handled an event with the pointer at a global
+// point (the last of a series of moves has arrived).
+bool WaitForPointerAt(Point global, double seconds = kDeadline);
+
+// Acts inside the modal loop (a dialog, an alert, a pop-up menu) that the
+// code under test enters next: once its window is up and drawn, `act` runs
+// from inside the loop with that window. A watchdog fails the test and closes
+// the windows that came up after the script was made when the loop still
+// runs `seconds` after that (the act did not end it, or no window came).
+class ModalScript {
+public:
+    explicit ModalScript(std::function<void(Fl_Window&)> act, double seconds = kDeadline);
+    ~ModalScript();  // fails the test when the act never ran
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
+
+private:
+    static void Tick(void* self);
+    void Check();
+
+    std::function<void(Fl_Window&)> mAct;
+    double mDeadline;
+    std::vector<Fl_Window*> mShownBefore;
+    bool mRan = false;
+    bool mClosed = false;
+};
 
 // An RGB picture decoded from a PNG file.
 struct Picture {
@@ -54,5 +101,11 @@ struct Picture {
     // How many pixels of a rectangle are within `tolerance` of a colour.
     int Count(const Rect& r, RGBColor color, int tolerance = 24) const;
 };
+
+// Captures a rectangle of the screen into `picture` (kept at `path`) until
+// `shows` answers true of it, for drawing this program cannot watch (a
+// plug-in's own toolkit, another process); false when it never does.
+bool CaptureWhen(const Rect& global, const std::string& path, Picture& picture,
+                 const std::function<bool(const Picture&)>& shows, double seconds = kDeadline);
 
 }  // namespace xvfb

@@ -46,11 +46,7 @@ protected:
         CFRelease(state);
         EXPECT_EQ(Engine().ready.load(), 1);
         unit->SendMIDI(0x90, 60, 127, 0);
-        for (int pull = 0; pull < 400 && OpenStream(Engine()) == nullptr; ++pull) {
-            Pull();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return OpenStream(Engine());
+        return StartStream(Engine(), [&] { Pull(); });
     }
 
     PP::HeadlessHost host;

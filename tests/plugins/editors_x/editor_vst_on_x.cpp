@@ -16,15 +16,12 @@
 #include "tests/hosts/vst/VstHost.h"
 #include "tests/platform/fltk/xvfb_session.h"
 
-// The private X server of this test program and its helpers.
-#include "tests/platform/fltk/xvfb_session.cpp"  // NOLINT(bugprone-suspicious-include)
-
 namespace {
 
 constexpr int kParentLeft = 120, kParentTop = 90;
 
 // Pumps this program's events and the editor's idle call, as a host does.
-bool RunUntil(testhost::VstPlugin& plugin, const std::function<bool()>& done, double seconds = 3.0) {
+bool RunUntil(testhost::VstPlugin& plugin, const std::function<bool()>& done, double seconds = xvfb::kDeadline) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -48,16 +45,6 @@ int VoicesOfProgram0(testhost::VstPlugin& plugin) {
     return chunk.size() > 30 && chunk[1] == 0 ? chunk[4] << 8 | chunk[5] : -1;
 }
 
-// The window the editor put into the parent, 0 when there is none.
-Window ChildOf(Window parent) {
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(fl_display, parent, &root, &up, &children, &count) == 0) return 0;
-    const Window child = count > 0 ? children[0] : 0;
-    if (children) XFree(children);
-    return child;
-}
-
 TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     std::string error;
@@ -79,23 +66,25 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs)
     Fl_Window parent(kParentLeft, kParentTop, width, height, "Host");
     parent.end();
     parent.show();
-    xvfb::Pump(0.3);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(parent));
     const Window parentID = fl_xid(&parent);
     ASSERT_EQ(plugin->Dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<std::uintptr_t>(parentID))), 1);
-    EXPECT_TRUE(RunUntil(*plugin, [&] { return ChildOf(parentID) != 0; }));
-    RunUntil(*plugin, [] { return false; }, 0.5);
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return xvfb::ChildWindowOf(parentID) != 0; }));
 
+    // The panel, the black voice display with its green "16", the dark title bar.
     const Rect global{kParentTop, kParentLeft, static_cast<SInt16>(kParentTop + height),
                       static_cast<SInt16>(kParentLeft + width)};
-    const std::string path = xvfb::ArtifactPath("vst_editor.png");
-    ASSERT_TRUE(xvfb::CaptureToPng(global, path));
+    const Rect title{0, 0, 12, 302};
+    const RGBColor titleColour{40 * 257, 44 * 257, 50 * 257};
     xvfb::Picture picture;
-    ASSERT_TRUE(picture.Load(path));
-    // The panel, the black voice display with its green "16", the dark title bar.
+    ASSERT_TRUE(xvfb::CaptureWhen(global, xvfb::ArtifactPath("vst_editor.png"), picture, [&](const xvfb::Picture& p) {
+        plugin->Dispatch(effEditIdle);
+        return p.Count(title, titleColour, 8) > 2000;
+    })) << "the editor was not drawn";
     EXPECT_GT(picture.Count(Rect{50, 5, 80, 60}, RGBColor{174 * 257, 184 * 257, 186 * 257}, 8), 1000);
     EXPECT_GT(picture.Count(Rect{156, 79, 170, 109}, kBlackColor, 30), 150);
     EXPECT_GT(picture.Count(Rect{156, 79, 170, 109}, RGBColor{0, 0xFFFF, 0}, 90), 5);
-    EXPECT_GT(picture.Count(Rect{0, 0, 12, 302}, RGBColor{40 * 257, 44 * 257, 50 * 257}, 8), 2000);
+    EXPECT_GT(picture.Count(title, titleColour, 8), 2000);
 
     // A real click on the stream switch reaches the plug-in.
     EXPECT_EQ(StreamFlagOfProgram0(*plugin), 0);
@@ -105,7 +94,10 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs)
     // The host moves its window: a click at the switch's new place still reaches it.
     const int movedLeft = kParentLeft + 140, movedTop = kParentTop + 60;
     parent.position(movedLeft, movedTop);
-    RunUntil(*plugin, [] { return false; }, 0.5);
+    EXPECT_TRUE(RunUntil(*plugin, [&] {
+        const Point at = xvfb::ScreenPosition(xvfb::ChildWindowOf(parentID));
+        return at.h == movedLeft && at.v == movedTop;
+    }));
     xvfb::Xdotool({"mousemove", std::to_string(movedLeft + 175), std::to_string(movedTop + 191), "click", "1"});
     EXPECT_TRUE(RunUntil(*plugin, [&] { return StreamFlagOfProgram0(*plugin) == 0; }));
 
@@ -123,7 +115,7 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs)
     EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() == 64; })) << voices();
 
     plugin->Dispatch(effEditClose);
-    EXPECT_TRUE(RunUntil(*plugin, [&] { return ChildOf(parentID) == 0; }));
+    EXPECT_TRUE(RunUntil(*plugin, [&] { return xvfb::ChildWindowOf(parentID) == 0; }));
     plugin->Close();
 }
 

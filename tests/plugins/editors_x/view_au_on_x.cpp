@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kLeft = 60, kTop = 40, kWidth = 302, kHeight = 237;
 
-bool PumpUntil(const std::function<bool()>& done, double seconds = 3.0) {
+bool PumpUntil(const std::function<bool()>& done, double seconds = xvfb::kDeadline) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -48,7 +48,7 @@ TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
     Fl_Window parent(kLeft, kTop, kWidth, kHeight, "Host");
     parent.end();
     parent.show();
-    xvfb::Pump(0.3);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(parent));
     ComponentInstance view = nullptr;
     ASSERT_EQ(AudioComponentInstanceNew(*viewComponent, &view), noErr);
     const Float32Point location{0, 0}, size{0, 0};
@@ -57,16 +57,15 @@ TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
                                         reinterpret_cast<WindowRef>(static_cast<std::uintptr_t>(fl_xid(&parent))),
                                         nullptr, &location, &size, &pane),
               noErr);
-    xvfb::Pump(0.5);
 
-    const Rect global{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
-    const std::string path = xvfb::ArtifactPath("au_view.png");
-    ASSERT_TRUE(xvfb::CaptureToPng(global, path));
-    xvfb::Picture picture;
-    ASSERT_TRUE(picture.Load(path));
     // The panel, and the cyan "16" of the voice limit on black.
-    EXPECT_GT(picture.Count(Rect{50, 5, 80, 60}, RGBColor{174 * 257, 184 * 257, 186 * 257}, 8), 1000);
-    EXPECT_GT(picture.Count(Rect{156, 79, 171, 111}, RGBColor{0, 0xFFFF, 0xFFFF}, 90), 5);
+    const Rect global{kTop, kLeft, kTop + kHeight, kLeft + kWidth};
+    const Rect panel{50, 5, 80, 60}, voiceLimit{156, 79, 171, 111};
+    const RGBColor panelColour{174 * 257, 184 * 257, 186 * 257}, cyan{0, 0xFFFF, 0xFFFF};
+    xvfb::Picture picture;
+    ASSERT_TRUE(xvfb::CaptureWhen(global, xvfb::ArtifactPath("au_view.png"), picture, [&](const xvfb::Picture& p) {
+        return p.Count(panel, panelColour, 8) > 1000 && p.Count(voiceLimit, cyan, 90) > 5;
+    })) << "the view was not drawn";
 
     auto stream = [&] {
         Float32 value = -1;
@@ -94,7 +93,7 @@ TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
     EXPECT_TRUE(PumpUntil([&] { return voices() == 64; })) << voices();
 
     EXPECT_EQ(AudioComponentInstanceDispose(view), noErr);
-    xvfb::Pump(0.2);
+    EXPECT_TRUE(PumpUntil([&] { return xvfb::ChildWindowOf(fl_xid(&parent)) == 0; }));
 }
 
 }  // namespace

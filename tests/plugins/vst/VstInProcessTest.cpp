@@ -238,11 +238,7 @@ protected:
         EXPECT_EQ(effect->Engine().ready.load(), 1);
         VstMidiEvent note = NoteOn(0x90, 0);
         SendNote(*effect, note);
-        for (int block = 0; block < 400 && OpenStream(effect->Engine()) == nullptr; ++block) {
-            Render(*effect, 512);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return OpenStream(effect->Engine());
+        return plugtest::StartStream(effect->Engine(), [&] { Render(*effect, 512); });
     }
 };
 

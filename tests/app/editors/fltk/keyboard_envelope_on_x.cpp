@@ -104,7 +104,7 @@ TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     ASSERT_NE(envelope, nullptr);
     // The editor shows the instrument while its window is the active one.
     envelope->UpdatePort();
-    xvfb::Pump(0.5);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*envelope)));
     ASSERT_TRUE(xvfb::CaptureToPng(BoundsOf(*envelope), xvfb::ArtifactPath("editors_envelope.png")));
 
     app->ObeyCommand(cmd::OpenKeyboardWindow, nullptr);
@@ -112,7 +112,7 @@ TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     ASSERT_NE(keyboard, nullptr);
     keyboard->Select();
     keyboard->UpdatePort();
-    xvfb::Pump(0.5);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*keyboard)));
 
     // Middle C, low on the key (below the black keys).
     const Rect key = keyboard->GetKeyboard()->KeyRegion(60).Bounds();
@@ -123,7 +123,7 @@ TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     EXPECT_EQ(LastPacket().data2, 90);
     EXPECT_TRUE(keyboard->GetKeyboard()->IsKeyDown(60));
     keyboard->UpdatePort();
-    xvfb::Pump(0.3);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*keyboard)));
     ASSERT_TRUE(xvfb::CaptureToPng(BoundsOf(*keyboard), xvfb::ArtifactPath("editors_keyboard.png")));
 
     // The key shows pressed (inverted): its lower part is no longer white.
@@ -175,7 +175,7 @@ TEST_F(EditorsOnX, RealDragsTurnAKnobAndSlideFromKeyToKey) {
     xvfb::Xdotool({"mousemove", Num(centre.h), Num(centre.v), "mousedown", "1", "mousemove", Num(centre.h),
                    Num(centre.v + 300), "mouseup", "1", "mousemove", Num(centre.h), Num(centre.v - 100)});
     EXPECT_TRUE(xvfb::RunUntil([&] { return stored() == -100; })) << stored();
-    xvfb::Pump(0.2);
+    EXPECT_TRUE(xvfb::WaitForPointerAt(Point{static_cast<SInt16>(centre.v - 100), centre.h}));
     EXPECT_EQ(knob.GetValue(), -100);
     EXPECT_EQ(fieldText(), "-100");
 

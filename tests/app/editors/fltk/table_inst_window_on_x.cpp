@@ -43,8 +43,8 @@ TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     window->UpdateRow(0);
     window->Show();
     window->UpdatePort();
-    xvfb::Pump(0.3);
-    auto& native = static_cast<fltkhost::FltkWindow&>(*window->GetHostWindow()).NativeWindow();
+    Fl_Window& native = xvfb::NativeOf(*window);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
     xvfb::FocusNativeWindow(fl_xid(&native));
 
     Rect global, cell;
@@ -60,6 +60,7 @@ TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     EXPECT_TRUE(inst->IsModified());
 
     window->UpdatePort();
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
     const std::string path = xvfb::ArtifactPath("instrument_window.png");
     ASSERT_TRUE(xvfb::CaptureToPng(global, path));
     xvfb::Picture picture;
@@ -69,8 +70,9 @@ TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
                       static_cast<SInt16>(cell.bottom - 3), static_cast<SInt16>(cell.right - 3)};
     EXPECT_GT(picture.Count(inside, kBlackColor, 100), 10);
 
+    const ::Window xid = fl_xid(&native);
     inst->Close();
-    xvfb::RunUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(xvfb::RunUntil([&] { return fl_find(xid) == nullptr; }));
 }
 
 }  // namespace
@@ -92,7 +94,7 @@ Window* WindowOf(LCommander* document) {
 int CaptureInk(LWindow* window, const std::string& name) {
     window->Show();
     window->UpdatePort();
-    xvfb::RunUntil([] { return false; }, 0.3);
+    if (!xvfb::WaitUntilDrawn(xvfb::NativeOf(*window))) return -1;
     Rect global;
     window->GetGlobalBounds(global);
     const std::string path = xvfb::ArtifactPath(name);
@@ -128,9 +130,11 @@ TEST(InstWindowOnX, TheBankWindowAndTheQuickSetDialogAreDrawn) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_GT(CaptureInk(dialog, "quickset_dialog.png"), 100);
 
+    const ::Window bankXid = fl_xid(&xvfb::NativeOf(*bankWindow));
+    const ::Window dialogXid = fl_xid(&xvfb::NativeOf(*dialog));
     inst->Close();
     bank->Close();
-    xvfb::RunUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(xvfb::RunUntil([&] { return fl_find(bankXid) == nullptr && fl_find(dialogXid) == nullptr; }));
 }
 
 }  // namespace

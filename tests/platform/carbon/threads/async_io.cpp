@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -17,13 +18,17 @@ namespace {
 
 using AsyncIO = CarbonFilesFixture;
 
-bool WaitFor(const std::atomic<int>& counter, int target) {
+bool WaitUntil(const std::function<bool()>& done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (counter.load(std::memory_order_acquire) < target) {
+    while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+bool WaitFor(const std::atomic<int>& counter, int target) {
+    return WaitUntil([&] { return counter.load(std::memory_order_acquire) >= target; });
 }
 
 // What the completion routines saw; written only by the worker, read after
@@ -114,7 +119,7 @@ TEST_F(AsyncIO, AFullQueueRefusesInsteadOfBlocking) {
     holder.ioRefNum = -1;
     holder.ioCompletion = HoldWorker;
     ASSERT_EQ(PBCloseAsync(&holder), noErr);
-    while (!gWorkerHeld.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitUntil([] { return gWorkerHeld.load(); }));
 
     constexpr int kCapacity = 4096;
     auto blocks = std::make_unique<ParamBlockRec[]>(kCapacity + 1);
