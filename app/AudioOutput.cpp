@@ -9,6 +9,7 @@
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
 #include "foundation/CError.h"
+#include "foundation/CMessage.h"
 #include "foundation/NumericUtils.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -38,8 +39,11 @@ SInt16 StartFailed(ConstStr255Param message, OSStatus err) {
     return 2;
 }
 
-// The play itself, once the document has loaded: ready, then the output.
+// The play itself, once the document has loaded: ready, then the output. A
+// start that fails shows one alert: the failed step, the advice and the
+// outcome together (no device at all would otherwise give four in a row).
 Boolean StartAfterLoad() {
+    StAlertGroup oneAlert;
     gEngine->ready = 1;
     if (StartSoundOutput() != 0) {
         CError::DoError("Error starting sound play"_p);

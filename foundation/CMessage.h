@@ -22,3 +22,16 @@ public:
 // text is empty) and returns the item hit; 0 when no such alert exists.
 SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param text1 = nullptr,
                         ConstStr255Param text2 = nullptr, ConstStr255Param text3 = nullptr);
+
+// Gathers the error alerts of one operation into one alert: while a group
+// lives (main thread), a stop alert with only an OK button is not shown but
+// kept, and answered with OK; when the outermost group ends, the kept
+// messages show together in one stop alert, one line each, in the order
+// they came. Alerts that ask a question still show at once.
+class StAlertGroup {
+public:
+    StAlertGroup();
+    ~StAlertGroup();
+    StAlertGroup(const StAlertGroup&) = delete;
+    StAlertGroup& operator=(const StAlertGroup&) = delete;
+};

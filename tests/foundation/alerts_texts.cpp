@@ -132,6 +132,30 @@ TEST_F(AlertTexts, HeldErrorsAreShownAtTheEndOrDropped) {
               "custom window");
 }
 
+TEST_F(AlertTexts, AGroupShowsItsErrorsInOneAlertAndAsksQuestionsAtOnce) {
+    host.alertAnswer = 2;
+    {
+        StAlertGroup outer;
+        CError::DoError("Error setting device format"_p, -10851);
+        {
+            StAlertGroup inner;
+            CError::DoError("Core audio error."_p);
+        }
+        EXPECT_EQ(CMessage::ConfirmAction("Continue?"_p), 2);  // a question shows at once
+        ASSERT_EQ(host.alerts.size(), 1u);
+        EXPECT_EQ(host.alerts[0].alertID, 663);
+        CError::DoError("Error starting sound play"_p);
+    }
+    ASSERT_EQ(host.alerts.size(), 2u);
+    EXPECT_EQ(host.alerts[1].kind, PP::AlertKind::Stop);
+    EXPECT_EQ(host.alerts[1].message, "Error setting device format -10851\nCore audio error.\nError starting sound play");
+    ASSERT_EQ(host.alerts[1].buttons.size(), 1u);
+
+    host.alerts.clear();
+    { StAlertGroup quiet; }  // nothing to say: no alert
+    EXPECT_TRUE(host.alerts.empty());
+}
+
 TEST_F(AlertTexts, NumbersAsNumToStringGivesThem) {
     struct Case {
         SInt32 number;

@@ -64,29 +64,59 @@ TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheChosenOrDefaultDevice) {
     }
 }
 
-TEST_F(OutputChainTest, AFailedStartShowsItsStepAndLeavesTheEngineNotReady) {
+// The lines of the one alert a failed start shows: the failed step (with
+// its error number), the advice, and that the play did not start.
+TEST_F(OutputChainTest, AFailedStartShowsOneAlertWithItsStepAndLeavesTheEngineNotReady) {
     REQUIRE_JACK();
+    const std::string advice =
+        "Core audio error. Please select a sound output device and supported sample rate in the Dorvu Preferences.";
     struct Case {
+        const char* name;
         const char* uid;
         UInt32 rate;
-        std::vector<std::string> messages;
+        bool noServer;  // no JACK or PulseAudio server to be found
+        std::vector<std::string> lines;  // each line starts with its text
     };
     const Case cases[] = {
-        {"jack:unplugged", kRate44100, {"Error setting output device", "Core audio error."}},
-        {nullptr, kRate48000, {"Error setting output device sample rate", "Sample Rate Mismatch", "Error setting device format"}},
+        {"a device that is gone", "jack:unplugged", kRate44100, false,
+         {"Error setting output device ", advice, "Error starting sound play"}},
+        {"a rate the device does not run at", nullptr, kRate48000, false,
+         {"Error setting output device sample rate", "Sample Rate Mismatch", "Error setting device format ", advice,
+          "Error starting sound play"}},
+        {"no audio server", nullptr, kRate44100, true,
+         {"Error setting output device sample rate", "Error setting device format ", advice, "Error starting sound play"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.uid ? c.uid : "default device");
+        SCOPED_TRACE(c.name);
+        const std::string jackServer = std::getenv("JACK_DEFAULT_SERVER");
+        if (c.noServer) {
+            setenv("JACK_DEFAULT_SERVER", "dorvu-no-such-server", 1);
+            setenv("PULSE_SERVER", "unix:/nonexistent/dorvu-pulse", 1);
+            bool anyOutput = false;
+            for (const AudioDeviceInfo& d : AudioDevices::List()) anyOutput |= d.outputChannels > 0;
+            if (anyOutput) {  // a sound card of the machine: there is a device after all
+                setenv("JACK_DEFAULT_SERVER", jackServer.c_str(), 1);
+                unsetenv("PULSE_SERVER");
+                continue;
+            }
+        }
         host.ClearRecords();
         UseDevice(c.uid);
         gPrefs.sampleRate = c.rate;
         ASSERT_TRUE(PrepareToPlay());
         PlayInst(Instrument(), 1);
-        for (const std::string& m : c.messages) EXPECT_TRUE(SawAlert(m)) << m;
-        EXPECT_TRUE(SawAlert("Error starting sound play"));
+        setenv("JACK_DEFAULT_SERVER", jackServer.c_str(), 1);
+        unsetenv("PULSE_SERVER");
+        ASSERT_EQ(host.Alerts().size(), 1u);
+        std::vector<std::string> lines;
+        std::istringstream message(host.Alerts()[0].message);
+        for (std::string line; std::getline(message, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.lines.size()) << host.Alerts()[0].message;
+        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
         EXPECT_EQ(gEngine->ready.load(), 0);
         EXPECT_EQ(gPlayingInst, nullptr);
         EXPECT_NE(gOutputUnit, nullptr);  // kept until the next stop
+        StopSoundOutput();
     }
 }
 
