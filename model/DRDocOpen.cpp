@@ -1,8 +1,10 @@
-// Opening a document's file: read-only on a locked volume or when the file is
-// refused for writing, the resource fork with the permission the data fork got.
+// Opening a document's file: an interrupted save finished first, read-only on a
+// locked volume or when the file is refused for writing, the resource fork with
+// the permission the data fork got.
 #include "foundation/CError.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/LException.h"
+#include "platform/carbon/StagedSave.h"
 #include "platform/powerplant/LFile.h"
 
 #if DORVU_DOCUMENTS
@@ -37,10 +39,22 @@ Boolean DRDoc::HasResourceForkQuietly(const FSSpec& spec) {
 }
 
 Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& hasResources) {
+    hasResources = false;
+    // A save cut short between moving its two forks into place is finished
+    // first; forks of different saves with nothing to finish are refused.
+    const OSErr finished = FinishInterruptedSave(spec);
+    if (finished == forkPairErr) {
+        CError::DoError("The file and its resources (the \"._\" file beside it) are from different saves; it cannot be opened:"_p,
+                        spec.name);
+        return false;
+    }
+    if (finished != noErr) {
+        CError::DoError("Error opening Dorvu file:"_p, spec.name);
+        return false;
+    }
     delete mFile;
     mFile = new LFile(spec);
     mReadOnly = false;
-    hasResources = false;
 
     SInt8 granted = permission;
     OSErr err;

@@ -10,7 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <sys/file.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -89,6 +90,8 @@ bool ParseEntries(const UInt8* bytes, std::size_t size, AppleDoubleContents& out
         } else if (id == kResourceForkID && !seenFork) {
             parsed.resourceFork.assign(bytes + offset, bytes + offset + length);
             seenFork = true;
+        } else if (id == kSaveStampEntryID && parsed.saveStamp.empty()) {
+            parsed.saveStamp.assign(bytes + offset, bytes + offset + length);
         }
     }
     out = std::move(parsed);
@@ -147,35 +150,22 @@ bool WriteAll(int fd, const std::vector<UInt8>& bytes) {
     return true;
 }
 
-}  // namespace files_internal
-
-namespace {
-
-void SyncFolderOf(const std::string& path) {
-    int dirFd = ::open(ParentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    ::fsync(dirFd);  // best effort: makes the rename itself durable
-    ::close(dirFd);
+OSErr ReadWholeRegularFile(const std::string& path, std::vector<UInt8>& bytes) {
+    OSErr err = noErr;
+    return ReadWholeFile(path, bytes, err) ? OSErr(noErr) : err;
 }
 
-}  // namespace
-
-namespace files_internal {
-
+// The temp file is locked while it exists, so that the clean-up of crashed
+// saves (SaveLeftovers.cpp) never takes it for a leftover.
 OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes) {
-    static std::atomic<unsigned> counter{0};
     // A dot name keeps the half-written file out of folder scans.
-    std::string temp = JoinPath(ParentOf(path), ".#" + NameOf(path) + "." + std::to_string(::getpid()) +
-                                                    "." + std::to_string(counter.fetch_add(1)));
+    const std::string temp = JoinPath(ParentOf(path), SidecarTempName(NameOf(path)));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return ErrFromErrno(errno);
+    ::flock(fd, LOCK_EX);
     bool ok = WriteAll(fd, bytes);
     int err = ok ? 0 : (errno ? errno : EIO);
     if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
@@ -183,11 +173,10 @@ OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& b
         ok = false;
         err = errno;
     }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return ErrFromErrno(err);
-    }
-    SyncFolderOf(path);
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);  // after the fsync, what close could report is already known
+    if (!ok) return ErrFromErrno(err);
+    SyncFolder(ParentOf(path));  // best effort: makes the rename itself durable
     return noErr;
 }
 
@@ -196,7 +185,7 @@ OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& conte
     const FInfo& info = contents.finderInfo;
     bool blankInfo = !contents.hasFinderInfo || (info.fdType == 0 && info.fdCreator == 0 && info.fdFlags == 0 &&
                                                  info.fdLocation.v == 0 && info.fdLocation.h == 0 && info.fdFldr == 0);
-    if (blankInfo && contents.resourceFork.empty()) {
+    if (blankInfo && contents.resourceFork.empty() && contents.saveStamp.empty()) {
         // Nothing left to keep: no sidecar at all means no Finder info and no fork.
         if (::unlink(sidecar.c_str()) != 0 && errno != ENOENT) return ErrFromErrno(errno);
         return noErr;
@@ -224,28 +213,34 @@ bool ParseAppleDouble(const UInt8* bytes, std::size_t size, AppleDoubleContents&
 }
 
 // Both entries are always written, Finder info first (zeros when there is
-// none) and the fork last, as macOS lays out the sidecars it writes.
+// none) and the fork last, as macOS lays out the sidecars it writes; a save
+// stamp, when there is one, lies between them.
 std::vector<UInt8> BuildAppleDouble(const AppleDoubleContents& contents) {
-    constexpr std::size_t kEntryCount = 2;
-    constexpr std::size_t kFinderInfoOffset = kHeaderSize + kEntryCount * kDescriptorSize;
-    constexpr std::size_t kForkOffset = kFinderInfoOffset + kFinderInfoSize;
-    std::vector<UInt8> bytes(kForkOffset + contents.resourceFork.size(), 0);
+    const std::size_t entryCount = contents.saveStamp.empty() ? 2 : 3;
+    const std::size_t finderInfoOffset = kHeaderSize + entryCount * kDescriptorSize;
+    const std::size_t stampOffset = finderInfoOffset + kFinderInfoSize;
+    const std::size_t forkOffset = stampOffset + contents.saveStamp.size();
+    std::vector<UInt8> bytes(forkOffset + contents.resourceFork.size(), 0);
     UInt8* p = bytes.data();
     endian::StoreBE32(p, kAppleDoubleMagic);
     endian::StoreBE32(p + 4, kVersion2);
     std::memcpy(p + 8, "Mac OS X        ", 16);
-    endian::StoreBE16(p + 24, UInt16(kEntryCount));
+    endian::StoreBE16(p + 24, UInt16(entryCount));
     UInt8* descriptor = p + kHeaderSize;
-    endian::StoreBE32(descriptor, kFinderInfoID);
-    endian::StoreBE32(descriptor + 4, UInt32(kFinderInfoOffset));
-    endian::StoreBE32(descriptor + 8, UInt32(kFinderInfoSize));
-    descriptor += kDescriptorSize;
-    endian::StoreBE32(descriptor, kResourceForkID);
-    endian::StoreBE32(descriptor + 4, UInt32(kForkOffset));
-    endian::StoreBE32(descriptor + 8, UInt32(contents.resourceFork.size()));
-    if (contents.hasFinderInfo) WriteFInfo(p + kFinderInfoOffset, contents.finderInfo);
+    auto describe = [&descriptor](UInt32 id, std::size_t offset, std::size_t length) {
+        endian::StoreBE32(descriptor, id);
+        endian::StoreBE32(descriptor + 4, UInt32(offset));
+        endian::StoreBE32(descriptor + 8, UInt32(length));
+        descriptor += kDescriptorSize;
+    };
+    describe(kFinderInfoID, finderInfoOffset, kFinderInfoSize);
+    if (!contents.saveStamp.empty()) describe(kSaveStampEntryID, stampOffset, contents.saveStamp.size());
+    describe(kResourceForkID, forkOffset, contents.resourceFork.size());
+    if (contents.hasFinderInfo) WriteFInfo(p + finderInfoOffset, contents.finderInfo);
+    if (!contents.saveStamp.empty())
+        std::memcpy(p + stampOffset, contents.saveStamp.data(), contents.saveStamp.size());
     if (!contents.resourceFork.empty())
-        std::memcpy(p + kForkOffset, contents.resourceFork.data(), contents.resourceFork.size());
+        std::memcpy(p + forkOffset, contents.resourceFork.data(), contents.resourceFork.size());
     return bytes;
 }
 
@@ -262,6 +257,7 @@ OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>&
     OSErr err = ReadSidecar(filePath, contents);
     if (err != noErr) contents = {};  // an unreadable sidecar is replaced whole
     contents.resourceFork = fork;
+    contents.saveStamp.clear();  // the stamp speaks for the save that wrote it
     return WriteSidecar(filePath, contents);
 }
 
@@ -278,5 +274,6 @@ OSErr WriteFinderInfoOf(const std::string& filePath, const FInfo& info) {
     if (err != noErr) return err;  // keep a fork we cannot read rather than lose it
     contents.hasFinderInfo = true;
     contents.finderInfo = info;
+    contents.saveStamp.clear();
     return WriteSidecar(filePath, contents);
 }

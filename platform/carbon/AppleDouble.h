@@ -29,7 +29,13 @@ struct AppleDoubleContents {
     bool hasFinderInfo = false;
     FInfo finderInfo;
     std::vector<UInt8> resourceFork;
+    // The stamp a whole-file save leaves (StagedSave.h); other readers skip
+    // the entry. Changes to the sidecar through the calls above drop it.
+    std::vector<UInt8> saveStamp;
 };
+// The entry ID of the save stamp: IDs from 0x80000000 on are free for
+// programs' own entries.
+constexpr UInt32 kSaveStampEntryID = 0x80000000u | 0x44535631u;  // 'DSV1' with the top bit
 // False when the bytes are not a valid sidecar; never reads past size.
 bool ParseAppleDouble(const UInt8* bytes, std::size_t size, AppleDoubleContents& out);
 std::vector<UInt8> BuildAppleDouble(const AppleDoubleContents& contents);

@@ -62,6 +62,29 @@ namespace files_internal {
 // Writes bytes beside path, flushes them and renames them over path: a failed
 // write leaves the old file whole.
 OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes);
+// The whole of the regular file at path (at most a sidecar's limit); fnfErr
+// when there is none.
+OSErr ReadWholeRegularFile(const std::string& path, std::vector<UInt8>& bytes);
+
+// --- Work in progress beside a file, and what crashed saves left ---
+// ".#<name>.<process>.<n>": the temp name of a file replaced whole.
+std::string SidecarTempName(const std::string& name);
+// ".dorvu-save-<process>-<attempt>": a staging folder of a whole-file save.
+std::string StagingFolderName(unsigned attempt);
+bool IsStagingFolderName(const std::string& name);
+// Forces a folder's entries (creations, renames) to disk; false on failure.
+bool SyncFolder(const std::string& folder);
+// The names in a folder but "." and "..".
+std::vector<std::string> NamesIn(const std::string& folder);
+// Removes a folder after the files in it.
+void RemoveFolderAndFiles(const std::string& folder);
+// Removes the work of saves in folder whose savers are gone (unlocked, and
+// their process gone or untouched for a minute), finishing first any save
+// that had begun to move its staged file into place.
+void CleanSaveLeftovers(const std::string& folder);
+// Finishes the saves that staging (a staging folder in folder) had begun to
+// move into place (StagedSave.cpp).
+void FinishSavesStagedIn(const std::string& folder, const std::string& staging);
 // The sidecar that belongs to filePath: beside the file itself, beside its
 // target when filePath is a symbolic link.
 std::string SidecarPathOf(const std::string& filePath);

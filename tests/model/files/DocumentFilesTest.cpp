@@ -1,0 +1,155 @@
+// Documents' files as they may be found on disk: a named pipe wherever a
+// document or sample file is expected (the instrument itself, its sidecar, its
+// sample, a bank's instrument), each refused with the message of the step that
+// meets it and without waiting for the pipe's writer (the watchdog fails the
+// test if anything would); sidecars cut short, refused and left as they are;
+// and an instrument reached through a symbolic link, saved through it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/model/EngineTestSupport.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/model/bank_fixtures.h"
+#include "model/DRBank.h"
+#include "model/DRInst.h"
+#include "platform/carbon/LException.h"
+#include "tests/platform/carbon/special_files.h"
+
+using namespace modeltest;
+
+namespace {
+
+// A folder with an instrument "A" playing "A.wav" and a bank "bank" of A.
+class DocumentFolder {
+public:
+    DocumentFolder() {
+        EXPECT_TRUE(banktest::MakeInstrument(folder, "A", 441.0, 4410));
+        EXPECT_TRUE(banktest::SaveBankFile(folder / "bank", 1, [&](DRBank& bank) {
+            banktest::SetBankRow(bank, 0, SpecFor(folder / "A"), {});
+        }));
+    }
+    // Replaces a file of the folder with a named pipe of the same name.
+    std::string MakePipe(const std::string& name) {
+        std::filesystem::remove(folder / name);
+        EXPECT_TRUE(specialfiles::MakeFifo(folder / name));
+        return folder / name;
+    }
+
+    TempFolder folder;
+};
+
+// Opens the instrument and loads it; false when either fails.
+bool OpenAndLoadInstrument(const DocumentFolder& files, CDRE& engine) {
+    try {
+        DRInst inst(SpecFor(files.folder / "A"), &engine);
+        return inst.LoadInst(0, 1, true, 0, false, false);
+    } catch (const LException&) {
+        return false;
+    }
+}
+
+// Opens the bank and loads it; false when it fails or its row's instrument is left out.
+bool OpenAndLoadBank(const DocumentFolder& files, CDRE& engine) {
+    try {
+        DRBank bank(SpecFor(files.folder / "bank"), &engine);
+        return bank.LoadBank(false, true, false, false) && engine.slotCount == 1;
+    } catch (const LException&) {
+        return false;
+    }
+}
+
+TEST(DocumentFiles, APipeInPlaceOfAnyFileIsRefusedWithItsMessage) {
+    struct Case {
+        const char* pipe;
+        bool (*open)(const DocumentFolder&, CDRE&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"A", OpenAndLoadInstrument, "Error opening Dorvu file:"},
+        {"._A", OpenAndLoadInstrument, "Error opening Dorvu file:"},
+        {"A.wav", OpenAndLoadInstrument, "Error loading sample"},
+        {"A", OpenAndLoadBank, "Error opening Dorvu file:"},
+    };
+    PP::HeadlessHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pipe);
+        DRDoc::fLastFile = FSSpec{};
+        DocumentFolder files;
+        std::unique_ptr<CDRE> engine = NewEngine(44100);
+        host.ClearRecords();
+        specialfiles::StFifoWatchdog watchdog({files.MakePipe(c.pipe)});
+        EXPECT_FALSE(c.open(files, *engine));
+        EXPECT_FALSE(watchdog.Tripped()) << "waited in the pipe";
+        EXPECT_TRUE(SawAlert(host, c.message));
+    }
+}
+
+// Every cut of an instrument's or a bank's sidecar is refused with the open
+// message, and neither fork is written: nothing of what is left is lost.
+TEST(DocumentFiles, ASidecarCutAnywhereIsRefusedAndLeftAsItIs) {
+    PP::HeadlessHost host;
+    DocumentFolder files;
+    for (const char* document : {"A", "bank"}) {
+        const std::string sidecar = files.folder / (std::string("._") + document);
+        const std::vector<UInt8> whole = ReadFileBytes(sidecar);
+        const std::vector<UInt8> data = ReadFileBytes(files.folder / document);
+        ASSERT_GT(whole.size(), 300u);
+        // In the header, the entry table, the Finder info, the fork's header,
+        // its data, its map, and its last byte.
+        for (std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(25), std::size_t(40), std::size_t(82),
+                                std::size_t(90), std::size_t(200), std::size_t(400), whole.size() / 2,
+                                whole.size() - 20, whole.size() - 1}) {
+            SCOPED_TRACE(std::string(document) + " cut at " + std::to_string(cut));
+            const std::vector<UInt8> left(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+            WriteFileBytes(sidecar, left);
+            host.ClearRecords();
+            FSSpec spec = SpecFor(files.folder / document);
+            const bool opened = std::string(document) == "A" ? DRInst(nullptr).OpenFile(spec, fsRdWrPerm)
+                                                             : DRBank(nullptr).OpenFile(spec, fsRdWrPerm);
+            EXPECT_FALSE(opened);
+            EXPECT_TRUE(SawAlert(host, "Error opening Dorvu file:"));
+            EXPECT_EQ(host.Alerts().size(), 1u);
+            EXPECT_EQ(ReadFileBytes(sidecar), left);
+            EXPECT_EQ(ReadFileBytes(files.folder / document), data);
+        }
+    }
+}
+
+// Opened through a link, the instrument reads its sidecar beside the target
+// and saving writes the target: the link stays a link and gets no sidecar.
+TEST(DocumentFiles, AnInstrumentOpenedThroughALinkIsSavedAtItsTarget) {
+    PP::HeadlessHost host;
+    DocumentFolder files;
+    std::filesystem::create_directory(files.folder / "links");
+    std::filesystem::create_symlink("../A", files.folder / "links/Linked");
+    {
+        DRInst inst(nullptr);
+        FSSpec spec = SpecFor(files.folder / "links/Linked");
+        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm));
+        ASSERT_EQ(inst.GetNumRows(), 1);
+        EXPECT_EQ(TextOf(inst.GetSndFile(0).name), "A.wav");  // the alias in the target's sidecar
+        EXPECT_EQ(inst.GetLevel(0), 127);
+        inst.SetLevel(0, 33);
+        inst.DoSave();
+        EXPECT_FALSE(inst.IsModified());
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(files.folder / "links/Linked"));
+    EXPECT_FALSE(std::filesystem::exists(files.folder / "links/._Linked"));
+    DRInst target(nullptr);
+    FSSpec spec = SpecFor(files.folder / "A");
+    ASSERT_TRUE(target.OpenFile(spec, fsRdWrPerm));
+    EXPECT_EQ(target.GetLevel(0), 33);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(files.folder.Path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"A", "._A", "A.wav", "bank", "._bank", "links"}));
+    EXPECT_TRUE(host.Alerts().empty());
+}
+
+}  // namespace
