@@ -101,6 +101,19 @@ protected:
         gEngine->ready = 1;
     }
 
+    // Loads the instrument into a second engine that is driven directly, as
+    // the reference for what the application's engine should play, with the
+    // application engine's headroom and voice limit.
+    void LoadReference(CDRE& reference) {
+        Instrument()->SetEngine(&reference);
+        reference.SetSampleRate(kRate);
+        reference.headroom = gEngine->headroom.load();
+        reference.voiceLimit = gEngine->voiceLimit.load();
+        ASSERT_TRUE(Instrument()->LoadInst(0, 1, true, 0, false, false));
+        Instrument()->SetEngine(gEngine);
+        reference.ready = 1;
+    }
+
     static void Send(UInt8 status, UInt8 data1 = 0, UInt8 data2 = 0) {
         DorvuMIDIPacket p{status, data1, data2, 0, 0};
         gEngine->ProcessPacket(&p);

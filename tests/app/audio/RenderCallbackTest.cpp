@@ -47,13 +47,7 @@ protected:
     // Plays the same note on pair `pair` in the application's engine and in a reference engine.
     void StartNoteOnBoth(CDRE& reference, int pair) {
         LoadInstrument();
-        Instrument()->SetEngine(&reference);
-        reference.SetSampleRate(kRate);
-        reference.headroom = 0;
-        reference.voiceLimit = gEngine->voiceLimit.load();
-        ASSERT_TRUE(Instrument()->LoadInst(0, 1, true, 0, false, false));
-        Instrument()->SetEngine(gEngine);
-        reference.ready = 1;
+        LoadReference(reference);
         gEngine->slotOutput[0] = reference.slotOutput[0] = static_cast<UInt8>(pair);
         for (CDRE* e : {gEngine, &reference}) {
             DorvuMIDIPacket on{0x90, 72, 100, 0, 0};
