@@ -50,13 +50,15 @@ struct DataFork {
 
 // Opens the resource fork for one query or setter; closes it and makes the
 // previous resource file current again on every path.
+// A fork that a HeaderWrite holds open is used as it is and left open.
 class CSDII::ResourceForkScope {
 public:
-    ResourceForkScope(const FSSpec& spec, SInt8 permission) : previous(CurResFile()) {
-        refNum = FSpOpenResFile(&spec, permission);
+    ResourceForkScope(const FSSpec& spec, SInt8 permission, SInt16 held = -1)
+        : previous(CurResFile()), refNum(held), own(held == -1) {
+        if (own) refNum = FSpOpenResFile(&spec, permission);
     }
     ~ResourceForkScope() {
-        if (refNum != -1) CloseResFile(refNum);
+        if (own && refNum != -1) CloseResFile(refNum);
         UseResFile(previous);
     }
     bool IsOpen() const { return refNum != -1; }
@@ -64,8 +66,27 @@ public:
 
 private:
     SInt16 previous;
-    SInt16 refNum = -1;
+    SInt16 refNum;
+    bool own;
 };
+
+CSDII::HeaderWrite::HeaderWrite(CSDII& file) : mFile(file), mPrevious(CurResFile()) {
+    mFile.mHeldFork = FSpOpenResFile(&mFile.GetSpecifier(), fsRdWrPerm);
+}
+
+CSDII::HeaderWrite::~HeaderWrite() {
+    if (mFile.mHeldFork != -1) CloseResFile(mFile.mHeldFork);
+    mFile.mHeldFork = -1;
+    UseResFile(mPrevious);
+}
+
+OSErr CSDII::HeaderWrite::Commit() {
+    if (mFile.mHeldFork == -1) return 1;
+    CloseResFile(mFile.mHeldFork);
+    mFile.mHeldFork = -1;
+    UseResFile(mPrevious);
+    return ResError() == noErr ? OSErr(noErr) : OSErr(1);
+}
 
 CSDII::CSDII(const FSSpec& spec) : LFileStream(spec) {}
 
@@ -204,7 +225,7 @@ OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
 }
 
 OSErr CSDII::WriteResource(ResType type, ResID id, ConstStr255Param name, const void* data, SInt32 size) {
-    ResourceForkScope fork(GetSpecifier(), fsRdWrPerm);
+    ResourceForkScope fork(GetSpecifier(), fsRdWrPerm, mHeldFork);
     if (!fork.IsOpen()) return 1;
     return AddResourceToFile(type, id, name, data, size, fork.RefNum()) == 0 ? OSErr(noErr) : OSErr(1);
 }

@@ -12,6 +12,7 @@
 #include "foundation/samplefiles/SampleFrames.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
+#include "platform/carbon/Resources.h"
 #include "platform/powerplant/LFileStream.h"
 
 class CSDII : public LFileStream {
@@ -40,8 +41,27 @@ public:
     UInt8 sampleBytes = 0;      // as last set by SetSampleBits
     Boolean bigEndianData = 1;  // samples and loop record are big-endian
 
+    // Keeps the resource fork open across the setters called in its scope,
+    // their changes in memory, so that a new file's fork is written once (by
+    // Commit), not once per setter.
+    class HeaderWrite {
+    public:
+        explicit HeaderWrite(CSDII& file);
+        ~HeaderWrite();  // closes the fork if Commit did not
+        HeaderWrite(const HeaderWrite&) = delete;
+        HeaderWrite& operator=(const HeaderWrite&) = delete;
+        // Writes the fork and closes it; 1 when it could not be written.
+        OSErr Commit();
+
+    private:
+        StResourceWriteBatch mBatch;
+        CSDII& mFile;
+        SInt16 mPrevious;
+    };
+
 private:
     class ResourceForkScope;
+    SInt16 mHeldFork = -1;  // the fork a HeaderWrite keeps open
     // The text of 'STR ' id; false when the file has no fork or no such resource.
     bool ReadText(ResID id, Str255 text, bool* hasFork);
     bool ReadNumber(ResID id, SInt32* number, bool* hasFork);

@@ -19,6 +19,7 @@
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
+#include "platform/carbon/Resources.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/PP_Types.h"
 #include "platform/powerplant/UNavServicesDialogs.h"
@@ -364,6 +365,7 @@ SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& s
     }
     Handle data = source.data.h;
     OSErr err = sdii.SetSampleData(&data);
+    CSDII::HeaderWrite header(sdii);  // one write of the resource fork
     if (err == noErr) err = sdii.SetChannels(SInt16(channels));
     if (err == noErr) err = sdii.SetSampleRate(source.rate);
     if (err == noErr) err = sdii.SetSampleBits(source.bits);
@@ -373,6 +375,7 @@ SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& s
     if (err == noErr && region.loop != 0 && loopInside) {
         err = sdii.SetLoop(source.loopStart - first + 1, source.loopEnd - first + 1);
     }
+    if (err == noErr) err = header.Commit();
     return err == noErr ? kImported : kStopped;  // the writer has said why
 }
 
@@ -380,6 +383,14 @@ SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& s
 
 SInt16 ImportSampleCell(DRInst& inst, FSSpec* file) {
     if (file == nullptr) return kStopped;
+    // New sample files: each written once, all flushed to disk together at the end.
+    StResourceWriteBatch writeOnce;
+    StDeferredFlush flushAtEnd;
     SampleCellImporter importer(inst, *file);
-    return importer.Run();
+    const SInt16 result = importer.Run();
+    if (result == kImported && StDeferredFlush::Flush() != noErr) {
+        CError::DoError("Error creating new samples. Make sure you have write permission in the chosen folder."_p);
+        return kStopped;
+    }
+    return result;
 }

@@ -19,6 +19,7 @@
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
+#include "platform/carbon/Resources.h"
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UNavServicesDialogs.h"
 
@@ -251,12 +252,16 @@ bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* s
         return false;
     }
     Handle h = data.get();
-    err = sdii.SetSampleRate(double(mReader.GetSampleRate(s)));
-    if (err == noErr) err = sdii.SetSampleBits(16);
-    if (err == noErr) err = sdii.SetSampleData(&h);
-    if (err == noErr) err = sdii.SetChannels(1);
-    if (err == noErr && words.Looped()) {
-        err = sdii.SetLoop(static_cast<UInt32>(words.loopStart - 1), static_cast<UInt32>(words.loopEnd - 1));
+    err = sdii.SetSampleData(&h);
+    {
+        CSDII::HeaderWrite header(sdii);  // one write of the resource fork
+        if (err == noErr) err = sdii.SetSampleRate(double(mReader.GetSampleRate(s)));
+        if (err == noErr) err = sdii.SetSampleBits(16);
+        if (err == noErr) err = sdii.SetChannels(1);
+        if (err == noErr && words.Looped()) {
+            err = sdii.SetLoop(static_cast<UInt32>(words.loopStart - 1), static_cast<UInt32>(words.loopEnd - 1));
+        }
+        if (err == noErr) err = header.Commit();
     }
     if (err != noErr) {
         CError::DoError(kCanNotWrite);
@@ -374,6 +379,19 @@ SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine) {
     if (!UNavServicesDialogs::AskChooseFolder("Save imported instruments to:", folder)) return 1;
     const SInt32 dirID = import::FolderDirID(folder);
     if (dirID == 0) return 1;
-    SoundFontImporter importer(app, *file, engine, dirID);
-    return importer.Run();
+    return ImportSoundFontInto(app, *file, engine, dirID);
+}
+
+SInt16 ImportSoundFontInto(LCommander* app, const FSSpec& file, CDRE* engine, SInt32 dirID) {
+    // Hundreds of new files: each written once, all flushed to disk together
+    // once they are written.
+    StResourceWriteBatch writeOnce;
+    StDeferredFlush flushAtEnd;
+    SoundFontImporter importer(app, file, engine, dirID);
+    const SInt16 result = importer.Run();
+    if (result == 0 && StDeferredFlush::Flush() != noErr) {
+        CError::DoError(kCanNotWrite);
+        return 1;
+    }
+    return result;
 }

@@ -15,3 +15,6 @@ class LCommander;
 // 0 when the import ran to its end, 1 when it was cancelled or stopped by an
 // error (after its message).
 SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine);
+
+// The same into the folder dirID, without asking for one (tools and tests).
+SInt16 ImportSoundFontInto(LCommander* app, const FSSpec& file, CDRE* engine, SInt32 dirID);

@@ -165,7 +165,7 @@ OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& b
     ::flock(fd, LOCK_EX);
     bool ok = WriteAll(fd, bytes);
     int err = ok ? 0 : (errno ? errno : EIO);
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && !FlushWrittenFile(fd)) {
         ok = false;
         err = errno;
     }

@@ -83,6 +83,12 @@ OSType InferTypeFromHeader(const std::string& path) {
 }  // namespace
 
 OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode /*scriptTag*/) {
+    return CreateWithFork(spec, creator, fileType, {});
+}
+
+namespace files_internal {
+
+OSErr CreateWithFork(const FSSpec* spec, OSType creator, OSType fileType, const std::vector<UInt8>& fork) {
     std::string path;
     OSErr err = PathOfNamed(spec, path);
     if (err != noErr) return err;
@@ -94,10 +100,13 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode 
     contents.hasFinderInfo = true;
     contents.finderInfo.fdType = fileType;
     contents.finderInfo.fdCreator = creator;
+    contents.resourceFork = fork;
     err = WriteSidecar(path, contents);
     if (err != noErr) ::unlink(path.c_str());
     return err;
 }
+
+}  // namespace files_internal
 
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode /*scriptTag*/, SInt32* createdDirID) {
     std::string path;

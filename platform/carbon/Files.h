@@ -94,8 +94,24 @@ OSErr GetFPos64(SInt16 refNum, UInt64* position);
 OSErr GetEOF64(SInt16 refNum, UInt64* logEOF);
 // The spec of an open fork.
 OSErr GetFSSpecOfRefNum(SInt16 refNum, FSSpec* spec);
-// Forces written data to disk.
+// Forces written data to disk (within an StDeferredFlush: when it ends).
 OSErr FSFlushFork(SInt16 refNum);
+
+// While one lives on a thread, files written on that thread are not flushed
+// one by one (each file, and its folder after a rename): the file systems
+// written to are flushed once, when the outermost scope ends. For work that
+// writes many new files at once, such as an import. Replacements stay
+// atomic (written beside, renamed over); only the moment they reach the
+// disk moves to the end of the scope.
+class StDeferredFlush {
+public:
+    StDeferredFlush();
+    ~StDeferredFlush();  // the outermost scope flushes what Flush has not
+    // Flushes what this thread has written so far; the first error met.
+    static OSErr Flush();
+    StDeferredFlush(const StDeferredFlush&) = delete;
+    StDeferredFlush& operator=(const StDeferredFlush&) = delete;
+};
 
 // --- Volumes, folders, catalog ---
 struct HVolumeInfo {

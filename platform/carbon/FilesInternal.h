@@ -59,6 +59,10 @@ std::string FollowFileLink(const std::string& path);
 struct AppleDoubleContents;
 namespace files_internal {
 
+// Flushes a written file or a folder (fd) at once or, within an
+// StDeferredFlush, when it ends. False when the flush failed.
+bool FlushWrittenFile(int fd);
+
 // Writes bytes beside path, flushes them and renames them over path: a failed
 // write leaves the old file whole.
 OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes);
@@ -93,5 +97,7 @@ std::string SidecarPathOf(const std::string& filePath);
 OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents);
 // Replaces the sidecar of filePath; empty contents remove it.
 OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents);
+// FSpCreate with a resource fork as well, both in the one sidecar write.
+OSErr CreateWithFork(const FSSpec* spec, OSType creator, OSType fileType, const std::vector<UInt8>& fork);
 
 }  // namespace files_internal

@@ -300,7 +300,7 @@ OSErr FSFlushFork(SInt16 refNum) {
     auto fork = Table().Find(refNum);
     if (!fork) return rfNumErr;
     std::lock_guard lock(fork->mutex);
-    return ::fsync(fork->fd) == 0 ? OSErr(noErr) : ErrFromErrno(errno);
+    return FlushWrittenFile(fork->fd) ? OSErr(noErr) : ErrFromErrno(errno);
 }
 
 OSErr GetFSSpecOfRefNum(SInt16 refNum, FSSpec* spec) {

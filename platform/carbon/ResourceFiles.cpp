@@ -87,7 +87,7 @@ SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
     return refNum;
 }
 
-void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag) {
+void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode /*scriptTag*/) {
     if (!spec) {
         SetResError(paramErr);
         return;
@@ -98,11 +98,9 @@ void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, Scrip
         return;
     }
     if (::access(path.c_str(), F_OK) != 0) {
-        OSErr err = FSpCreate(spec, creator, fileType, scriptTag);
-        if (err != noErr) {
-            SetResError(err);
-            return;
-        }
+        // A new file: its Finder info and empty fork in one write.
+        SetResError(files_internal::CreateWithFork(spec, creator, fileType, *BuildResourceFork(ForkContents{})));
+        return;
     }
     std::vector<UInt8> existing;
     OSErr err = ReadResourceForkOf(path, existing);

@@ -12,8 +12,21 @@
 
 namespace {
 thread_local OSErr tResError = noErr;
+thread_local int tWriteBatchDepth = 0;
 constexpr SInt16 kBuiltInRefNum = 0;
 }  // namespace
+
+StResourceWriteBatch::StResourceWriteBatch() { ++tWriteBatchDepth; }
+
+StResourceWriteBatch::~StResourceWriteBatch() {
+    if (--tWriteBatchDepth > 0) return;
+    // What is still open and changed goes out now (closed files went when closed).
+    Locked([](ResourceState& rs) {
+        for (OpenResFile& open : rs.chain) {
+            if (open.writable && open.map->writePending) open.map->Write(false);
+        }
+    });
+}
 
 void SetResError(OSErr err) { tResError = err; }
 OSErr ResError() { return tResError; }
@@ -33,16 +46,19 @@ ResourceItem* ResourceMap::Find(ResType type, ResID id) const {
 
 OSErr ResourceMap::Write(bool clearChanged) {
     if (builtIn) return wrPermErr;
-    ForkContents contents;
-    contents.mapAttributes = attributes;
     for (auto& item : items) {
         if (item->changed && item->handle) {
             const Size size = GetHandleSize(item->handle);
             item->data.assign(*item->handle, *item->handle + size);
         }
         if (clearChanged) item->changed = false;
-        contents.resources.push_back({item->type, item->id, item->attributes, item->name, item->data});
     }
+    writePending = !clearChanged && tWriteBatchDepth > 0;
+    if (writePending) return noErr;
+    ForkContents contents;
+    contents.mapAttributes = attributes;
+    for (auto& item : items)
+        contents.resources.push_back({item->type, item->id, item->attributes, item->name, item->data});
     std::optional<std::vector<UInt8>> bytes = BuildResourceFork(contents);
     if (!bytes) return addResFailed;
     if (*bytes == lastWritten) return noErr;

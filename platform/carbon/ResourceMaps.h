@@ -38,10 +38,13 @@ struct ResourceMap {
     int opens = 0;
     int writableOpens = 0;
     std::vector<UInt8> lastWritten;  // fork bytes on disk, to skip identical rewrites
+    bool writePending = false;       // changed within a write batch, not yet written
 
     ResourceItem* Find(ResType type, ResID id) const;
     // Adopts the bytes of changed, loaded resources, then writes the fork when
     // it differs from what is on disk. clearChanged ends their changed state.
+    // A change (clearChanged false) within a StResourceWriteBatch is only
+    // adopted; the write waits for the file's update or close, or the batch's end.
     OSErr Write(bool clearChanged);
     void DisposeHandles(std::unordered_map<Handle, ResourceItem*>& registry);
 };

@@ -16,6 +16,19 @@ enum : ResAttributes {
     resChanged = 2,
 };
 
+// While one lives on a thread, the resource changes made on that thread
+// (adding, changing, writing, removing) stay in their open file's map and
+// reach its fork when the file is updated or closed, or when the scope ends:
+// one write per file instead of one per change. For work that writes many
+// resources into new files, such as an import.
+class StResourceWriteBatch {
+public:
+    StResourceWriteBatch();
+    ~StResourceWriteBatch();
+    StResourceWriteBatch(const StResourceWriteBatch&) = delete;
+    StResourceWriteBatch& operator=(const StResourceWriteBatch&) = delete;
+};
+
 SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission);  // -1 on failure, see ResError
 void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag);
 void CloseResFile(SInt16 refNum);  // closing twice is harmless

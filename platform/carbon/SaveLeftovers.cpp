@@ -102,7 +102,7 @@ void RemoveFolderAndFiles(const std::string& folder) {
 bool SyncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = FlushWrittenFile(fd);
     ::close(fd);
     return synced;
 }

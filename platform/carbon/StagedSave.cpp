@@ -90,7 +90,7 @@ bool SyncFile(const std::string& path) {
     OSErr err = noErr;
     const int fd = OpenRegularFile(path, O_RDONLY, err);
     if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = FlushWrittenFile(fd);
     ::close(fd);
     return synced;
 }

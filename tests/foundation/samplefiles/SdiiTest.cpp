@@ -135,6 +135,7 @@ struct OwnSdii {
     SInt16 channels;
     double rate;
     UInt32 frames;
+    bool inOneWrite = false;  // the header's resources written together (HeaderWrite)
 };
 
 class CsdiiWritten : public testing::TestWithParam<OwnSdii> {};
@@ -148,12 +149,18 @@ TEST_P(CsdiiWritten, AreReadByLibsndfile) {
     {
         CSDII sdii(folder.Spec("out.sd2"));
         ASSERT_NO_THROW(sdii.CreateNewFile(kUnknownType, FourCC("Sd2f")));
+        std::optional<CSDII::HeaderWrite> header;
+        if (c.inOneWrite) header.emplace(sdii);
         ASSERT_EQ(sdii.SetSampleRate(c.rate), noErr);
         ASSERT_EQ(sdii.SetSampleBits(c.bits), noErr);
         HandleHolder data{NewHandleWith(samples)};
         ASSERT_EQ(sdii.SetSampleData(&data.h), noErr);
         ASSERT_EQ(sdii.SetChannels(c.channels), noErr);
         ASSERT_EQ(sdii.SetLoop(10, 19), noErr);
+        if (header) {
+            EXPECT_TRUE(ResourceBytes(path, "STR ", 1001).empty());  // nothing written yet
+            EXPECT_EQ(header->Commit(), noErr);
+        }
     }
     const std::string info = CommandOutput("sndfile-info '" + path + "' 2>&1");
     EXPECT_NE(info.find("Sample Rate : " + std::to_string(int(c.rate))), std::string::npos) << info;
@@ -170,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, CsdiiWritten,
                          testing::Values(OwnSdii{"s8stereo", 8, 2, 22050.0, 300},
                                          OwnSdii{"s16mono", 16, 1, 44100.0, 1000},
                                          OwnSdii{"s24stereo", 24, 2, 48000.0, 257},
-                                         OwnSdii{"s32mono", 32, 1, 96000.0, 64}),
+                                         OwnSdii{"s32mono", 32, 1, 96000.0, 64},
+                                         OwnSdii{"s16monoOneWrite", 16, 1, 44100.0, 1000, true},
+                                         OwnSdii{"s24stereoOneWrite", 24, 2, 48000.0, 257, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Loops ---

@@ -1,6 +1,8 @@
 // Resource forks through the layer: round trips, write-through, permissions.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "files_fixture.h"
 #include "platform/carbon/AppleDouble.h"
 #include "resources_support.h"
@@ -114,6 +116,40 @@ TEST_F(ResourceForks, BytesChangedAfterChangedResourceReachTheDiskByUpdateOrClos
     EXPECT_EQ(BytesOf(Get1Resource(kText, 1)), "Uaa");
     EXPECT_EQ(BytesOf(Get1Resource(kText, 2)), "Cbb");
     CloseResFile(ref);
+}
+
+TEST_F(ResourceForks, AWriteBatchKeepsChangesUntilUpdateCloseOrItsEnd) {
+    FSSpec kept = MakeForkFile("kept"), closed = MakeForkFile("closed");
+    const std::vector<UInt8> empty = ForkOnDisk("kept");
+    SInt16 keptRef = FSpOpenResFile(&kept, fsRdWrPerm);
+    {
+        StResourceWriteBatch batch;
+        ASSERT_EQ(AddBytes(kText, 1, "One"_p, "abc"), noErr);  // added, then let go of
+        ASSERT_EQ(AddBytes(kText, 2, nullptr, "def"), noErr);
+        EXPECT_EQ(ForkOnDisk("kept"), empty);
+        UpdateResFile(keptRef);
+        EXPECT_EQ(ResError(), noErr);
+        EXPECT_NE(ForkOnDisk("kept"), empty);
+        ASSERT_EQ(AddBytes(kText, 3, nullptr, "ghi"), noErr);  // waits for the batch's end
+
+        SInt16 closedRef = FSpOpenResFile(&closed, fsRdWrPerm);
+        ASSERT_EQ(AddBytes(kData, 9, nullptr, "xyz"), noErr);
+        EXPECT_EQ(ForkOnDisk("closed"), empty);
+        CloseResFile(closedRef);
+        EXPECT_EQ(ResError(), noErr);
+        EXPECT_NE(ForkOnDisk("closed"), empty);
+        UseResFile(keptRef);
+    }
+    const std::vector<UInt8> atEnd = ForkOnDisk("kept");
+    CloseResFile(keptRef);
+    EXPECT_EQ(ForkOnDisk("kept"), atEnd);  // nothing was left for the close
+
+    for (const auto& [spec, type, id, bytes] :
+         {std::tuple{kept, kText, 1, "abc"}, {kept, kText, 2, "def"}, {kept, kText, 3, "ghi"}, {closed, kData, 9, "xyz"}}) {
+        SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+        EXPECT_EQ(BytesOf(Get1Resource(type, ResID(id))), bytes) << id;
+        CloseResFile(ref);
+    }
 }
 
 TEST_F(ResourceForks, ReadOnlyOpenRefusesChangesAndLeavesTheDisk) {
