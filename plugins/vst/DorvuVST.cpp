@@ -163,6 +163,10 @@ void DorvuVST::setParameter(VstInt32 index, float value) {
     default:
         break;
     }
+    ShowValue(index);
+}
+
+void DorvuVST::ShowValue(VstInt32 index) {
     if (auto* shown = dynamic_cast<DREditor*>(getEditor())) shown->setValue(index);
 }
 
@@ -218,7 +222,9 @@ void DorvuVST::setProgram(VstInt32 program) {
     mStream = p.streamFlag != 0;
     setParameter(kControlPolyphony, getParameter(kControlPolyphony));
     setParameter(kControlHeadroom, getParameter(kControlHeadroom));
-    setParameter(kControlStream, getParameter(kControlStream));
+    // The stream flag is the program's already; its file is loaded once, by
+    // the program load (which also forgets a file that does not load).
+    ShowValue(kControlStream);
     setParameter(kControlProgramLoad, 0.0f);
 }
 

@@ -76,6 +76,7 @@ private:
     DorvuVSTProgram& Current() { return mPrograms[static_cast<std::size_t>(curProgram)]; }
     void UnloadEngine() noexcept;
     void ResetEngine() noexcept;
+    void ShowValue(VstInt32 index);  // the editor, when open, shows the control's value
 
     std::array<DorvuVSTProgram, kDorvuVSTPrograms> mPrograms;
     // The working copy of the selected program, changed by the controls together with it.

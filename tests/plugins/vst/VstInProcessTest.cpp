@@ -40,6 +40,15 @@ TEST_F(DorvuVSTObject, LoadsAFixtureInstrument) {
     EXPECT_EQ(effect->Engine().ready.load(), 1);
 }
 
+TEST_F(DorvuVSTObject, AProgramChangeReadsItsSamplesOnce) {
+    Load(files.instrument);
+    effect->setProgram(1);  // no file: the engine lets the samples go
+    const UInt64 loads = TSampleStore::Shared().Loads();
+    effect->setProgram(0);
+    EXPECT_EQ(TSampleStore::Shared().Loads() - loads, 1u);  // one sample, read once
+    EXPECT_EQ(effect->Engine().ready.load(), 1);
+}
+
 }  // namespace
 
 namespace {
