@@ -182,6 +182,40 @@ SInt16 FltkHost::PopupMenu(const PP::MenuSpec& menu, SInt16 currentItem, Point w
     return RunPopupMenu(menu, currentItem, where);
 }
 
+void FltkHost::RaiseLayersAbove(const FltkWindow* raised) {
+    if (fl_display == nullptr) return;
+    auto layer = [](FltkWindow* w) { return w->NativeWindow().modal() ? 0 : w->NativeWindow().non_modal() ? 1 : 2; };
+    const int raisedLayer = layer(const_cast<FltkWindow*>(raised));
+    if (raisedLayer == 0) return;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &parent, &children, &count)) return;
+    for (int wanted = raisedLayer - 1; wanted >= 0; --wanted) {
+        for (unsigned i = 0; i < count; ++i) {  // bottom to top
+            for (FltkWindow* w : mWindows) {
+                Fl_Window& native = w->NativeWindow();
+                if (layer(w) == wanted && native.shown() && native.visible() && fl_xid(&native) == children[i])
+                    XRaiseWindow(fl_display, children[i]);
+            }
+        }
+    }
+    if (children != nullptr) XFree(children);
+}
+
+void FltkHost::RepaintExposed() {
+    static bool repainting = false;  // a window drawn at once from inside a repaint
+    if (fl_display == nullptr || repainting) return;
+    repainting = true;
+    XSync(fl_display, False);  // what our own requests have exposed is queued now
+    auto isExposure = [](Display*, XEvent* e, XPointer) -> Bool {
+        return e->type == Expose || e->type == GraphicsExpose || e->type == MapNotify;
+    };
+    XEvent event;
+    while (XCheckIfEvent(fl_display, &event, isExposure, nullptr)) fl_handle(event);
+    Fl::flush();
+    repainting = false;
+}
+
 std::unique_ptr<PP::Host> NewFltkHost() {
     if (!DisplayAvailable()) return nullptr;
     return std::make_unique<FltkHost>();

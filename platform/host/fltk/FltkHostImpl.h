@@ -51,6 +51,15 @@ public:
     // Whether the key press being handled repeats a key that was already
     // down (auto-key) rather than a new press (key-down).
     bool LastKeyPressRepeated() const { return mLastPressRepeated; }
+    // Keeps the host's layers after `raised` came to the front: our visible
+    // floating windows, then our modal ones, are raised over it again, each
+    // layer in its own stacking order. (A window manager keeps them itself;
+    // on a bare X server nobody else does.)
+    void RaiseLayersAbove(const FltkWindow* raised);
+    // Repaints what the X server has exposed of our windows (uncovered or
+    // newly mapped) without running the event loop, for a window drawn at
+    // once during long work; input stays queued for the loop.
+    void RepaintExposed();
 
 private:
     struct Timer {

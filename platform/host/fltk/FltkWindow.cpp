@@ -208,7 +208,10 @@ FltkWindow::~FltkWindow() {
 
 Fl_Window& FltkWindow::NativeWindow() { return *mWindow; }
 
-void FltkWindow::Show() { mWindow->show(); }
+void FltkWindow::Show() {
+    mWindow->show();
+    mHost.RaiseLayersAbove(this);
+}
 void FltkWindow::Hide() { mWindow->hide(); }
 bool FltkWindow::IsVisible() const { return mWindow->shown() && mWindow->visible(); }
 void FltkWindow::SetTitle(const std::string& title) { mWindow->copy_label(title.c_str()); }
@@ -220,7 +223,9 @@ void FltkWindow::SetSizeLimits(Point minSize, Point maxSize) {
 }
 
 void FltkWindow::BringToFront() {
-    if (mWindow->shown()) mWindow->show();  // showing a shown window raises it
+    if (!mWindow->shown()) return;
+    mWindow->show();  // showing a shown window raises it
+    mHost.RaiseLayersAbove(this);
 }
 
 void FltkWindow::TakeFocus() {
@@ -232,6 +237,9 @@ void FltkWindow::TakeFocus() {
 void FltkWindow::Invalidate(const Rect& area) { mWindow->InvalidateContent(area); }
 
 void FltkWindow::UpdateNow() {
+    // Drawing at once means long work is under way without an event loop: the
+    // other windows get what the loop would have repainted by now.
+    mHost.RepaintExposed();
     if (!mWindow->shown() || mWindow->damage() == 0) return;
     // Drawn into the back buffer and copied to the screen now; a window not
     // mapped yet gets the back buffer copied when it is exposed.

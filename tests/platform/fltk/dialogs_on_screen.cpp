@@ -15,6 +15,7 @@
 #include "foundation/CProgressWindow.h"
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LProgressBar.h"
+#include "platform/powerplant/Layout.h"
 #include "platform/powerplant/URegistrar.h"
 #include "tests/platform/carbon/special_files.h"
 #include "tests/platform/fltk/xvfb_session.h"
@@ -212,6 +213,91 @@ TEST_F(DialogsOnX, ProgressWindowDrawsAtOnceWithoutAnEventLoop) {
     EXPECT_LT(picture.Count(filled, picture.At(empty.left + 2, empty.top + 1), 10), filledArea / 2);
     EXPECT_GT(picture.Count(Rect{10, 15, 30, 150}, kBlackColor, 90), 40);
     delete window;
+}
+
+// Long work updates its progress window again and again without an event
+// loop: each new message and value shows at once.
+TEST_F(DialogsOnX, ProgressWindowShowsEachUpdateWithoutAnEventLoop) {
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+    auto* window = dynamic_cast<CProgressWindow*>(CStdWindow::CreateWindow(kProgressWindowLayout, nullptr));
+    ASSERT_NE(window, nullptr);
+    window->SetMinMax(0, 100);
+    window->SetMessage("Examining file..."_p);
+    window->SetValue(0);
+    window->Show();
+    window->ObeyCommand(cmd_RedrawWindow, nullptr);
+    Rect global;
+    window->GetGlobalBounds(global);
+    const auto* bar = dynamic_cast<LProgressBar*>(window->FindPaneByID(2));
+    ASSERT_NE(bar, nullptr);
+    Rect frame;
+    bar->CalcPortFrameRect(frame);
+    // The bar's inside along its middle line, and the message's line.
+    auto look = [&](const std::string& name, xvfb::Picture& picture) {
+        const std::string path = xvfb::ArtifactPath(name);
+        return xvfb::CaptureToPng(global, path) && picture.Load(path);
+    };
+    xvfb::Picture first, later;
+    ASSERT_TRUE(look("progress_window_first.png", first));
+    window->SetMessage("Translating Presets..."_p);
+    for (SInt32 value = 1; value <= 80; ++value) window->SetValue(value);
+    ASSERT_TRUE(look("progress_window_later.png", later));
+    const SInt16 middle = static_cast<SInt16>((frame.top + frame.bottom) / 2);
+    const Rect inside{middle, static_cast<SInt16>(frame.left + 3), static_cast<SInt16>(middle + 1),
+                      static_cast<SInt16>(frame.left + 3 + (bar->FilledWidth() - 6))};
+    const RGBColor empty = first.At(inside.left + 2, inside.top);
+    const int width = inside.right - inside.left;
+    EXPECT_GT(first.Count(inside, empty, 10), width * 9 / 10) << "the bar starts empty";
+    EXPECT_LT(later.Count(inside, empty, 10), width / 10) << "80 of 100 is not drawn";
+    const Rect message{10, 10, 30, static_cast<SInt16>(global.right - global.left - 10)};
+    int changed = 0;
+    for (SInt16 y = message.top; y < message.bottom; ++y)
+        for (SInt16 x = message.left; x < message.right; ++x) {
+            const RGBColor a = first.At(x, y), b = later.At(x, y);
+            changed += a.red != b.red || a.green != b.green || a.blue != b.blue;
+        }
+    EXPECT_GT(changed, 50) << "the new message is not drawn";
+    delete window;
+}
+
+// A document window shown during long work (the bank a SoundFont import
+// makes) stays behind the progress window, and is painted although no event
+// loop runs: what the X server exposes is repainted at the next update.
+TEST_F(DialogsOnX, DuringLongWorkTheProgressWindowStaysInFrontAndTheScreenRepaints) {
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+    constexpr ResIDT kDocumentLayout = 9301;
+    const SLayout document(kDocumentLayout, LayoutWindow(0, "Bank", Rect{150, 100, 450, 700}), {});
+    ULayouts::Register(document);
+    auto* progress = dynamic_cast<CProgressWindow*>(CStdWindow::CreateWindow(kProgressWindowLayout, nullptr));
+    ASSERT_NE(progress, nullptr);
+    progress->SetMinMax(0, 100);
+    progress->SetMessage("Translating Presets..."_p);
+    progress->Show();
+    progress->ObeyCommand(cmd_RedrawWindow, nullptr);
+    xvfb::Pump(0.3);  // the work starts from a settled screen
+
+    LWindow* bank = LWindow::CreateWindow(kDocumentLayout, nullptr);
+    ASSERT_NE(bank, nullptr);
+    bank->Show();
+    for (SInt32 value = 1; value <= 50; ++value) progress->SetValue(value);
+    // No event is handled between here and the capture.
+    const Rect area{150, 100, 450, 700};
+    const std::string path = xvfb::ArtifactPath("progress_over_a_new_document.png");
+    xvfb::Picture picture;
+    ASSERT_TRUE(xvfb::CaptureToPng(area, path));
+    ASSERT_TRUE(picture.Load(path));
+    // The progress window (content 200,200 to 270,520) shows its message and
+    // its bar; the rest is the new window's white, not the screen's black.
+    const Rect message{200 - 150 + 12, 200 - 100 + 15, 200 - 150 + 28, 200 - 100 + 150};
+    EXPECT_GT(picture.Count(message, kBlackColor, 90), 40) << "the progress window is covered";
+    const Rect bankOnly{280 - 150, 10, 440 - 150, 590};
+    const int bankArea = (bankOnly.bottom - bankOnly.top) * (bankOnly.right - bankOnly.left);
+    EXPECT_GT(picture.Count(bankOnly, kWhiteColor, 10), bankArea * 9 / 10) << "the new window is not painted";
+    delete bank;
+    delete progress;
+    ULayouts::Unregister(kDocumentLayout);
 }
 
 TEST_F(DialogsOnX, PrintDialogCancelledStartsNoJob) {
