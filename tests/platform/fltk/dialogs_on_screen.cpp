@@ -276,7 +276,6 @@ TEST_F(DialogsOnX, DuringLongWorkTheProgressWindowStaysInFrontAndTheScreenRepain
     progress->SetMessage("Translating Presets..."_p);
     progress->Show();
     progress->ObeyCommand(cmd_RedrawWindow, nullptr);
-    xvfb::Pump(0.3);  // the work starts from a settled screen
 
     LWindow* bank = LWindow::CreateWindow(kDocumentLayout, nullptr);
     ASSERT_NE(bank, nullptr);
