@@ -32,6 +32,7 @@
 
 class TStreamPool;
 struct TSlotLayerMap;
+struct TLayerCells;
 struct TRenderWork;
 
 // The records of an instrument that its slot's voices play with.
@@ -307,7 +308,7 @@ private:
     void RetireStream(int voice);
     void ClearZoneData();
     void ReleaseSlot(int slot);
-    void BuildLayerMap(int slot, TSlotLayerMap& map) const;
+    void BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const;
     void WaitForPendingCalls(StreamRecord* record, UInt32 ticks);
     void CloseStreamSync(StreamRecord* record);
 };

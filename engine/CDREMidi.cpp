@@ -2,8 +2,11 @@
 // the channel controllers, and program and bank changes.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/CDRE.h"
 #include "engine/LayerMap.h"
@@ -291,19 +294,47 @@ void TouchPages(void* table, std::size_t size) {
 
 }  // namespace
 
-void CDRE::BuildLayerMap(int slot, TSlotLayerMap& map) const {
-    std::memset(map.layers, 0, sizeof map.layers);
+void CDRE::BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const {
+    std::memset(cells.layers, 0, sizeof cells.layers);
     ForEachZoneCell(*this, slot, [&](int k, int vel, int z) {
-        SInt8& count = map.layers[k][vel];
-        if (count < kMaxLayers) map.zone[k][vel][count++] = static_cast<UInt16>(z);
+        SInt8& count = cells.layers[k][vel];
+        if (count < kMaxLayers) cells.zone[k][vel][count++] = static_cast<UInt16>(z);
     });
+    // Runs of neighbouring velocities with the same layers; empty cells are
+    // what the program change clears anyway.
+    auto sameLayers = [&](int k, int a, int b) {
+        const int n = cells.layers[k][a];
+        return n == cells.layers[k][b] &&
+               std::memcmp(cells.zone[k][a], cells.zone[k][b], sizeof(UInt16) * std::size_t(n)) == 0;
+    };
+    std::vector<TLayerRun> runs;
+    for (int k = 1; k < kKeys; ++k) {
+        for (int v = 0; v < kVelocities;) {
+            int last = v;
+            while (last + 1 < kVelocities && sameLayers(k, v, last + 1)) ++last;
+            if (cells.layers[k][v] > 0) {
+                TLayerRun run{};
+                std::memcpy(run.zone, cells.zone[k][v], sizeof(UInt16) * std::size_t(cells.layers[k][v]));
+                run.key = static_cast<UInt8>(k);
+                run.firstVelocity = static_cast<UInt8>(v);
+                run.lastVelocity = static_cast<UInt8>(last);
+                run.layers = cells.layers[k][v];
+                runs.push_back(run);
+            }
+            v = last + 1;
+        }
+    }
+    map.runs = std::make_unique<TLayerRun[]>(runs.size());
+    std::copy(runs.begin(), runs.end(), map.runs.get());
+    map.count = static_cast<int>(runs.size());
 }
 
 void CDRE::PrepareLayerMaps() {
     if (!bankMode) return;
+    const auto cells = std::make_unique<TLayerCells>();
     for (int s = 0; s < slotCount; ++s) {
         if (!slotLayerMap[s]) slotLayerMap[s] = new TSlotLayerMap;
-        BuildLayerMap(s, *slotLayerMap[s]);
+        BuildLayerMap(s, *cells, *slotLayerMap[s]);
     }
     // The engine's pages are backed when first written; a channel's first
     // program change would otherwise take that cost (tens of page faults)
@@ -326,7 +357,7 @@ void CDRE::ChangePatch(int channel, int program) {
     if (slot < 0) return;
     const TSlotLayerMap* map = slotLayerMap[slot];
     if (!map) {
-        // Tables written without the gate scope: the map is built in place (slow).
+        // Tables written without the gate scope: the zones are entered here (slow).
         ForEachZoneCell(*this, slot, [&](int k, int vel, int z) {
             SInt8& count = noteLayers[channel][k][vel];
             if (count >= kMaxLayers) return;
@@ -335,11 +366,18 @@ void CDRE::ChangePatch(int channel, int program) {
         });
         return;
     }
-    // The prepared map as it stands: the zones and counts of every key and
-    // velocity; layers beyond a count are never read.
-    std::memcpy(noteLayers[channel], map->layers, sizeof map->layers);
-    std::memcpy(noteZone[channel], map->zone, sizeof map->zone);
+    // The prepared runs; layers beyond a cell's count are never read.
     std::memset(noteSlot[channel], slot, sizeof noteSlot[channel]);
+    static_assert(sizeof(TLayerRun::zone) == sizeof(UInt64), "a cell's zones are one word");
+    for (int r = 0; r < map->count; ++r) {
+        const TLayerRun& run = map->runs[r];
+        const int cells = run.lastVelocity - run.firstVelocity + 1;
+        std::memset(&noteLayers[channel][run.key][run.firstVelocity], run.layers, std::size_t(cells));
+        UInt64 zones;
+        std::memcpy(&zones, run.zone, sizeof zones);
+        UInt16(*cell)[kMaxLayers] = &noteZone[channel][run.key][run.firstVelocity];
+        for (int v = 0; v < cells; ++v) std::memcpy(cell[v], &zones, sizeof zones);
+    }
 }
 
 void CDRE::PlayScale(short channel, int velocity) {

@@ -239,7 +239,7 @@ TEST(MidiRing, AProgramChangeEntersTheZonesOfTheSlotThatAnswers) {
         }
         Send(*e, 0xC5, 1, 0);  // program 1 in no bank: slot 1
         Render(*e);
-        TSlotLayerMap expected{};
+        TLayerCells expected{};
         for (int z = 0; z < e->zoneCount[1]; ++z)
             for (int k = std::max<int>(1, e->Zone(1, z).loKey); k <= e->Zone(1, z).hiKey; ++k)
                 for (int v = e->Zone(1, z).loVel; v <= e->Zone(1, z).hiVel; ++v)
