@@ -1,16 +1,27 @@
-// dorvu-render: plays a standard MIDI file through an instrument offline, as
-// fast as it can, for benchmarks and listening tests.
+// dorvu-render: plays a standard MIDI file through an instrument, a bank or
+// an imported SoundFont offline, as fast as it can, for benchmarks and
+// listening tests.
 //
-//   dorvu-render --sample FILE --root KEY --midi FILE.mid --rate HZ --voices N
+//   dorvu-render --sample FILE --root KEY [--midi FILE.mid] --rate HZ --voices N
 //                [--filter] [--stream] [--out OUT.wav]
-//   dorvu-render --instrument FILE.drin --midi FILE.mid --rate HZ --voices N ...
+//   dorvu-render --instrument FILE.drin [--midi FILE.mid] ...
+//   dorvu-render --bank FILE.drbn [--midi FILE.mid] ...
+//   dorvu-render --soundfont FILE.sf2 [--midi FILE.mid] ...
 //
-// Prints: voice_frames=<rendered voice-frames> render_seconds=<wall time of
-// rendering only> ns_per_voice_frame=<ratio>
+// --soundfont imports the file into a temporary folder (with dorvu-import,
+// beside this program), loads the first bank made and renders; the folder is
+// removed at the end. Without --midi nothing is rendered: a load alone.
+//
+// Prints: [import_seconds=<wall time of the import>] load_seconds=<wall time
+// of the load> voice_frames=<rendered voice-frames> render_seconds=<wall
+// time of rendering only> ns_per_voice_frame=<ratio> peak_rss_kb=<the
+// process's peak resident memory>
 #include <chrono>
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -21,6 +32,7 @@
 #include "MidiFile.h"
 #include "WaveOut.h"
 #include "engine/CDRE.h"
+#include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/LException.h"
@@ -28,7 +40,7 @@
 namespace {
 
 struct Options {
-    std::string sample, instrument, midi, out;
+    std::string sample, instrument, bank, soundfont, midi, out;
     int root = 60;
     double rate = 44100;
     int voices = 64;
@@ -38,8 +50,9 @@ struct Options {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: dorvu-render (--sample FILE --root KEY | --instrument FILE.drin) --midi FILE.mid"
-                 " --rate HZ --voices N [--filter] [--stream] [--out OUT.wav]\n");
+                 "usage: dorvu-render (--sample FILE --root KEY | --instrument FILE.drin | --bank FILE.drbn |"
+                 " --soundfont FILE.sf2) [--midi FILE.mid] --rate HZ --voices N [--filter] [--stream]"
+                 " [--out OUT.wav]\n");
     return 2;
 }
 
@@ -54,6 +67,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         std::string v;
         if (arg == "--sample") { if (!value(o.sample)) return false; }
         else if (arg == "--instrument") { if (!value(o.instrument)) return false; }
+        else if (arg == "--bank") { if (!value(o.bank)) return false; }
+        else if (arg == "--soundfont") { if (!value(o.soundfont)) return false; }
         else if (arg == "--midi") { if (!value(o.midi)) return false; }
         else if (arg == "--out") { if (!value(o.out)) return false; }
         else if (arg == "--root") { if (!value(v)) return false; o.root = std::stoi(v); }
@@ -63,8 +78,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         else if (arg == "--stream") o.stream = true;
         else return false;
     }
-    return !o.midi.empty() && (o.sample.empty() != o.instrument.empty()) && o.rate > 0 &&
-           o.voices >= 1 && o.voices <= 64 && o.root >= 1 && o.root <= 127;
+    const int sources = !o.sample.empty() + !o.instrument.empty() + !o.bank.empty() + !o.soundfont.empty();
+    return sources == 1 && o.rate > 0 && o.voices >= 1 && o.voices <= 64 && o.root >= 1 && o.root <= 127;
 }
 
 std::string Absolute(const std::string& path) {
@@ -124,6 +139,53 @@ void WaitForStreamReads(const CDRE& engine) {
     }
 }
 
+// The process's peak resident memory in kB (VmHWM), 0 when unknown.
+long PeakResidentKB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Imports font with dorvu-import (beside this program) into folder; the
+// first bank's path, empty after a message when the import failed.
+std::string ImportSoundFont(const std::string& font, const std::string& folder, double& seconds) {
+    const std::string importer = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dorvu-import";
+    const std::string command = "'" + importer + "' '" + font + "' '" + folder + "'";
+    std::FILE* out = ::popen(command.c_str(), "r");
+    if (!out) return {};
+    char line[4096] = {};
+    const bool read = std::fgets(line, sizeof line, out) != nullptr;
+    if (::pclose(out) != 0 || !read) return {};
+    std::string text(line);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto bank = text.find(" bank=");
+    if (text.rfind("import_seconds=", 0) != 0 || bank == std::string::npos) return {};
+    seconds = std::atof(text.c_str() + 15);
+    const std::string path = text.substr(bank + 6);
+    return path == "none" ? std::string() : path;
+}
+
+// A folder of its own in the system's temporary folder, removed when it goes.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dorvu-render-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) mPath = pattern;
+    }
+    ~TemporaryFolder() {
+        std::error_code ec;
+        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::string& Path() const { return mPath; }
+
+private:
+    std::string mPath;
+};
+
 int ActiveVoices(const CDRE& engine, int limit) {
     int active = 0;
     for (int v = 0; v < limit; ++v) active += engine.voiceChannel[v] != kFreeVoice;
@@ -136,14 +198,32 @@ int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
 
-    std::ifstream midiFile(o.midi, std::ios::binary);
-    const std::vector<std::uint8_t> midiBytes((std::istreambuf_iterator<char>(midiFile)),
-                                              std::istreambuf_iterator<char>());
     std::vector<MidiEvent> events;
-    std::string error;
-    if (!midiFile || !ParseMidiFile(midiBytes, events, error)) {
-        std::fprintf(stderr, "dorvu-render: %s: %s\n", o.midi.c_str(), error.empty() ? "cannot read" : error.c_str());
-        return 1;
+    if (!o.midi.empty()) {
+        std::ifstream midiFile(o.midi, std::ios::binary);
+        const std::vector<std::uint8_t> midiBytes((std::istreambuf_iterator<char>(midiFile)),
+                                                  std::istreambuf_iterator<char>());
+        std::string error;
+        if (!midiFile || !ParseMidiFile(midiBytes, events, error)) {
+            std::fprintf(stderr, "dorvu-render: %s: %s\n", o.midi.c_str(),
+                         error.empty() ? "cannot read" : error.c_str());
+            return 1;
+        }
+    }
+
+    TemporaryFolder imported;
+    if (!o.soundfont.empty()) {
+        double importSeconds = 0;
+        if (imported.Path().empty()) {
+            std::fprintf(stderr, "dorvu-render: no temporary folder\n");
+            return 1;
+        }
+        o.bank = ImportSoundFont(Absolute(o.soundfont), imported.Path(), importSeconds);
+        if (o.bank.empty()) {
+            std::fprintf(stderr, "dorvu-render: %s: the import made no bank\n", o.soundfont.c_str());
+            return 1;
+        }
+        std::printf("import_seconds=%.3f ", importSeconds);
     }
 
     std::unique_ptr<CDRE> engine(new CDRE(nullptr));
@@ -152,30 +232,40 @@ int main(int argc, char** argv) {
     engine->voiceLimit = static_cast<UInt32>(o.voices);
     engine->headroom = 4;  // room for 64 voices at full level
 
-    std::unique_ptr<DRInst> inst;
-    FSSpec spec;
+    const auto loadStart = std::chrono::steady_clock::now();
     try {
-        if (!SpecFor(o.sample.empty() ? o.instrument : o.sample, spec)) {
+        FSSpec spec;
+        const std::string& file = !o.sample.empty() ? o.sample : !o.instrument.empty() ? o.instrument : o.bank;
+        if (!SpecFor(file, spec)) {
             std::fprintf(stderr, "dorvu-render: no such file\n");
             return 1;
         }
-        inst = o.sample.empty() ? std::make_unique<DRInst>(spec, engine.get())
-                                : OneRowInstrument(engine.get(), spec, o.root, o.filter);
-        if (!inst->LoadInst(0, 1, true, 0, false, o.stream)) {
-            std::fprintf(stderr, "dorvu-render: the instrument could not be loaded\n");
+        bool loaded = false;
+        if (!o.bank.empty()) {
+            DRBank bank(spec, engine.get());
+            loaded = bank.LoadBank(false, true, false, o.stream);
+        } else {
+            std::unique_ptr<DRInst> inst = o.sample.empty() ? std::make_unique<DRInst>(spec, engine.get())
+                                                            : OneRowInstrument(engine.get(), spec, o.root, o.filter);
+            loaded = inst->LoadInst(0, 1, true, 0, false, o.stream);
+        }
+        if (!loaded) {
+            std::fprintf(stderr, "dorvu-render: %s could not be loaded\n", file.c_str());
             return 1;
         }
     } catch (const LException& e) {
         std::fprintf(stderr, "dorvu-render: %s\n", e.what());
         return 1;
     }
-    inst.reset();  // the engine keeps its own copy
+    // The engine keeps what it plays; the documents are gone.
+    const double loadSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
     engine->ready = 1;
 
     // Every event goes in before the block that contains its frame; then two
     // seconds of tail let the releases ring out.
     const double lastSeconds = events.empty() ? 0 : events.back().seconds;
-    const std::uint64_t totalFrames = static_cast<std::uint64_t>((lastSeconds + 2.0) * o.rate);
+    const std::uint64_t totalFrames = events.empty() ? 0 : static_cast<std::uint64_t>((lastSeconds + 2.0) * o.rate);
     WaveOut wave;
     if (!o.out.empty() && !wave.Open(o.out, static_cast<int>(o.rate))) {
         std::fprintf(stderr, "dorvu-render: cannot write %s\n", o.out.c_str());
@@ -204,12 +294,15 @@ int main(int argc, char** argv) {
         }
         if (wave.IsOpen()) wave.Write(out[0], 32);
     }
-    wave.Close();
+    if (wave.IsOpen() && !wave.Close()) {
+        std::fprintf(stderr, "dorvu-render: cannot write %s\n", o.out.c_str());
+        return 1;
+    }
     engine->Unload();
 
     const double seconds = std::chrono::duration<double>(rendering).count();
-    std::printf("voice_frames=%llu render_seconds=%.6f ns_per_voice_frame=%.3f\n",
-                static_cast<unsigned long long>(voiceFrames), seconds,
-                voiceFrames ? seconds * 1e9 / static_cast<double>(voiceFrames) : 0.0);
+    std::printf("load_seconds=%.3f voice_frames=%llu render_seconds=%.6f ns_per_voice_frame=%.3f peak_rss_kb=%ld\n",
+                loadSeconds, static_cast<unsigned long long>(voiceFrames), seconds,
+                voiceFrames ? seconds * 1e9 / static_cast<double>(voiceFrames) : 0.0, PeakResidentKB());
     return 0;
 }
