@@ -10,6 +10,7 @@
 #if DORVU_DOCUMENTS
 
 FSSpec DRDoc::fLastFile{};
+Str63 DRDoc::fLastMissing{};
 
 DRDoc::DRDoc() : DRDocParent(nullptr) {}
 

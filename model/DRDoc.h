@@ -96,6 +96,9 @@ public:
     // --- Moved files ---
     // The last file a search found; only its folder is used, as the first place to look.
     static FSSpec fLastFile;
+    // The name of the last file the user was asked for and did not choose
+    // (the plug-ins show it where a host user looks); whoever reads it empties it.
+    static Str63 fLastMissing;
     static void FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types);
     static void FindInst(AliasHandle alias, FSSpec& found);
     static void FindInstOrBank(AliasHandle alias, FSSpec& found);

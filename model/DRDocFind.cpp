@@ -1,5 +1,6 @@
 // Finding files that moved: by name in the folder where the last search
 // succeeded, then by asking the user.
+#include <algorithm>
 #include <cstring>
 
 #include "foundation/CError.h"
@@ -37,7 +38,11 @@ Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileT
     // The host runs the dialog's own loop, also where no event loop runs (a plug-in).
     UNavServicesDialogs::LFileChooser chooser;
     FSSpec chosen;
-    if (!chooser.AskChooseOneFile(types, chosen) || chosen.name[0] == 0) return false;
+    if (!chooser.AskChooseOneFile(types, chosen) || chosen.name[0] == 0) {
+        std::memcpy(fLastMissing, name, std::size_t(std::min<UInt8>(name[0], kMaxFileName)) + 1);
+        fLastMissing[0] = std::min<UInt8>(name[0], kMaxFileName);
+        return false;
+    }
     found = chosen;
     fLastFile = chosen;
     return true;

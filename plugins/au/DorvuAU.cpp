@@ -234,6 +234,10 @@ OSStatus DorvuAU::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, 
     case kDorvuAUProperty_File: outDataSize = sizeof(FSSpec); break;
     case kDorvuAUProperty_Clear:
     case kDorvuAUProperty_Reload: outDataSize = 4; break;
+    case kDorvuAUProperty_ShownFile:
+        outDataSize = kDorvuAUShownFilePropertySize;
+        outWritable = false;
+        return noErr;
     default: return MusicDeviceBase::GetPropertyInfo(id, scope, element, outDataSize, outWritable);
     }
     outWritable = true;
@@ -250,6 +254,10 @@ OSStatus DorvuAU::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         return noErr;
     case kDorvuAUProperty_File:
         SpecToBytes(mProgram.fileSpec, out);
+        return noErr;
+    case kDorvuAUProperty_ShownFile:
+        LoadIfRequested();
+        std::memcpy(out, mShownFileName, kDorvuAUShownFilePropertySize);
         return noErr;
     case kDorvuAUProperty_Clear:
     case kDorvuAUProperty_Reload:
@@ -269,13 +277,15 @@ OSStatus DorvuAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
         ProgramFromBytes(in, kAUMaxHeadroomStep, mProgram);
         return noErr;
     case kDorvuAUProperty_File:
-        mProgram.fileSpec = SpecFromBytes(in);
+        mProgram.SetFile(SpecFromBytes(in));
         RequestLoad();
         return noErr;
     case kDorvuAUProperty_Clear:
-        mProgram.fileSpec.name[0] = 0;
+        mProgram.ForgetFile();
         RequestLoad();
         return noErr;
+    case kDorvuAUProperty_ShownFile:
+        return kAudioUnitErr_PropertyNotWritable;
     case kDorvuAUProperty_Reload:
         RequestLoad();
         return noErr;
@@ -333,13 +343,17 @@ bool DorvuAU::LoadFile() {
     }
     PropertyChanged(kDorvuAUProperty_Program, kAudioUnitScope_Global, 0);
     mLoadedRate = GetStreamFormat(kAudioUnitScope_Global, 0).mSampleRate;
+    mProgram.FindMissingFile();
     PluginLoadRequest request;
     request.file = mProgram.fileSpec;
     request.maxVoices = mProgram.maxVoices;
     request.headroomStep = mProgram.headroomStep;
     request.stream = mProgram.streamFlag != 0;
     request.showProgress = true;
-    return LoadPluginFile(*mEngine, mRenderer, request);
+    const bool loaded = LoadPluginFile(*mEngine, mRenderer, request);
+    ShowFileName(mShownFileName, mProgram);
+    PropertyChanged(kDorvuAUProperty_ShownFile, kAudioUnitScope_Global, 0);  // the view shows the outcome
+    return loaded;
 }
 
 OSStatus DorvuAU::SaveState(CFPropertyListRef* outData) {

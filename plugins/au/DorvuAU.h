@@ -25,7 +25,11 @@ enum : AudioUnitPropertyID {
     kDorvuAUProperty_File = 64002,
     kDorvuAUProperty_Clear = 64003,
     kDorvuAUProperty_Reload = 64004,
+    // Read only: what the view shows of the file, a Pascal string of up to 255
+    // bytes (its name, or "Missing: " and the name of the file not found).
+    kDorvuAUProperty_ShownFile = 64005,
 };
+constexpr UInt32 kDorvuAUShownFilePropertySize = 256;
 
 enum : AudioUnitParameterID {
     kDorvuAUParam_Polyphony = 0,
@@ -96,6 +100,7 @@ private:
     std::unique_ptr<CDRE> mEngine;
     TPluginRenderer mRenderer;
     DorvuVSTProgram mProgram;
+    Str255 mShownFileName{};
     Float64 mLoadedRate = 0;  // the rate of the last load
     std::atomic<bool> mLoadRequested{false};
     std::atomic<std::thread::id> mRenderThread{};

@@ -49,8 +49,10 @@ DorvuAUView::DorvuAUView(ComponentInstance self) : CAUCarbonViewNib(self) {
 }
 
 DorvuAUView::~DorvuAUView() {
-    if (mListening)
+    if (mListening) {
         AudioUnitRemovePropertyListenerWithUserData(mEditAudioUnit, kDorvuAUProperty_Program, UpdateProc, this);
+        AudioUnitRemovePropertyListenerWithUserData(mEditAudioUnit, kDorvuAUProperty_ShownFile, UpdateProc, this);
+    }
 }
 
 CFStringRef DorvuAUView::GetBundleID() { return RegisterDorvuAUBundle(); }
@@ -72,7 +74,8 @@ OSStatus DorvuAUView::CreateUI(Float32 x, Float32 y) {
     mPolyphonyText = new AUStaticText(CRect(78, 155, 112, 172), kCyan, kBlackColor);
     for (AUStaticText* text : {mFileNameText, mHeadroomText, mPolyphonyText}) EmbedControl(text);
     UpdateFileName();
-    mListening = AudioUnitAddPropertyListener(mEditAudioUnit, kDorvuAUProperty_Program, UpdateProc, this) == noErr;
+    mListening = AudioUnitAddPropertyListener(mEditAudioUnit, kDorvuAUProperty_Program, UpdateProc, this) == noErr &&
+                 AudioUnitAddPropertyListener(mEditAudioUnit, kDorvuAUProperty_ShownFile, UpdateProc, this) == noErr;
 
     // The version label sits in the window itself, outside the view's pane.
     const SInt16 h = static_cast<SInt16>(x), v = static_cast<SInt16>(y);
@@ -95,7 +98,12 @@ void DorvuAUView::UpdateFileName() {
         size >= kProgramBytes)
         ProgramFromBytes(bytes, kAUMaxHeadroomStep, program);
     char text[32];
-    mFileNameText->SetText(PascalText(program.fileSpec.name));
+    UInt8 shown[kDorvuAUShownFilePropertySize] = {};
+    size = sizeof shown;
+    const bool told = AudioUnitGetProperty(mEditAudioUnit, kDorvuAUProperty_ShownFile, kAudioUnitScope_Global, 0,
+                                           shown, &size) == noErr &&
+                      size == sizeof shown;
+    mFileNameText->SetText(PascalText(told ? shown : program.fileSpec.name));
     std::snprintf(text, sizeof text, "%ddB", program.headroomStep * 6);
     mHeadroomText->SetText(text);
     std::snprintf(text, sizeof text, "%d", program.maxVoices);

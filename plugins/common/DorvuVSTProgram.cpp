@@ -3,10 +3,57 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/carbon/Aliases.h"
 #include "platform/carbon/Endian.h"
+#include "platform/carbon/MacMemory.h"
 
 DorvuVSTProgram::DorvuVSTProgram() : headroomStep(0), maxVoices(kDefaultVoices), fileSpec(), programName(), streamFlag(0) {
     SetName("Init");
+}
+
+namespace {
+
+// The reference's alias record (after its name-length byte) in a new handle, or null.
+AliasHandle ReferenceAlias(const std::vector<UInt8>& reference) {
+    Handle alias = nullptr;
+    if (reference.size() < 2 ||
+        PtrToHand(reference.data() + 1, &alias, static_cast<SInt32>(reference.size() - 1)) != noErr)
+        return nullptr;
+    return reinterpret_cast<AliasHandle>(alias);
+}
+
+}  // namespace
+
+void DorvuVSTProgram::ReferencedName(Str63 name) const {
+    name[0] = 0;
+    AliasHandle alias = ReferenceAlias(fileReference);
+    if (alias == nullptr) return;
+    if (GetAliasInfo(alias, asiAliasName, name) != noErr) name[0] = 0;
+    DisposeHandle(reinterpret_cast<Handle>(alias));
+}
+
+bool DorvuVSTProgram::FindMissingFile() {
+    if (!HasMissingFile()) return false;
+    AliasHandle alias = ReferenceAlias(fileReference);
+    if (alias == nullptr) return false;
+    FSSpec found;
+    Boolean changed = false;
+    const bool back = ResolveAlias(nullptr, alias, &found, &changed) == noErr;
+    DisposeHandle(reinterpret_cast<Handle>(alias));
+    if (back) fileSpec = found;  // the reference stays: it names this file
+    return back;
+}
+
+void DorvuVSTProgram::SetFile(const FSSpec& spec) {
+    const bool same = spec.vRefNum == fileSpec.vRefNum && spec.parID == fileSpec.parID &&
+                      std::memcmp(spec.name, fileSpec.name, std::size_t(fileSpec.name[0]) + 1) == 0;
+    if (!same) fileReference.clear();
+    fileSpec = spec;
+}
+
+void DorvuVSTProgram::ForgetFile() {
+    fileSpec = FSSpec{};
+    fileReference.clear();
 }
 
 void DorvuVSTProgram::SetName(const char* text) {
@@ -41,12 +88,13 @@ void ProgramToBytes(const DorvuVSTProgram& program, UInt8* out) {
 void ProgramFromBytes(const UInt8* in, SInt16 maxStep, DorvuVSTProgram& program) {
     program.headroomStep = ClampHeadroom(endian::GetNative<SInt16>(in, kHeadroomAt), maxStep);
     program.maxVoices = ClampVoices(endian::GetNative<SInt16>(in, kVoicesAt));
-    program.fileSpec.vRefNum = endian::GetNative<SInt16>(in, kVRefNumAt);
-    program.fileSpec.parID = endian::GetNative<SInt32>(in, kParIDAt);
-    std::memset(program.fileSpec.name, 0, sizeof program.fileSpec.name);
-    UInt8 nameLength = std::min<UInt8>(in[kNameAt], sizeof program.fileSpec.name - 1);
-    program.fileSpec.name[0] = nameLength;
-    std::memcpy(program.fileSpec.name + 1, in + kNameAt + 1, nameLength);
+    FSSpec spec;
+    spec.vRefNum = endian::GetNative<SInt16>(in, kVRefNumAt);
+    spec.parID = endian::GetNative<SInt32>(in, kParIDAt);
+    UInt8 nameLength = std::min<UInt8>(in[kNameAt], sizeof spec.name - 1);
+    spec.name[0] = nameLength;
+    std::memcpy(spec.name + 1, in + kNameAt + 1, nameLength);
+    program.SetFile(spec);
     char name[kProgramNameSize] = {};
     std::memcpy(name, in + kProgramNameAt, kProgramNameSize - 1);
     program.SetName(name);

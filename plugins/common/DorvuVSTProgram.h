@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
@@ -23,8 +24,24 @@ struct DorvuVSTProgram {
     FSSpec fileSpec;
     char programName[kProgramNameSize];
     UInt8 streamFlag;
+    // The settings chunk's bytes for the file (its name length, then its alias
+    // record) as last read or written. While the file cannot be found they are
+    // written again as they are, so that a song saved meanwhile keeps its
+    // reference and finds the file once it is back.
+    std::vector<UInt8> fileReference;
 
     bool HasFile() const { return fileSpec.name[0] != 0; }
+    // No file to play, but the reference of one that was not found.
+    bool HasMissingFile() const { return !HasFile() && !fileReference.empty(); }
+    // The name the reference gives its file (length 0 when there is none).
+    void ReferencedName(Str63 name) const;
+    // Looks again, without asking anyone, for the missing file the reference
+    // names; true (and the file set) when it is back.
+    bool FindMissingFile();
+    // The file to play; another file than before forgets the old reference.
+    void SetFile(const FSSpec& spec);
+    // No file and no reference.
+    void ForgetFile();
     // Takes at most 23 characters of a zero-terminated text; the field always ends with zeros.
     void SetName(const char* text);
 };

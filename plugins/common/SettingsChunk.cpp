@@ -1,6 +1,7 @@
 #include "plugins/common/SettingsChunk.h"
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/CError.h"
 #include "platform/carbon/Endian.h"
@@ -26,21 +27,39 @@ namespace {
 
 constexpr std::size_t kAliasSizeFieldEnd = 6;  // userType (4) and aliasSize (2)
 
-// Appends one record; false when memory ran out.
-bool AppendRecord(Handle chunk, const DorvuVSTProgram& program, const SettingsChunkTexts& texts) {
-    UInt8 nameLength = program.fileSpec.name[0];
+// True when the file is there to be given a fresh alias.
+bool FileIsThere(const FSSpec& spec) {
+    FInfo info;
+    return FSpGetFInfo(&spec, &info) == noErr;
+}
+
+// The record's file reference for the chunk: a fresh alias of a file that is
+// there (which the record then keeps); the reference it was read or last
+// written with while its file is missing or cannot be given an alias; else
+// none (a zero name length).
+std::vector<UInt8> FileReference(DorvuVSTProgram& program, const SettingsChunkTexts& texts) {
+    const bool kept = !program.fileReference.empty();
+    if (!program.HasFile()) return kept ? program.fileReference : std::vector<UInt8>{0};
+    if (kept && !FileIsThere(program.fileSpec)) return program.fileReference;
     AliasHandle alias = nullptr;
-    if (nameLength != 0 && NewAlias(nullptr, &program.fileSpec, &alias) != noErr) {
+    if (NewAlias(nullptr, &program.fileSpec, &alias) != noErr || alias == nullptr) {
+        if (kept) return program.fileReference;
         // The other records are still worth saving: this one goes without its file.
         CError::DoError(texts.errorCreatingAlias);
-        alias = nullptr;
-        nameLength = 0;
+        return {0};
     }
-    bool ok = PtrAndHand(&nameLength, chunk, 1) == noErr;
-    if (alias) {
-        ok = ok && HandAndHand(reinterpret_cast<Handle>(alias), chunk) == noErr;
-        DisposeHandle(reinterpret_cast<Handle>(alias));
-    }
+    const auto* bytes = reinterpret_cast<const UInt8*>(*alias);
+    std::vector<UInt8> reference{program.fileSpec.name[0]};
+    reference.insert(reference.end(), bytes, bytes + GetHandleSize(reinterpret_cast<Handle>(alias)));
+    DisposeHandle(reinterpret_cast<Handle>(alias));
+    program.fileReference = reference;
+    return reference;
+}
+
+// Appends one record; false when memory ran out.
+bool AppendRecord(Handle chunk, DorvuVSTProgram& program, const SettingsChunkTexts& texts) {
+    const std::vector<UInt8> reference = FileReference(program, texts);
+    bool ok = PtrAndHand(reference.data(), chunk, static_cast<SInt32>(reference.size())) == noErr;
     UInt8 fields[4 + kProgramNameSize + 1];
     endian::StoreBE16(fields, static_cast<UInt16>(program.headroomStep));
     endian::StoreBE16(fields + 2, static_cast<UInt16>(program.maxVoices));
@@ -71,29 +90,33 @@ private:
     std::size_t mPos = 0;
 };
 
-// Resolves a record's alias into `spec`, searching with the user when the
-// file has moved; leaves `spec` as it was when nothing is found.
-void ResolveRecordAlias(const UInt8* bytes, UInt16 size, FSSpec& spec, const SettingsChunkTexts& texts,
-                        FindMovedFileProc findMovedFile) {
+// Resolves a record's file reference (name length and alias) into the record:
+// the file it names, searched for with the user when it has moved. A file
+// that is not found (or an alias that is damaged) leaves the record without a
+// file but with the reference, which the next chunk writes again as it was.
+void ResolveRecordReference(const UInt8* reference, std::size_t size, DorvuVSTProgram& program,
+                            const SettingsChunkTexts& texts, FindMovedFileProc findMovedFile) {
+    const std::vector<UInt8> bytes(reference, reference + size);
     Handle copy = nullptr;
-    if (PtrToHand(bytes, &copy, size) != noErr || copy == nullptr) {
+    if (PtrToHand(reference + 1, &copy, static_cast<SInt32>(size - 1)) != noErr || copy == nullptr) {
         CError::DoError(texts.errorLocating);
         return;
     }
     auto alias = reinterpret_cast<AliasHandle>(copy);
     FSSpec resolved;
     Boolean changed = false;
-    OSErr result = ResolveAlias(nullptr, alias, &resolved, &changed);
+    FSSpec found;
+    const OSErr result = ResolveAlias(nullptr, alias, &resolved, &changed);
     if (result == noErr) {
-        spec = resolved;
+        found = resolved;
     } else if (result == fnfErr || result == nsvErr || result == dirNFErr) {
-        FSSpec found;
         if (findMovedFile) findMovedFile(alias, found);
-        if (found.name[0] != 0) spec = found;
     } else {
         CError::DoError(texts.errorLocating);
     }
     DisposeHandle(copy);
+    program.SetFile(found);
+    program.fileReference = bytes;
 }
 
 // Reads one record; false when reading must stop after it.
@@ -107,7 +130,7 @@ bool ReadRecord(ChunkReader& in, SInt8 version, DorvuVSTProgram& program, const 
         if (!in.Has(kAliasSizeFieldEnd)) return false;
         UInt16 aliasSize = GetAliasSizeFromPtr(in.Here());
         if (aliasSize < kAliasSizeFieldEnd || !in.Has(aliasSize)) return false;
-        ResolveRecordAlias(in.Here(), aliasSize, program.fileSpec, texts, findMovedFile);
+        ResolveRecordReference(in.Here() - 1, std::size_t(aliasSize) + 1, program, texts, findMovedFile);
         in.Skip(aliasSize);
     }
     if (!in.Has(2)) return false;
@@ -128,7 +151,7 @@ bool ReadRecord(ChunkReader& in, SInt8 version, DorvuVSTProgram& program, const 
 
 }  // namespace
 
-Handle WriteSettingsChunk(const DorvuVSTProgram* programs, std::size_t count, const SettingsChunkTexts& texts) {
+Handle WriteSettingsChunk(DorvuVSTProgram* programs, std::size_t count, const SettingsChunkTexts& texts) {
     Handle chunk = NewHandle(0);
     bool ok = chunk != nullptr && PtrAndHand(&kSettingsChunkVersion, chunk, 1) == noErr;
     for (std::size_t i = 0; ok && i < count; ++i) ok = AppendRecord(chunk, programs[i], texts);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/MacTypes.h"
@@ -29,15 +30,20 @@ extern const SettingsChunkTexts kVSTSettingsTexts;
 using FindMovedFileProc = void (*)(AliasHandle alias, FSSpec& found);
 
 // The chunk of `count` records in a new handle (the caller disposes of it), or
-// null after showing "Error saving ..." when memory runs out. A record whose
-// alias cannot be made is written without a file, after its message.
-Handle WriteSettingsChunk(const DorvuVSTProgram* programs, std::size_t count, const SettingsChunkTexts& texts);
+// null after showing "Error saving ..." when memory runs out. Each record
+// keeps the file reference it writes. A record whose file is missing, or
+// cannot be given an alias, writes the reference it was read or last written
+// with; without one, its alias's failure is shown and it is written without a
+// file.
+Handle WriteSettingsChunk(DorvuVSTProgram* programs, std::size_t count, const SettingsChunkTexts& texts);
 
 // Reads up to `count` records from the host's bytes (which are only read) and
 // returns the number of bytes read: 0 for no data or a refused version (which
 // shows the later-version message and changes nothing). Reading stops at the
 // first field that the bytes do not wholly hold, and at an alias whose size
 // field does not fit the bytes that remain; fields after the stop keep their
-// values. Numbers are clamped to what the engine takes.
+// values. Numbers are clamped to what the engine takes. A file that is not
+// found (after the search) or whose alias is damaged leaves its record
+// without a file, keeping the reference as read (HasMissingFile).
 SInt32 ReadSettingsChunk(const void* data, SInt32 size, DorvuVSTProgram* programs, std::size_t count,
                          const SettingsChunkTexts& texts, FindMovedFileProc findMovedFile);

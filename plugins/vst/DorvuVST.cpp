@@ -138,8 +138,8 @@ void DorvuVST::setParameter(VstInt32 index, float value) {
         break;
     case kControlClear:
         if (IsOn(value)) {
-            mCurrentFile.name[0] = 0;
-            Current().fileSpec = mCurrentFile;
+            Current().ForgetFile();
+            mCurrentFile = Current().fileSpec;
             LoadFile();
         }
         break;
@@ -147,8 +147,8 @@ void DorvuVST::setParameter(VstInt32 index, float value) {
         if (IsOn(value)) {
             FSSpec chosen;
             if (ChooseInstrumentOrBank(&chosen) == noErr) {
+                Current().SetFile(chosen);
                 mCurrentFile = chosen;
-                Current().fileSpec = chosen;
                 LoadFile();
             }
         }
@@ -157,8 +157,9 @@ void DorvuVST::setParameter(VstInt32 index, float value) {
         if (IsOn(value)) LoadFile();
         break;
     case kControlProgramLoad:
-        // A program whose file does not load forgets it, so that it is not tried again.
-        if (!LoadFile()) setParameter(kControlClear, 1.0f);
+        // A program whose file does not load keeps it: the song keeps its
+        // reference, and the file loads again once it is back.
+        LoadFile();
         break;
     default:
         break;
@@ -201,12 +202,15 @@ void DorvuVST::getParameterName(VstInt32 index, char* text) {
 
 bool DorvuVST::LoadFile() {
     UnloadEngine();
+    if (Current().FindMissingFile()) mCurrentFile = Current().fileSpec;
     PluginLoadRequest request;
     request.file = mCurrentFile;
     request.maxVoices = mPolyphony;
     request.headroomStep = static_cast<SInt16>(mHeadroomStep);
     request.stream = mStream;
-    return LoadPluginFile(*mEngine, mRenderer, request);
+    const bool loaded = LoadPluginFile(*mEngine, mRenderer, request);
+    ShowFileName(mShownFileName, Current());
+    return loaded;
 }
 
 // --- Programs ---

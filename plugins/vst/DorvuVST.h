@@ -66,8 +66,9 @@ public:
 
     // Loads the current file; true on success or when there is no file.
     bool LoadFile();
-    // The current file's length-prefixed name (the editor shows it).
-    const unsigned char* CurrentFileName() const { return mCurrentFile.name; }
+    // What the editor shows of the current file (length-prefixed): its name,
+    // or "Missing: " and the name of the file its last load did not find.
+    const unsigned char* CurrentFileName() const { return mShownFileName; }
     const DorvuVSTProgram& Program(VstInt32 index) const { return mPrograms[static_cast<std::size_t>(index)]; }
     CDRE& Engine() { return *mEngine; }
     TPluginRenderer& Renderer() { return mRenderer; }
@@ -85,6 +86,7 @@ private:
     SInt16 mPolyphony = kDefaultVoices;
     std::atomic<bool> mStream{false};
     FSSpec mCurrentFile{};
+    Str255 mShownFileName{};
     std::unique_ptr<CDRE> mEngine;
     TPluginRenderer mRenderer;
     Handle mChunk = nullptr;  // the bytes handed out by the last getChunk

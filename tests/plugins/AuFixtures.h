@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/hosts/au/AuHost.h"
+#include "tests/plugins/AuState.h"
 #include "tests/plugins/PluginFixtures.h"
 
 namespace plugtest {
@@ -37,23 +38,6 @@ inline std::unique_ptr<testhost::AuInstance> OpenDorvuAU(Float64 rate = 44100) {
     EXPECT_EQ(unit->SetAllOutputFormats(rate, 2), noErr);
     EXPECT_EQ(unit->Initialize(), noErr);
     return unit;
-}
-
-// A class-info dictionary holding `chunk` as its data (a new reference).
-inline CFMutableDictionaryRef StateWithChunk(const std::vector<UInt8>& chunk) {
-    CFMutableDictionaryRef state =
-        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
-    CFDataRef data = CFDataCreate(nullptr, chunk.data(), CFIndex(chunk.size()));
-    CFDictionarySetValue(state, CFSTR("data"), data);
-    CFRelease(data);
-    return state;
-}
-
-// Loads `file` into the unit as a host restoring a song would.
-inline void LoadIntoAU(testhost::AuInstance& unit, const std::string& file) {
-    CFMutableDictionaryRef state = StateWithChunk(Fixtures::Chunk({file}, kAUSettingsTexts));
-    EXPECT_EQ(unit.RestoreState(state), noErr);
-    CFRelease(state);
 }
 
 inline std::vector<UInt8> ChunkOf(testhost::AuInstance& unit) {

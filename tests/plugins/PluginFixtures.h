@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -83,6 +87,69 @@ private:
         doc.DoSave();
     }
 };
+
+// What is written to standard error (a host's console) while it lives.
+class StCapturedConsole {
+public:
+    StCapturedConsole() : mFile(std::tmpfile()) {
+        std::fflush(stderr);
+        mSaved = ::dup(2);
+        if (mFile != nullptr) ::dup2(::fileno(mFile), 2);
+    }
+    ~StCapturedConsole() {
+        std::fflush(stderr);
+        ::dup2(mSaved, 2);
+        ::close(mSaved);
+        if (mFile != nullptr) std::fclose(mFile);
+    }
+    StCapturedConsole(const StCapturedConsole&) = delete;
+    StCapturedConsole& operator=(const StCapturedConsole&) = delete;
+
+    std::string Text() const {
+        std::fflush(stderr);
+        std::string text;
+        if (mFile == nullptr) return text;
+        std::rewind(mFile);
+        for (int c = std::fgetc(mFile); c != EOF; c = std::fgetc(mFile)) text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    std::FILE* mFile;
+    int mSaved = -1;
+};
+
+// The places of the fixtures' files that a song loses for a while: the whole
+// folder (instrument and sample), and the sample alone.
+struct AwayCase {
+    const char* what;
+    std::string path;
+};
+inline std::vector<AwayCase> AwayCases(const Fixtures& files) {
+    return {{"the folder", files.folder.Path()}, {"the sample", files.folder / "sine.wav"}};
+}
+
+// Moves a file or folder away while it lives, and back.
+class StMovedAway {
+public:
+    explicit StMovedAway(std::string path) : mPath(std::move(path)) { std::filesystem::rename(mPath, mPath + ".away"); }
+    ~StMovedAway() { Back(); }
+    void Back() {
+        if (!mBack) std::filesystem::rename(mPath + ".away", mPath);
+        mBack = true;
+    }
+    StMovedAway(const StMovedAway&) = delete;
+    StMovedAway& operator=(const StMovedAway&) = delete;
+
+private:
+    std::string mPath;
+    bool mBack = false;
+};
+
+// The name of a settings record's file.
+inline std::string FileNameOf(const DorvuVSTProgram& program) {
+    return std::string(reinterpret_cast<const char*>(program.fileSpec.name + 1), program.fileSpec.name[0]);
+}
 
 // Frames of a channel that are not silent.
 inline int FirstSound(const std::vector<float>& samples) {

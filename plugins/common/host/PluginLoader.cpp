@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "model/DRDoc.h"
 #include "model/DRInst.h"
 #include "platform/carbon/Files.h"
 #if __has_include("model/DRBank.h")
@@ -33,6 +34,7 @@ bool LoadBank(CDRE& engine, const PluginLoadRequest& request) {
 }  // namespace
 
 bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept {
+    DRDoc::fLastMissing[0] = 0;
     if (request.file.name[0] == 0) return true;
     try {
         StRenderGate gate(&engine);  // a render already inside leaves before the tables change
@@ -57,4 +59,20 @@ bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadReq
         // The document's constructor has said why it could not read the file.
         return false;
     }
+}
+
+void ShowFileName(Str255 out, const DorvuVSTProgram& program) {
+    Str63 missing;
+    std::memcpy(missing, DRDoc::fLastMissing, std::size_t(DRDoc::fLastMissing[0]) + 1);
+    DRDoc::fLastMissing[0] = 0;
+    if (missing[0] == 0 && program.HasMissingFile()) program.ReferencedName(missing);
+    if (missing[0] == 0) {
+        std::memcpy(out, program.fileSpec.name, std::size_t(program.fileSpec.name[0]) + 1);
+        return;
+    }
+    static constexpr char kMissing[] = "Missing: ";
+    constexpr std::size_t kMissingLength = sizeof kMissing - 1;
+    out[0] = static_cast<unsigned char>(kMissingLength + missing[0]);
+    std::memcpy(out + 1, kMissing, kMissingLength);
+    std::memcpy(out + 1 + kMissingLength, missing + 1, missing[0]);
 }

@@ -19,3 +19,8 @@ struct PluginLoadRequest {
 // render gate is closed while the engine's tables are written; the load's own
 // messages are shown by the model; nothing is thrown.
 bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept;
+
+// What a host user is shown of the settings' file after a load: its name, or
+// "Missing: " and the name of the file that the load, or the settings before
+// it, did not find (the user's search for it found nothing).
+void ShowFileName(Str255 out, const DorvuVSTProgram& program);

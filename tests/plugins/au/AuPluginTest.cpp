@@ -350,4 +350,38 @@ TEST_F(DorvuAUHosted, ResetClearsVoicesAndQueuedMidi) {
     EXPECT_EQ(BusEnergy(Pull(*unit), 0), 0);
 }
 
+// A song whose files are away while it is reopened and saved keeps its
+// instrument: the unit says on the host's console what it did not find, stays
+// silent, and saves the state it was given; once the files are back, that
+// state loads and plays, and the unit saves it unchanged.
+TEST_F(DorvuAUHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
+    modeltest::TempFolder songs;
+    for (const AwayCase& away : AwayCases(files)) {
+        SCOPED_TRACE(away.what);
+        LoadIntoAU(*unit, files.instrument);
+        const std::string song = songs / "song.plist", again = songs / "again.plist";
+        ASSERT_EQ(unit->SaveStateToFile(song), noErr);
+        const std::vector<UInt8> saved = ChunkOf(*unit);
+
+        StMovedAway moved(away.path);
+        auto reopened = OpenDorvuAU();
+        {
+            StCapturedConsole console;
+            ASSERT_EQ(reopened->RestoreStateFromFile(song), noErr);
+            EXPECT_NE(console.Text().find("Please find the file:"), std::string::npos) << console.Text();
+        }
+        reopened->SendMIDI(0x90, 60, 127, 0);
+        EXPECT_EQ(BusEnergy(Pull(*reopened), 0), 0);
+        ASSERT_EQ(reopened->SaveStateToFile(again), noErr);
+        EXPECT_EQ(ChunkOf(*reopened), saved);
+        EXPECT_EQ(ChunkOf(*unit), saved);  // the first unit, saving again meanwhile
+
+        moved.Back();
+        ASSERT_EQ(reopened->RestoreStateFromFile(again), noErr);
+        reopened->SendMIDI(0x90, 60, 127, 0);
+        EXPECT_GT(BusEnergy(Pull(*reopened), 0), 0);
+        EXPECT_EQ(ChunkOf(*reopened), saved);
+    }
+}
+
 }  // namespace

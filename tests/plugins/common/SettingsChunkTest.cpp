@@ -18,7 +18,7 @@
 
 namespace {
 
-std::vector<UInt8> Write(const std::vector<DorvuVSTProgram>& programs, const SettingsChunkTexts& texts) {
+std::vector<UInt8> Write(std::vector<DorvuVSTProgram> programs, const SettingsChunkTexts& texts) {
     Handle h = WriteSettingsChunk(programs.data(), programs.size(), texts);
     if (h == nullptr) return {};
     std::vector<UInt8> bytes(reinterpret_cast<UInt8*>(*h), reinterpret_cast<UInt8*>(*h) + GetHandleSize(h));
@@ -240,11 +240,20 @@ TEST_F(SettingsChunk, AMissingFileGoesToTheSearchAndABrokenAliasIsReported) {
     EXPECT_EQ(gSearches, 1);
     EXPECT_EQ(std::memcmp(&read.fileSpec, &gSearchAnswer, sizeof(FSSpec)), 0);
 
-    gSearchAnswer = FSSpec{};  // the user finds nothing: the file stays as it was
+    // The user finds nothing: no file to play, but the record keeps the
+    // chunk's reference and writes it again byte for byte, also over a file
+    // it had before.
+    gSearchAnswer = FSSpec{};
     DorvuVSTProgram kept;
-    kept.fileSpec = Spec("Elsewhere");
+    kept.SetFile(Spec("Elsewhere"));
     ReadSettingsChunk(bytes.data(), SInt32(bytes.size()), &kept, 1, kAUSettingsTexts, ScriptedSearch);
-    EXPECT_EQ(std::memcmp(&kept.fileSpec, &read.fileSpec, sizeof(FSSpec)), 0);
+    EXPECT_FALSE(kept.HasFile());
+    EXPECT_TRUE(kept.HasMissingFile());
+    Str63 name;
+    kept.ReferencedName(name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Moved");
+    EXPECT_EQ(Write({kept}, kAUSettingsTexts), bytes);
+    EXPECT_TRUE(Messages().empty());
 
     std::vector<UInt8> broken = bytes;
     std::fill(broken.begin() + 2 + 8, broken.begin() + 2 + GetAliasSizeFromPtr(bytes.data() + 2), 0xEE);
@@ -253,6 +262,7 @@ TEST_F(SettingsChunk, AMissingFileGoesToTheSearchAndABrokenAliasIsReported) {
     EXPECT_EQ(ReadSettingsChunk(broken.data(), SInt32(broken.size()), &other, 1, kAUSettingsTexts, ScriptedSearch),
               SInt32(broken.size()));
     EXPECT_FALSE(other.HasFile());
+    EXPECT_EQ(Write({other}, kAUSettingsTexts), broken);  // a damaged reference is not lost either
     EXPECT_EQ(Messages(), std::vector<std::string>{"Error locating Dorvu instrument. Please reselect the Dorvu "
                                                    "instrument in the Dorvu AU window."});
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -130,6 +131,29 @@ TEST_F(VstEditor, SelectLoadsTheChosenFileAndShowsItsName) {
     Click(editor->SelectButton());
     EXPECT_EQ(effect->Engine().ready.load(), 1);
     EXPECT_EQ(editor->NameDisplay()->getText(), "Sine.drin");
+}
+
+// A file the song names but that is not there is shown as missing when the
+// editor opens; once it is back, Reload finds and loads it.
+TEST_F(VstEditor, AMissingFileIsShownAndReloadFindsItOnceItIsBack) {
+    const std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts);
+    for (const plugtest::AwayCase& away : plugtest::AwayCases(files)) {
+        SCOPED_TRACE(away.what);
+        plugtest::StMovedAway moved(away.path);
+        host.ScriptCancel();  // the user's search finds nothing
+        std::vector<UInt8> given = chunk;
+        effect->setChunk(given.data(), VstInt32(given.size()));
+        Open();
+        const std::string name = std::filesystem::path(away.path).filename() == "sine.wav" ? "sine.wav" : "Sine.drin";
+        EXPECT_EQ(editor->NameDisplay()->getText(), "Missing: " + name);
+        EXPECT_EQ(effect->Engine().ready.load(), 0);
+
+        moved.Back();
+        Click(editor->ReloadButton());
+        EXPECT_EQ(editor->NameDisplay()->getText(), "Sine.drin");
+        EXPECT_EQ(effect->Engine().ready.load(), 1);
+        effect->dispatcher(effEditClose, 0, 0, nullptr, 0);
+    }
 }
 
 TEST_F(VstEditor, ClearEmptiesTheNameAndReloadLoadsAgain) {

@@ -4,6 +4,8 @@
 // through the unit's properties, and its texts follow property 64001.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 
 #include "platform/ausdk/ComponentEntryPoint.h"
@@ -12,6 +14,7 @@
 #include "plugins/au/DorvuAUBundle.h"
 #include "plugins/au/DorvuAUView.h"
 #include "tests/hosts/au/AuHost.h"
+#include "tests/plugins/AuState.h"
 #include "tests/plugins/PluginFixtures.h"
 
 namespace {
@@ -128,6 +131,28 @@ TEST_F(AuView, SelectClearAndReloadGoThroughTheUnitsProperties) {
     EXPECT_EQ(FileName(), "");
     EXPECT_FALSE(EngineReady());
     EXPECT_EQ(view->PolyphonyText()->GetText(), "64");
+}
+
+// A file the unit's state names but that is not there is shown as missing;
+// once it is back, Reload finds and loads it.
+TEST_F(AuView, AMissingFileIsShownAndReloadFindsItOnceItIsBack) {
+    CFMutableDictionaryRef state =
+        plugtest::StateWithChunk(plugtest::Fixtures::Chunk({files.instrument}, kAUSettingsTexts));
+    for (const plugtest::AwayCase& away : plugtest::AwayCases(files)) {
+        SCOPED_TRACE(away.what);
+        plugtest::StMovedAway moved(away.path);
+        host.ScriptCancel();  // the user's search finds nothing
+        ASSERT_EQ(unit->RestoreState(state), noErr);
+        const std::string name = std::filesystem::path(away.path).filename() == "sine.wav" ? "sine.wav" : "Sine.drin";
+        EXPECT_EQ(FileName(), "Missing: " + name);
+        EXPECT_FALSE(EngineReady());
+
+        moved.Back();
+        Click(Control(kReload));
+        EXPECT_EQ(FileName(), "Sine.drin");
+        EXPECT_TRUE(EngineReady());
+    }
+    CFRelease(state);
 }
 
 TEST(AuViewComponent, TheModuleExportsTheViewWithTheUnit) {

@@ -198,11 +198,45 @@ TEST_F(DorvuVSTHosted, TheSameEventsTwiceGiveTheSameBits) {
     }
 }
 
-TEST_F(DorvuVSTHosted, AnUnreadableProgramFileIsForgottenAndSilent) {
+// The song keeps the program's file: it loads again once it can be read.
+TEST_F(DorvuVSTHosted, AnUnreadableProgramFileIsKeptAndSilent) {
     Play(*plugin, files.broken);
     Outputs out = Block(*plugin, {{0, 0x90, 60, 127}}, 512);
     for (const auto& channel : out) EXPECT_EQ(Energy(channel), 0);
-    EXPECT_EQ(plugin->GetChunk().size(), 961u);  // program 0 lost its file
+    const std::vector<unsigned char> chunk = plugin->GetChunk();
+    std::vector<DorvuVSTProgram> read(32);
+    ReadSettingsChunk(chunk.data(), SInt32(chunk.size()), read.data(), 32, kVSTSettingsTexts, nullptr);
+    EXPECT_EQ(plugtest::FileNameOf(read[0]), "Broken.drin");
+}
+
+// A song whose files are away while it is reopened and saved keeps its
+// instrument: the plug-in says on the host's console what it did not find,
+// stays silent, and saves the state it was given; once the files are back,
+// that state loads and plays, and the plug-in saves it unchanged.
+TEST_F(DorvuVSTHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
+    for (const plugtest::AwayCase& away : plugtest::AwayCases(files)) {
+        SCOPED_TRACE(away.what);
+        auto first = Start();
+        Play(*first, files.instrument);
+        const std::vector<unsigned char> saved = first->GetChunk();
+        ASSERT_GT(saved.size(), 961u);
+
+        plugtest::StMovedAway moved(away.path);
+        auto reopened = Start();
+        {
+            plugtest::StCapturedConsole console;
+            EXPECT_EQ(reopened->SetChunk(saved), VstIntPtr(saved.size()));
+            EXPECT_NE(console.Text().find("Please find the file:"), std::string::npos) << console.Text();
+        }
+        for (const auto& channel : Block(*reopened, {{0, 0x90, 60, 127}}, 512)) EXPECT_EQ(Energy(channel), 0);
+        EXPECT_EQ(reopened->GetChunk(), saved);
+        EXPECT_EQ(first->GetChunk(), saved);  // the first instance, saving again meanwhile
+
+        moved.Back();
+        EXPECT_EQ(reopened->SetChunk(saved), VstIntPtr(saved.size()));
+        EXPECT_GT(Energy(Block(*reopened, {{0, 0x90, 60, 127}}, 512)[0]), 0);
+        EXPECT_EQ(reopened->GetChunk(), saved);
+    }
 }
 
 }  // namespace
