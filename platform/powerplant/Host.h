@@ -134,12 +134,14 @@ struct MenuItemSpec {
     char keyEquivalent = 0;  // with the command key (Ctrl)
     bool enabled = true;
     bool checked = false;
+    SInt16 submenuID = 0;  // not 0: the item opens the submenu of this ID
 };
 
 struct MenuSpec {
     SInt16 menuID = 0;
     std::string title;
     bool enabled = true;  // the whole menu (its title's status)
+    bool submenu = false;  // shown only under the item that names it, not in the bar
     std::vector<MenuItemSpec> items;  // item n is items[n - 1]
 };
 
@@ -209,6 +211,10 @@ struct PrintRequest {
     SInt16 firstPage = 1;
     SInt16 lastPage = 9999;
     bool showDialog = true;
+    // The size of what a page draws, in pixels; a host whose paper is
+    // smaller scales the pages down to fit (0: drawn as it is).
+    SInt16 pageWidth = 0;
+    SInt16 pageHeight = 0;
 };
 
 // ---------------------------------------------------------------------------

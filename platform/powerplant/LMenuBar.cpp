@@ -7,6 +7,7 @@
 #include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDeferred.h"
+#include "platform/powerplant/UHandlerErrors.h"
 
 namespace {
 LMenuBar* gMenuBar = nullptr;
@@ -43,17 +44,33 @@ void LMenu::InsertCommand(const std::string& text, CommandT command, SInt16 afte
     item.text = text;
     item.command = command;
     item.keyEquivalent = key;
+    InsertItem(std::move(item), afterItem);
+}
+
+void LMenu::InsertSubmenu(const std::string& text, SInt16 submenuID, SInt16 afterItem) {
+    PP::MenuItemSpec item;
+    item.text = text;
+    item.submenuID = submenuID;
+    InsertItem(std::move(item), afterItem);
+}
+
+void LMenu::InsertItem(PP::MenuItemSpec item, SInt16 afterItem) {
     auto& items = mSpec.items;
     const std::size_t at = afterItem < 0 ? items.size() : std::min<std::size_t>(afterItem, items.size());
-    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
+    mOwnTexts.insert(mOwnTexts.begin() + static_cast<std::ptrdiff_t>(at), item.text);
+    items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
 }
 
 void LMenu::RemoveItem(SInt16 item) {
-    if (item >= 1 && item <= CountItems()) mSpec.items.erase(mSpec.items.begin() + (item - 1));
+    if (item < 1 || item > CountItems()) return;
+    mSpec.items.erase(mSpec.items.begin() + (item - 1));
+    mOwnTexts.erase(mOwnTexts.begin() + (item - 1));
 }
 
 void LMenu::SetItemText(SInt16 item, const std::string& text) {
-    if (item >= 1 && item <= CountItems()) mSpec.items[item - 1].text = text;
+    if (item < 1 || item > CountItems()) return;
+    mSpec.items[item - 1].text = text;
+    mOwnTexts[item - 1] = text;
 }
 
 std::string LMenu::GetItemText(SInt16 item) const {
@@ -100,7 +117,7 @@ class LMenuBar::Bridge final : public PP::MenuClient {
 public:
     explicit Bridge(LMenuBar& bar) : mBar(bar) {}
     std::vector<PP::MenuSpec> CurrentMenus() override {
-        mBar.UpdateMenus();
+        PP::RunContained([this] { mBar.UpdateMenus(); });  // else the menus show their last states
         std::vector<PP::MenuSpec> specs;
         for (const auto& menu : mBar.mMenus) specs.push_back(menu->Spec());
         return specs;
@@ -127,7 +144,8 @@ LMenuBar::~LMenuBar() {
 
 LMenuBar* LMenuBar::GetCurrentMenuBar() { return gMenuBar; }
 
-LMenu* LMenuBar::InstallMenu(std::unique_ptr<LMenu> menu) {
+LMenu* LMenuBar::InstallMenu(std::unique_ptr<LMenu> menu, bool asSubmenu) {
+    menu->Spec().submenu = asSubmenu;
     mMenus.push_back(std::move(menu));
     Changed();
     return mMenus.back().get();
@@ -147,21 +165,34 @@ LMenu* LMenuBar::FetchMenu(SInt16 menuID) const {
 
 void LMenuBar::Changed() { PP::GetHost().MenusChanged(); }
 
+void LMenu::UpdateItems() {
+    // The title first: its status may rebuild the items (a window list).
+    mSpec.enabled = StatusOf(SyntheticCommandFor(mSpec.menuID, 0)).enabled;
+    for (SInt16 i = 1; i <= CountItems(); ++i) {
+        auto& item = mSpec.items[i - 1];
+        if (item.text == "-" || item.submenuID != 0) {
+            item.enabled = false;  // a submenu's item follows its items (UpdateMenus)
+            continue;
+        }
+        const ItemStatus status = StatusOf(CommandFromIndex(i));
+        item.enabled = status.enabled;
+        item.checked = status.usesMark && status.mark != noMark;
+        if (status.name[0] > 0)
+            item.text.assign(reinterpret_cast<const char*>(status.name + 1), status.name[0]);
+        else
+            item.text = mOwnTexts[i - 1];
+    }
+}
+
 void LMenuBar::UpdateMenus() {
     PP::StDispatchScope scope;
+    for (const auto& menu : mMenus) menu->UpdateItems();
     for (const auto& menu : mMenus) {
-        // The title first: its status may rebuild the items (a window list).
-        menu->Spec().enabled = StatusOf(SyntheticCommandFor(menu->GetMenuID(), 0)).enabled;
-        for (SInt16 i = 1; i <= menu->CountItems(); ++i) {
-            auto& item = menu->Spec().items[i - 1];
-            if (item.text == "-") {
-                item.enabled = false;
-                continue;
-            }
-            const ItemStatus status = StatusOf(menu->CommandFromIndex(i));
-            item.enabled = status.enabled;
-            item.checked = status.usesMark && status.mark != noMark;
-            if (status.name[0] > 0) item.text.assign(reinterpret_cast<const char*>(status.name + 1), status.name[0]);
+        for (PP::MenuItemSpec& item : menu->Spec().items) {
+            if (item.submenuID == 0) continue;
+            const LMenu* submenu = FetchMenu(item.submenuID);
+            item.enabled = submenu != nullptr && std::any_of(submenu->Spec().items.begin(), submenu->Spec().items.end(),
+                                                             [](const PP::MenuItemSpec& i) { return i.enabled; });
         }
     }
 }
@@ -178,10 +209,29 @@ bool LMenuBar::ChooseItem(SInt16 menuID, SInt16 item) {
     return ProcessCommandIfEnabled(menu->CommandFromIndex(item));
 }
 
+std::string LMenuBar::CommandName(CommandT command) const {
+    for (const auto& menu : mMenus) {
+        const SInt16 item = menu->IndexFromCommand(command);
+        if (item == 0) continue;
+        std::string text = menu->GetItemText(item);
+        const std::string ellipsis = "\u2026";
+        if (text.size() >= ellipsis.size() && text.compare(text.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+            text.resize(text.size() - ellipsis.size());
+        return text;
+    }
+    return {};
+}
+
 bool ProcessCommandIfEnabled(CommandT command, void* param) {
     if (command == cmd_Nothing) return false;
     PP::StDispatchScope scope;
-    if (!StatusOf(command).enabled) return false;
-    LCommander* target = CommandTarget();
-    return target && target->ProcessCommand(command, param);
+    bool handled = false;
+    const bool ran = PP::RunContained(
+        [&] {
+            if (!StatusOf(command).enabled) return;
+            LCommander* target = CommandTarget();
+            handled = target && target->ProcessCommand(command, param);
+        },
+        gMenuBar != nullptr ? gMenuBar->CommandName(command) : std::string());
+    return handled || !ran;  // a command that failed was taken all the same
 }

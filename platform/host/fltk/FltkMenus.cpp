@@ -4,6 +4,7 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Item.H>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,19 +18,31 @@ namespace fltkhost {
 namespace {
 
 // An FLTK menu (item array) over the framework's menus. Separators ("-")
-// become dividers under the item before them; `numbers` keeps the framework
-// item number of each FLTK item.
+// become dividers under the item before them; each item's data keeps its
+// framework menu ID and item number. An item that opens a submenu holds that
+// submenu's items, found among `all` (the bar's menus; none for a popup).
 class MenuArray {
 public:
-    void AddMenu(const PP::MenuSpec& menu, bool asSubmenu, Fl_Callback* callback) {
+    void AddMenu(const PP::MenuSpec& menu, bool asSubmenu, Fl_Callback* callback,
+                 const std::vector<PP::MenuSpec>& all = {}) {
         if (asSubmenu) Push(menu.title, 0, FL_SUBMENU, nullptr, 0);
+        std::size_t last = kNone;  // this level's last item, for a divider under it
         for (std::size_t i = 0; i < menu.items.size(); ++i) {
             const PP::MenuItemSpec& item = menu.items[i];
             if (item.text == "-") {
-                if (!mItems.empty() && mItems.back().text != nullptr) mItems.back().flags |= FL_MENU_DIVIDER;
+                if (last != kNone) mItems[last].flags |= FL_MENU_DIVIDER;
                 continue;
             }
             int flags = item.enabled ? 0 : FL_MENU_INACTIVE;
+            last = mItems.size();
+            if (item.submenuID != 0) {
+                const auto sub = std::find_if(all.begin(), all.end(),
+                                              [&](const PP::MenuSpec& m) { return m.menuID == item.submenuID; });
+                if (sub == all.end()) continue;
+                Push(item.text, 0, flags | FL_SUBMENU, nullptr, 0);
+                AddMenu(*sub, false, callback, all);
+                continue;
+            }
             if (item.checked) flags |= FL_MENU_TOGGLE | FL_MENU_VALUE;
             const int shortcut = item.keyEquivalent ? FL_COMMAND | (item.keyEquivalent | 0x20) : 0;
             const auto number = static_cast<SInt16>(i + 1);
@@ -56,6 +69,8 @@ private:
         mItems.push_back(item);
     }
 
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     std::deque<std::string> mLabels;  // stable addresses for the item texts
     std::vector<Fl_Menu_Item> mItems;
 };
@@ -75,8 +90,11 @@ public:
 
     void Rebuild() {
         mArray = std::make_unique<MenuArray>();
-        if (PP::MenuClient* client = mHost.MenuClient())
-            for (const PP::MenuSpec& menu : client->CurrentMenus()) mArray->AddMenu(menu, true, &Chosen);
+        if (PP::MenuClient* client = mHost.MenuClient()) {
+            const std::vector<PP::MenuSpec> menus = client->CurrentMenus();
+            for (const PP::MenuSpec& menu : menus)
+                if (!menu.submenu) mArray->AddMenu(menu, true, &Chosen, menus);
+        }
         mArray->End();
         menu(mArray->Items());
         redraw();

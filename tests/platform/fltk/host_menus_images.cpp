@@ -3,11 +3,15 @@
 // drawn through the port.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/x.H>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/host/fltk/FltkWindow.h"
 #include "tests/platform/fltk/xvfb_session.h"
@@ -51,13 +55,24 @@ public:
         edit.menuID = 129;
         edit.title = "Edit";
         edit.items = {item("Copy", 13, 'c'), item("Paste", 14, 'v', false)};
-        return {file, edit};
+        if (!withSubmenu) return {file, edit};
+        // Edit > Sort By, a submenu whose first item is disabled.
+        PP::MenuItemSpec sortBy = item("Sort By", 0, 0);
+        sortBy.submenuID = 140;
+        edit.items.push_back(sortBy);
+        PP::MenuSpec sort;
+        sort.menuID = 140;
+        sort.title = "Sort By";
+        sort.submenu = true;
+        sort.items = {item("Name", 1336, 0, false), item("Channel", 1337, 0), item("Output", 1338, 0)};
+        return {file, edit, sort};
     }
     void MenuChosen(SInt16 menuID, SInt16 item, PP::HostWindowClient* window) override {
         chosenMenu = menuID;
         chosenItem = item;
         chosenWindow = window;
     }
+    bool withSubmenu = false;
     int asked = 0;
     SInt16 chosenMenu = 0, chosenItem = 0;
     PP::HostWindowClient* chosenWindow = nullptr;
@@ -123,6 +138,63 @@ TEST(FltkHostMenusImages, MenuBarAsksBeforeOpeningAndReportsTheChoice) {
     EXPECT_EQ(menus.chosenMenu, 129);
     EXPECT_EQ(menus.chosenItem, 1);
     EXPECT_EQ(menus.chosenWindow, &client);
+    PP::GetHost().SetMenuClient(nullptr);
+}
+
+// The menu windows FLTK shows: the bar's open title, then one per open menu level.
+int OpenMenuWindows() {
+    int count = 0;
+    for (Fl_Window* w = Fl::first_window(); w != nullptr; w = Fl::next_window(w))
+        if (w->menu_window() && w->shown()) ++count;
+    return count;
+}
+
+// The titles of a window's menu bar.
+std::vector<std::string> BarTitles(Fl_Window& window) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < window.children(); ++i)
+        if (auto* bar = dynamic_cast<Fl_Menu_Bar*>(window.child(i)))
+            for (const Fl_Menu_Item* m = bar->menu(); m != nullptr && m->text != nullptr; m = m->next())
+                titles.emplace_back(m->text);
+    return titles;
+}
+
+// Inside the menu's own loop: once a submenu shows (a third menu window),
+// goes into it and chooses its first enabled item.
+void ChooseInSubmenuOnceShown(void*) {
+    if (OpenMenuWindows() < 3) {
+        Fl::repeat_timeout(0.02, &ChooseInSubmenuOnceShown);
+        return;
+    }
+    xvfb::Xdotool({"key", "Right", "Return"});
+}
+
+TEST(FltkHostMenusImages, AnItemOpensItsSubmenuWhichIsNotATitleOfTheBar) {
+    ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
+    Menus menus;
+    menus.withSubmenu = true;
+    PP::GetHost().SetMenuClient(&menus);
+    ImageClient client;
+    PP::WindowSpec spec;
+    spec.bounds = kBounds;
+    spec.hasMenuBar = true;
+    auto window = PP::GetHost().NewWindow(client, spec);
+    window->Show();
+    auto& native = static_cast<fltkhost::FltkWindow&>(*window).NativeWindow();
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
+    xvfb::FocusNativeWindow(fl_xid(&native));
+    EXPECT_EQ(BarTitles(native), (std::vector<std::string>{"File", "Edit"}));
+    // Edit, down past Copy and the disabled Paste to Sort By, whose submenu
+    // opens; into it (its disabled first item is passed over), Return.
+    xvfb::ModalScript script([&](Fl_Window&) {
+        xvfb::Xdotool({"key", "Down", "Down"});
+        Fl::add_timeout(0.02, &ChooseInSubmenuOnceShown);
+    });
+    xvfb::Xdotool({"mousemove", std::to_string(kBounds.left + 60), std::to_string(kBounds.top - 12), "click", "1"});
+    EXPECT_TRUE(xvfb::RunUntil([&] { return menus.chosenMenu != 0; }));
+    EXPECT_EQ(menus.chosenMenu, 140);
+    EXPECT_EQ(menus.chosenItem, 2);
+    Fl::remove_timeout(&ChooseInSubmenuOnceShown);
     PP::GetHost().SetMenuClient(nullptr);
 }
 

@@ -1,4 +1,5 @@
 // The contract the windows rely on.
+#include <cstring>
 #include <memory>
 
 #include "FrameworkFixture.h"
@@ -232,6 +233,59 @@ TEST_F(ContractTest, MenusAskTheTargetChainBeforeOpeningAndDispatchToIt) {
     EXPECT_TRUE(IsSyntheticCommand(top.commands[0], menuID, item));
     EXPECT_EQ(menuID, 130);
     EXPECT_EQ(item, 2);
+}
+
+TEST_F(ContractTest, ASubmenuItemFollowsItsItemsAndNamesComeFromTheStatusWhileGiven) {
+    LMenuBar bar;
+    auto* edit = bar.InstallMenu(std::make_unique<LMenu>(130, "Edit"));
+    edit->InsertCommand("Copy", cmd_Copy);
+    edit->InsertSubmenu("Sort By", 140);
+    auto* sort = bar.InstallMenu(std::make_unique<LMenu>(140, "Sort By"), true);
+    sort->InsertCommand("Column 1", 1336);
+    sort->InsertCommand("Column 2", 1337, -1, 'J');
+    LWindow* window = NewWindow("doc");
+    window->Show();
+    struct Table : LCommander {
+        using LCommander::LCommander;
+        bool second = true;  // column 2 exists, named "Channel"
+        std::vector<CommandT> obeyed;
+        void FindCommandStatus(CommandT c, Boolean& on, Boolean& m, UInt16& k, Str255 n) override {
+            if (c != 1336 && c != 1337) return LCommander::FindCommandStatus(c, on, m, k, n);
+            on = c == 1337 && second;
+            if (on) std::memcpy(n, "Channel"_p, "Channel"_p[0] + 1);
+        }
+        bool ObeyCommand(CommandT c, void* p) override {
+            if (c != 1336 && c != 1337) return LCommander::ObeyCommand(c, p);
+            obeyed.push_back(c);
+            return true;
+        }
+    };
+    auto* table = new Table(window);
+    LCommander::SwitchTarget(table);
+    const auto find = [](const std::vector<PP::MenuSpec>& menus, SInt16 id) {
+        for (const PP::MenuSpec& m : menus)
+            if (m.menuID == id) return m;
+        return PP::MenuSpec{};
+    };
+
+    auto menus = host.OpenMenus();
+    EXPECT_TRUE(find(menus, 140).submenu);
+    EXPECT_FALSE(find(menus, 130).submenu);
+    EXPECT_EQ(find(menus, 130).items[1].submenuID, 140);
+    EXPECT_TRUE(find(menus, 130).items[1].enabled);  // one of its items is
+    EXPECT_FALSE(find(menus, 140).items[0].enabled);
+    EXPECT_EQ(find(menus, 140).items[1].text, "Channel");
+
+    host.ChooseMenuItem(140, 2);
+    host.Key('j', cmdKey);  // key equivalents of submenu items work as any other
+    EXPECT_EQ(table->obeyed, (std::vector<CommandT>{1337, 1337}));
+
+    table->second = false;
+    menus = host.OpenMenus();
+    EXPECT_FALSE(find(menus, 130).items[1].enabled);  // none of its items is
+    EXPECT_EQ(find(menus, 140).items[1].text, "Column 2");  // its own text again
+    host.ChooseMenuItem(140, 2);
+    EXPECT_EQ(table->obeyed.size(), 2u);
 }
 
 }  // namespace
