@@ -48,7 +48,7 @@ DRBank::DRBank(CDRE* engine) : DRDoc(), mEngine(engine) { Init(); }
 
 DRBank::DRBank(FSSpec file, CDRE* engine) : DRDoc(), mEngine(engine) {
     Init();
-    if (!OpenFile(file, fsRdPerm)) LException::Throw(1);
+    if (!OpenFile(file, fsRdPerm)) LException::Throw(err_AlreadyReported);
     mReadOnly = true;  // and so never specified: it is only read and loaded
     mIsSpecified = false;
 }

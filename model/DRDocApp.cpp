@@ -73,14 +73,37 @@ bool DRDoc::AttemptQuitSelf(SInt32 saveOption) {
 }
 
 void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
-    delete mFile;
-    mFile = new LFile(spec);
-    mFile->CreateNewFile(FourCC("Drvu"), fileType == kAnyType ? GetFileType() : fileType, 0);
-    mFile->OpenDataFork(fsRdWrPerm);
-    mFile->CloseResourceFork();
-    mFile->OpenResourceFork(fsRdWrPerm);
+    // The document keeps its file until the new one is made and written: a
+    // file that cannot be created (a folder that may not be written) or
+    // written leaves the document as it was, with its old file.
+    auto file = std::make_unique<LFile>(spec);
+    file->CreateNewFile(FourCC("Drvu"), fileType == kAnyType ? GetFileType() : fileType, 0);
+    try {
+        file->OpenDataFork(fsRdWrPerm);
+        file->CloseResourceFork();
+        file->OpenResourceFork(fsRdWrPerm);
+    } catch (...) {
+        file.reset();
+        FSpDelete(&spec);
+        throw;
+    }
+    std::unique_ptr<LFile> old(mFile);
+    const Boolean wasReadOnly = mReadOnly;
+    const bool wasModified = IsModified();
+    mFile = file.release();
     mReadOnly = false;  // a file of its own, written by this program
+    SetModified(true);  // DoSave clears it once the file is written
     DoSave();
+    if (IsModified()) {
+        // Not written (DoSave has said why): back to the old file.
+        delete mFile;
+        FSpDelete(&spec);
+        mFile = old.release();
+        mReadOnly = wasReadOnly;
+        SetModified(wasModified);
+        LException::Throw(err_AlreadyReported);
+    }
+    old.reset();  // closes the old file's forks
     if (mView != nullptr) {
         mView->SetTitle(spec.name);
         mView->KeepPositionIn(mFile);

@@ -22,6 +22,8 @@ private:
 };
 
 constexpr SInt32 err_NilPointer = 0x6E696C50;  // 'nilP'
+// Thrown after the thrower has shown its own message: nobody shows another.
+constexpr SInt32 err_AlreadyReported = 1;
 
 #define ThrowIfOSErr_(err)                                   \
     do {                                                     \

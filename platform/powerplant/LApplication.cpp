@@ -3,6 +3,7 @@
 #include "platform/powerplant/LMenuBar.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDeferred.h"
+#include "platform/powerplant/UHandlerErrors.h"
 
 namespace {
 LApplication* gApplication = nullptr;
@@ -27,10 +28,11 @@ void LApplication::SetMenuBar(std::unique_ptr<LMenuBar> bar) { mMenuBar = std::m
 void LApplication::Run() {
     Initialize();
     if (!mMenuBar) MakeMenuBar();
-    if (mState == programState_StartingUp) StartUp();
+    if (mState == programState_StartingUp) PP::RunContained([this] { StartUp(); });
     if (mState == programState_StartingUp) mState = programState_ProcessingEvents;
     if (GetTarget() == nullptr) SwitchTarget(this);
-    while (mState != programState_Quitting) ProcessNextEvent();
+    // The handlers contain their own errors; this is the last stop for the rest.
+    while (mState != programState_Quitting) PP::RunContained([this] { ProcessNextEvent(); });
 }
 
 void LApplication::ProcessNextEvent() {

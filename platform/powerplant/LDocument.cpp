@@ -45,7 +45,7 @@ bool LDocument::SaveChangesFirst(bool quitting) {
         case answer_Save: {
             if (mIsSpecified) {
                 DoSave();
-                return true;
+                return !mIsModified;  // a save that failed (and said so) keeps the document
             }
             FSSpec spec;
             return AskSaveAs(spec, false);

@@ -9,6 +9,7 @@
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDeferred.h"
 #include "platform/powerplant/UDesktop.h"
+#include "platform/powerplant/UHandlerErrors.h"
 
 namespace {
 LEventDispatcher* gCurrent = nullptr;
@@ -43,16 +44,18 @@ int LEventDispatcher::DispatchQueuedEvents() {
 
 void LEventDispatcher::DispatchEvent(const EventRecord& event) {
     PP::StDispatchScope scope;
-    switch (event.what) {
-        case mouseDown: EventMouseDown(event); break;
-        case mouseUp: EventMouseUp(event); break;
-        case keyDown: EventKeyDown(event); break;
-        case autoKey: EventAutoKey(event); break;
-        case keyUp: EventKeyUp(event); break;
-        case osEvt: EventMouseMoved(event); break;
-        case nullEvent: UseIdleTime(event); break;
-        default: break;
-    }
+    PP::RunContained([&] {
+        switch (event.what) {
+            case mouseDown: EventMouseDown(event); break;
+            case mouseUp: EventMouseUp(event); break;
+            case keyDown: EventKeyDown(event); break;
+            case autoKey: EventAutoKey(event); break;
+            case keyUp: EventKeyUp(event); break;
+            case osEvt: EventMouseMoved(event); break;
+            case nullEvent: UseIdleTime(event); break;
+            default: break;
+        }
+    });
 }
 
 LWindow* LEventDispatcher::WindowOfEvent(const EventRecord& event) {

@@ -3,7 +3,8 @@
 // is released), keys to the target commander (command-key equivalents first
 // to the menu bar), key-ups to EventKeyUp. Every dispatch runs inside a
 // StDispatchScope, so windows and panes closed by their own handlers are
-// deleted after the handler returns.
+// deleted after the handler returns; an error a handler throws is shown and
+// goes no further (UHandlerErrors.h).
 #pragma once
 
 #include "platform/powerplant/Events.h"

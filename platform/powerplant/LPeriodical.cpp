@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/powerplant/UHandlerErrors.h"
+
 namespace {
 
 // Stopped tasks are nulled in place while a pass runs and swept afterwards,
@@ -24,7 +26,7 @@ struct Queue {
         ++passes;
         const std::size_t count = tasks.size();  // tasks started during the pass wait for the next
         for (std::size_t i = 0; i < count && i < tasks.size(); ++i)
-            if (tasks[i]) tasks[i]->SpendTime(event);
+            if (LPeriodical* task = tasks[i]) PP::RunContained([&] { task->SpendTime(event); });
         if (--passes == 0) Sweep();
     }
 };

@@ -8,6 +8,7 @@
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/UDeferred.h"
 #include "platform/powerplant/UDesktop.h"
+#include "platform/powerplant/UHandlerErrors.h"
 #include "platform/powerplant/UReanimator.h"
 
 namespace {
@@ -32,17 +33,37 @@ SInt16 Height(const Rect& r) { return static_cast<SInt16>(r.bottom - r.top); }
 
 }  // namespace
 
-// The window's side of its native window: host callbacks come in here.
+// The window's side of its native window: host callbacks come in here, each
+// a handler of its own (an error it throws is shown and goes no further).
 class LWindow::NativeLink final : public PP::HostWindowClient {
 public:
     explicit NativeLink(LWindow& window) : mWindow(window) {}
-    void DrawContent(PP::PortDevice& device, const QDRegion& area) override { mWindow.DrawInto(device, area); }
+    void DrawContent(PP::PortDevice& device, const QDRegion& area) override {
+        PP::RunContained([&] { mWindow.DrawInto(device, area); });
+    }
     void CloseRequested() override {
         PP::StDispatchScope scope;
-        mWindow.ClickInGoAway(EventRecord{});
+        PP::RunContained([this] { mWindow.ClickInGoAway(EventRecord{}); });
     }
     void BoundsChangedByUser(const Rect& bounds) override {
         PP::StDispatchScope scope;
+        PP::RunContained([&] { AdaptToBounds(bounds); });
+    }
+    void FocusChanged(bool focused) override {
+        PP::StDispatchScope scope;
+        PP::RunContained([&] {
+            if (focused && UDesktop::FetchTopModal() == nullptr && !mWindow.IsActive()) mWindow.Select();
+        });
+    }
+    bool DropReceived(const std::vector<DropItem>& items, Point where) override {
+        PP::StDispatchScope scope;
+        bool accepted = false;
+        PP::RunContained([&] { accepted = mWindow.ReceiveExternalDrop(items, where); });
+        return accepted;
+    }
+
+private:
+    void AdaptToBounds(const Rect& bounds) {
         mWindow.mGlobalBounds.left = bounds.left;  // keep the native bounds; only adapt the panes
         mWindow.mGlobalBounds.top = bounds.top;
         if (Width(bounds) != Width(mWindow.mGlobalBounds) || Height(bounds) != Height(mWindow.mGlobalBounds)) {
@@ -52,16 +73,7 @@ public:
         }
         mWindow.mGlobalBounds = bounds;
     }
-    void FocusChanged(bool focused) override {
-        PP::StDispatchScope scope;
-        if (focused && UDesktop::FetchTopModal() == nullptr && !mWindow.IsActive()) mWindow.Select();
-    }
-    bool DropReceived(const std::vector<DropItem>& items, Point where) override {
-        PP::StDispatchScope scope;
-        return mWindow.ReceiveExternalDrop(items, where);
-    }
 
-private:
     LWindow& mWindow;
 };
 
