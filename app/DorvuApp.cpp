@@ -62,8 +62,8 @@ DorvuApp::~DorvuApp() {
 void DorvuApp::RegisterClasses() {
     UEnvironment::InitEnvironment();
     RegisterAppResources();
-    RegisterSharedWindowLayouts();
     PP::RegisterFrameworkClasses();
+    RegisterSharedWindows();  // the progress window of loads and imports
     // The window code: its classes, layouts and the makers of the kept windows
     // (RegisterAppWindow) and of the table windows (DRInst and DRBank).
     RegisterEditorWindows();

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "foundation/ResourceHelpers.h"
-#include "foundation/resources/WindowLayouts.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/Resources.h"
@@ -79,7 +78,6 @@ long VisibleArea(const Rect& r, const std::vector<Rect>& screens) {
 // --- Creation ---
 
 LWindow* CStdWindow::CreateWindow(SInt16 resID, LCommander* super) {
-    RegisterSharedWindowLayouts();
     // Only the window this call builds reads the ID: it is put back afterwards,
     // so a window built some other way links no controls by mistake.
     const SInt16 previous = mResID;

@@ -15,6 +15,7 @@
 #include "platform/powerplant/LEditField.h"
 #include "platform/powerplant/LPicture.h"
 #include "platform/powerplant/LPopupButton.h"
+#include "platform/powerplant/LPrintout.h"
 #include "platform/powerplant/LScrollerView.h"
 #include "platform/powerplant/LStdButton.h"
 #include "platform/powerplant/Layout.h"
@@ -64,11 +65,14 @@ std::vector<SLayoutPane> TableBody(const std::vector<ColumnLook>& looks, std::sp
     };
 }
 
+// The instrument table, the wider of the two.
+constexpr SInt16 kInstWindowWidth = 4 + 34 + 170 + 56 + 48 * 7 + 44 + 4 + LScrollerView::kBarWidth;
+
 SLayout MakeInstLayout() {
     const std::vector<ColumnLook> looks = {{"#", 34},     {"Sample", 170}, {"Kind", 56},  {"Low", 48},
                                            {"High", 48},  {"Root", 48},    {"Pan", 44},   {"Vel lo", 48},
                                            {"Vel hi", 48}, {"Group", 48},  {"Level", 48}};
-    const SInt16 width = 4 + 34 + 170 + 56 + 48 * 7 + 44 + 4 + LScrollerView::kBarWidth;
+    const SInt16 width = kInstWindowWidth;
     const SInt16 height = 160;
     std::vector<SLayoutPane> panes = {
         LayoutPane(LCheckBox::class_ID, kTrackCheckBoxPane, 8, 4, 200, 18).Title("Keyboard tracking").Message(1205)};
@@ -89,6 +93,15 @@ SLayout MakeBankLayout() {
                    LayoutWindow(DRBankWindow::class_ID, "Bank", Rect{45, 3, 45 + height, 3 + width})
                        .Resizable(Point{60, width}, Point{32000, width}),
                    TableBody(looks, DRBankWindow::kColumns, width, height, 6));
+}
+
+// The printout of a table (DRDoc::DoPrint): a page as wide as the widest
+// table, whose placeholder (pane 1) takes the table view; a page holds 36
+// rows, and the host scales the page to the paper.
+SLayout MakePrintoutLayout() {
+    constexpr SInt16 kPageHeight = 36 * kRowHeight;
+    return SLayout(1100, LayoutWindow(0, "", Rect{0, 0, kPageHeight, kInstWindowWidth}),
+                   {LayoutPane(LPlaceHolder::class_ID, 1, 0, 0, kInstWindowWidth, kPageHeight)});
 }
 
 SLayout OneStringDialog(ResIDT id, const char* title, const char* prompt) {
@@ -134,6 +147,7 @@ void RegisterTableLayouts() {
     static const SLayout kFirstKey = OneStringDialog(1011, "Dropped samples", "Root key of the first sample:");
     static const SLayout kAddRows = OneStringDialog(1012, "Add Rows", "Number of rows to add:");
     static const SLayout kQuickSet = MakeQuickSetLayout();
-    for (const SLayout* layout : {&kInstWindow, &kBankWindow, &kFirstKey, &kAddRows, &kQuickSet})
+    static const SLayout kPrintout = MakePrintoutLayout();
+    for (const SLayout* layout : {&kInstWindow, &kBankWindow, &kFirstKey, &kAddRows, &kQuickSet, &kPrintout})
         ULayouts::Register(*layout);
 }

@@ -4,6 +4,7 @@
 #include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/LCaption.h"
 #include "platform/powerplant/Layout.h"
+#include "platform/powerplant/URegistrar.h"
 
 namespace {
 
@@ -18,10 +19,8 @@ const SLayout kProgressWindow(
 
 }  // namespace
 
-void RegisterSharedWindowLayouts() {
-    static const bool registered = [] {
-        ULayouts::Register(kProgressWindow);
-        return true;
-    }();
-    (void)registered;
+void RegisterSharedWindows() {
+    PP::RegisterFrameworkClasses();
+    RegisterClass_(CProgressWindow);
+    ULayouts::Register(kProgressWindow);
 }

@@ -98,6 +98,8 @@ bool LPrintout::DoPrintJob() {
     request.firstPage = mPrintSpec.GetFirstPage();
     request.lastPage = mPrintSpec.GetLastPage();
     request.showDialog = mPrintSpec.ShowsDialog();
+    request.pageWidth = mFrameSize.width;
+    request.pageHeight = mFrameSize.height;
     std::unique_ptr<PP::PrintJob> job = PP::GetHost().StartPrintJob(request);
     if (!job) return false;
     const SInt16 last = std::min(CountPages(), mPrintSpec.GetLastPage());

@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "foundation/CError.h"
-#include "foundation/CProgressWindow.h"
 #include "foundation/resources/WindowLayouts.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/MacMemory.h"
-#include "platform/powerplant/URegistrar.h"
 #include "plugins/au/DorvuAUBundle.h"
 #include "plugins/common/CBundleResource.h"
 #include "plugins/common/CErrorDialogResource.h"
@@ -61,16 +59,6 @@ FSSpec SpecFromBytes(const UInt8* in) {
     return spec;
 }
 
-void RegisterProgressWindowClasses() {
-    static const bool registered = [] {
-        PP::RegisterFrameworkClasses();
-        RegisterClass_(CProgressWindow);
-        RegisterSharedWindowLayouts();
-        return true;
-    }();
-    (void)registered;
-}
-
 }  // namespace
 
 DorvuAU::DorvuAU(ComponentInstance instance)
@@ -82,7 +70,10 @@ DorvuAU::DorvuAU(ComponentInstance instance)
         Globals()->SetParameter(id, kParameters[id].initial);
     DRDoc::fLastFile.name[0] = 0;
     mEngine->SetSampleRate(static_cast<float>(GetStreamFormat(kAudioUnitScope_Output, 0).mSampleRate));
-    RegisterProgressWindowClasses();
+    // Loads show the progress window; registered once, whichever thread
+    // builds the first instance.
+    static const bool registered = (RegisterSharedWindows(), true);
+    (void)registered;
 }
 
 DorvuAU::~DorvuAU() {

@@ -2,20 +2,19 @@
 #include <gtest/gtest.h>
 
 #include "foundation/CProgressWindow.h"
+#include "foundation/resources/WindowLayouts.h"
 #include "platform/carbon/LException.h"
 #include "platform/host/headless/HeadlessHost.h"
-#include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/LCaption.h"
+#include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/Layout.h"
-#include "platform/powerplant/URegistrar.h"
 
 namespace {
 
 class ProgressWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        PP::RegisterFrameworkClasses();
-        RegisterClass_(CProgressWindow);
+        RegisterSharedWindows();
     }
     PP::HeadlessHost host;
 };

@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "engine/CDRE.h"
-#include "foundation/CProgressWindow.h"
-#include "platform/powerplant/URegistrar.h"
+#include "foundation/resources/WindowLayouts.h"
 
 namespace modeltest {
 
@@ -63,11 +62,9 @@ inline Rendered RenderFrames(CDRE& engine, int frames, const std::function<void(
     return r;
 }
 
-// The loads' progress window, for tests that load with one.
-inline void RegisterProgressWindow() {
-    PP::RegisterFrameworkClasses();
-    RegisterClass_(CProgressWindow);
-}
+// The loads' progress window, for tests that load with one: registered as
+// every deliverable registers it.
+inline void RegisterProgressWindow() { RegisterSharedWindows(); }
 
 // Renders blocks of 32 frames on its own thread until stopped, as an audio
 // output does; beforeBlock(n), when given, runs on that thread before block n.

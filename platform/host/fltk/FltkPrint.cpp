@@ -17,6 +17,8 @@ public:
         const int pages = std::max(1, request.lastPage - request.firstPage + 1);
         int from = 0, to = 0;
         mStarted = mPrinter.start_job(pages, &from, &to) == 0;
+        mPageWidth = request.pageWidth;
+        mPageHeight = request.pageHeight;
         return mStarted;
     }
     ~FltkPrintJob() override {
@@ -29,6 +31,7 @@ public:
     }
     PP::PortDevice* BeginPage() override {
         if (!mStarted || mPrinter.start_page() != 0) return nullptr;
+        FitPageToPaper();
         mPort = std::make_unique<FltkPort>(0, 0);
         return mPort.get();
     }
@@ -38,8 +41,18 @@ public:
     }
 
 private:
+    // A page larger than the paper's printable area is drawn smaller, whole.
+    void FitPageToPaper() {
+        int w = 0, h = 0;
+        if (mPageWidth <= 0 || mPageHeight <= 0 || mPrinter.printable_rect(&w, &h) != 0) return;
+        const float scale = std::min({1.0f, float(w) / float(mPageWidth), float(h) / float(mPageHeight)});
+        if (scale < 1.0f) mPrinter.scale(scale, scale);
+    }
+
     Fl_Printer mPrinter;
     bool mStarted = false;
+    int mPageWidth = 0;
+    int mPageHeight = 0;
     std::unique_ptr<FltkPort> mPort;
 };
 

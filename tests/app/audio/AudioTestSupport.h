@@ -15,12 +15,11 @@
 
 #include "app/AudioOutput.h"
 #include "app/CDorvuPrefs.h"
+#include "app/DorvuApp.h"
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
-#include "foundation/CProgressWindow.h"
 #include "model/DRInst.h"
 #include "platform/host/headless/HeadlessHost.h"
-#include "platform/powerplant/URegistrar.h"
 
 namespace audiotest {
 
@@ -29,8 +28,7 @@ constexpr int kRate = 44100;
 class AppAudioTest : public testing::Test {
 protected:
     void SetUp() override {
-        PP::RegisterFrameworkClasses();
-        RegisterClass_(CProgressWindow);
+        DorvuApp::RegisterClasses();  // the application's windows, the loads' progress window among them
         char pattern[] = "/tmp/dorvu-audio-XXXXXX";
         const char* made = mkdtemp(pattern);
         ASSERT_NE(made, nullptr);

@@ -12,24 +12,20 @@
 #include <vector>
 
 #include "app/CDorvuPrefs.h"
+#include "app/DorvuApp.h"
 #include "app/editors/DRDocWindow.h"
 #include "app/editors/DRInstWindow.h"
-#include "app/editors/TableWindows.h"
-#include "foundation/resources/WindowLayouts.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/UDeferred.h"
-#include "platform/powerplant/URegistrar.h"
 
 class TableFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         host.SetScreens({Rect{0, 0, 1024, 1280}});
-        PP::RegisterFrameworkClasses();
-        RegisterSharedWindowLayouts();
-        RegisterTableWindows();
+        DorvuApp::RegisterClasses();
         gPrefs.c4Midi = 60;
         DRInst::SetMiddleC(60);
         LCommander::SetTopCommander(&top);

@@ -11,14 +11,13 @@
 
 #include "../ModelTestSupport.h"
 #include "SampleCellWriter.h"
-#include "foundation/CProgressWindow.h"
+#include "foundation/resources/WindowLayouts.h"
 #include "model/DRInst.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SampleCellChunks.h"
 #include "model/import/SampleCellImport.h"
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/MacMemory.h"
-#include "platform/powerplant/URegistrar.h"
 
 using namespace modeltest;
 
@@ -27,8 +26,7 @@ namespace {
 class SampleCellImportTest : public ::testing::Test {
 protected:
     SampleCellImportTest() {
-        PP::RegisterFrameworkClasses();
-        RegisterClass_(CProgressWindow);
+        RegisterSharedWindows();  // the import's progress window, as every deliverable registers it
         SampleSpec stereo;
         stereo.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
         stereo.channels = 2;

@@ -14,6 +14,7 @@
 #include "../ModelTestSupport.h"
 #include "SoundFontWriter.h"
 #include "engine/CDRE.h"
+#include "foundation/resources/WindowLayouts.h"
 #include "foundation/samplefiles/CSoundFont.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -21,8 +22,6 @@
 #include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/LDocument.h"
 #include "platform/powerplant/LFile.h"
-#include "platform/powerplant/URegistrar.h"
-#include "foundation/CProgressWindow.h"
 
 using namespace modeltest;
 using namespace sfwriter;
@@ -87,8 +86,7 @@ std::vector<Doc*> OpenDocuments() {
 class SoundFontImportTest : public ::testing::Test {
 protected:
     SoundFontImportTest() {
-        PP::RegisterFrameworkClasses();
-        RegisterClass_(CProgressWindow);
+        RegisterSharedWindows();  // the import's progress window, as every deliverable registers it
     }
     ~SoundFontImportTest() override {
         for (LDocument* doc : std::vector<LDocument*>(LDocument::GetDocumentList())) delete doc;

@@ -13,6 +13,7 @@
 #include "foundation/CError.h"
 #include "foundation/CMessage.h"
 #include "foundation/CProgressWindow.h"
+#include "foundation/resources/WindowLayouts.h"
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/Layout.h"
@@ -183,8 +184,7 @@ TEST_F(DialogsOnX, ClipboardTextRoundTrips) {
 }
 
 TEST_F(DialogsOnX, ProgressWindowDrawsAtOnceWithoutAnEventLoop) {
-    PP::RegisterFrameworkClasses();
-    RegisterClass_(CProgressWindow);
+    RegisterSharedWindows();
     auto* window = dynamic_cast<CProgressWindow*>(CStdWindow::CreateWindow(kProgressWindowLayout, nullptr));
     ASSERT_NE(window, nullptr);
     window->SetMinMax(0, 100);

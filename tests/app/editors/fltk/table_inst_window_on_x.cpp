@@ -9,23 +9,19 @@
 #include <functional>
 
 #include "app/CDorvuPrefs.h"
+#include "app/DorvuApp.h"
 #include "app/editors/DRInstWindow.h"
-#include "app/editors/TableWindows.h"
-#include "foundation/resources/WindowLayouts.h"
 #include "model/DRInst.h"
 #include "platform/host/fltk/FltkWindow.h"
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/UDeferred.h"
-#include "platform/powerplant/URegistrar.h"
 #include "tests/platform/fltk/xvfb_session.h"
 
 namespace {
 
 TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
-    PP::RegisterFrameworkClasses();
-    RegisterSharedWindowLayouts();
-    RegisterTableWindows();
+    DorvuApp::RegisterClasses();
     gPrefs.c4Midi = 60;
     LCommander top;
     LCommander::SetTopCommander(&top);
@@ -108,9 +104,7 @@ int CaptureInk(LWindow* window, const std::string& name) {
 
 TEST(InstWindowOnX, TheBankWindowAndTheQuickSetDialogAreDrawn) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
-    PP::RegisterFrameworkClasses();
-    RegisterSharedWindowLayouts();
-    RegisterTableWindows();
+    DorvuApp::RegisterClasses();
     LCommander top;
     LCommander::SetTopCommander(&top);
 
