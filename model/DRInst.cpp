@@ -4,6 +4,7 @@
 
 #include "foundation/CError.h"
 #include "model/AssignChanged.h"
+#include "model/DRInstNormalise.h"
 #include "platform/carbon/LException.h"
 #if DORVU_APP
 #include "platform/powerplant/LWindow.h"
@@ -37,7 +38,7 @@ DRInst::DRInst(CDRE* engine) : DRDoc(), mEngine(engine) { Init(); }
 
 DRInst::DRInst(FSSpec spec, CDRE* engine) : DRDoc(), mEngine(engine) {
     Init();
-    if (!OpenFile(spec, fsRdPerm)) LException::Throw(1);
+    if (!OpenFile(spec, fsRdPerm)) LException::Throw(err_AlreadyReported);
     mReadOnly = true;
     mIsSpecified = false;  // saving it would ask for a new file
 }
@@ -345,10 +346,12 @@ bool DRInst::ObeyCommand(CommandT command, void* param) {
         case cmd_CurrentInstActive:
         case cmd_CurrentInstInactive:
         case cmd_QuickSet:
-        case cmd_NormaliseLevels:
-            // The application owns the current instrument, the quick-set dialog and
-            // level normalising: it gets the instrument itself as the parameter.
+            // The application owns the current instrument and the quick-set
+            // dialog: it gets the instrument itself as the parameter.
             return DRDoc::ObeyCommand(command, this);
+        case cmd_NormaliseLevels:
+            ::NormaliseLevels(*this, kNormaliseWindowSeconds, true);
+            return true;
         case cmd_CopyEnvToGroups:
             for (auto& env : mEnvelope->envelopes.rows) env = mEnvelope->envelopes.global;
             Changed();
@@ -386,10 +389,23 @@ void DRInst::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& uses
     if ((command >= 1262 && command <= cmd_PlayOnChannel16) || command == cmd_QuickSet ||
         command == cmd_NormaliseLevels) {
         enabled = true;
+#if DORVU_APP
+        // The play-on-channel items show the channel the instrument plays on.
+        if (command >= cmd_PlayOnChannel1) {
+            usesMark = true;
+            mark = command - (cmd_PlayOnChannel1 - 1) == mPlayChannel ? checkMark : noMark;
+        }
+#endif
         return;
     }
 #if DORVU_APP
     switch (command) {
+        case cmd_PlayInst:
+        case cmd_CopyEnvToGroups:
+        case cmd_CopyTuningToGroups:
+            // Menu items of the front instrument, as the play-on-channel commands are.
+            enabled = true;
+            return;
         case cmd_Close: case cmd_SaveAs: case cmd_PageSetup: case cmd_Print: case cmd_SelectAll:
             enabled = true;
             return;

@@ -8,6 +8,7 @@
 #include "engine/CDRE.h"
 #include "foundation/NumericUtils.h"
 #include "model/DRInst.h"
+#include "model/LoadProgress.h"
 #include "model/SampleConvert.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -75,7 +76,7 @@ int CurveIndexAtMost(const UInt8 curve[256], SInt32 g) {
 
 }  // namespace
 
-void NormaliseLevels(DRInst& inst, float windowSeconds) {
+void NormaliseLevels(DRInst& inst, float windowSeconds, Boolean showProgress) {
     const int rows = inst.GetNumRows();
     std::vector<double> loudness(size_t(rows > 0 ? rows : 0), -1.0);
     UInt8 curve[256];
@@ -83,7 +84,9 @@ void NormaliseLevels(DRInst& inst, float windowSeconds) {
         const std::unique_ptr<CDRE> engine(new CDRE(nullptr));  // its amplitude curve
         std::memcpy(curve, engine->ampTableNew, sizeof curve);
     }
+    LoadProgress progress(showProgress, rows, "Measuring sample levels..."_p);
     for (int r = 0; r < rows; ++r) {
+        progress.SetValue(r);
         const FSSpec file = inst.GetSndFile(r);
         if (file.name[0] == 0 || inst.GetResNum(r) == kResNumNone) continue;
         // Each sample is read afresh and let go at once, one at a time.

@@ -8,9 +8,12 @@
 
 class DRInst;
 
-// Measures with windows of windowSeconds (the command passes 1.0) and sets the
-// changed levels through the instrument's setter, so that it is marked
-// modified and entered again into the engine when it plays. Rows that cannot
-// be loaded (their loader has said why), silent rows, and rows without file
-// name or sample kind keep their levels.
-void NormaliseLevels(DRInst& inst, float windowSeconds);
+// The measuring window of the instrument's normalise command, in seconds.
+constexpr float kNormaliseWindowSeconds = 1.0f;
+
+// Measures with windows of windowSeconds and sets the changed levels through
+// the instrument's setter, so that it is marked modified and entered again
+// into the engine when it plays. Rows that cannot be loaded (their loader has
+// said why), silent rows, and rows without file name or sample kind keep
+// their levels. With showProgress a progress window follows the rows.
+void NormaliseLevels(DRInst& inst, float windowSeconds, Boolean showProgress = false);

@@ -132,6 +132,8 @@ protected:
     virtual void ReportBuildFailure() {}
     // Makes the window the target (ending a cell edit); false when the cell refused.
     bool EndCellEdit();
+    // The text of a column's head (inside pane 5, in column order); empty when there is none.
+    void ColumnHeadText(SInt32 column, Str255 outText);
     // Finds a pane of the window; the framework's exception 'nilP' when missing.
     LPane* RequirePane(PaneIDT id);
     LDREditText* GetEditCell(SInt32 row, SInt32 column) const;

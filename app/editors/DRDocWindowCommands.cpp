@@ -20,6 +20,11 @@ bool IsSortCommand(CommandT command) {
     return (command >= cmd_SortColumn1 && command <= cmd_SortColumn9) || command == cmd_SortColumn10;
 }
 
+// The table column a sort command sorts by (1 to 10).
+SInt32 SortColumnOf(CommandT command) {
+    return command == cmd_SortColumn10 ? 10 : static_cast<SInt32>(command - cmd_SortColumn1 + 1);
+}
+
 // True when the pane shows its whole height (not scrolled out of view).
 bool FullyVisible(const LPane* pane) {
     SDimension16 size;
@@ -92,8 +97,23 @@ void DRDocWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Boole
         case cmd_DeleteRow: outEnabled = selected && rows > 1; return;
         case cmd_AddRows: outEnabled = rows < GetMaxRows(); return;
         case cmd_DeleteRowsWithoutFile: outEnabled = rows > 1; return;
-        default: CStdWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
+        default: break;
     }
+    if (IsSortCommand(command)) {
+        // A column this table has, named as its head shows it.
+        const SInt32 column = SortColumnOf(command);
+        outEnabled = column < GetNumColumns();
+        if (outEnabled) ColumnHeadText(column, outName);
+        return;
+    }
+    CStdWindow::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);
+}
+
+void DRDocWindow::ColumnHeadText(SInt32 column, Str255 outText) {
+    outText[0] = 0;
+    auto* heads = dynamic_cast<LView*>(FindPaneByID(kTableHeadsPane));
+    if (heads == nullptr || column < 0 || column >= static_cast<SInt32>(heads->GetSubPanes().size())) return;
+    heads->GetSubPanes()[static_cast<std::size_t>(column)]->GetDescriptor(outText);
 }
 
 bool DRDocWindow::HandleKeyPress(const EventRecord& event) {

@@ -181,6 +181,11 @@ bool DRInstWindow::ObeyCommand(CommandT command, void* param) {
             // The dialog works on this window's instrument.
             if (LWindow* dialog = CStdWindow::CreateWindow(kQuickSetLayout, mInstrument)) dialog->Show();
             return true;
+        case cmd_NormaliseLevels:
+            // Every level cell is filled again afterwards: a typed level is
+            // taken (or refused) first, as a sort does.
+            if (!EndCellEdit()) return true;
+            return DRDocWindow::ObeyCommand(command, param);
         default: return DRDocWindow::ObeyCommand(command, param);
     }
 }

@@ -16,6 +16,10 @@ enum : SInt16 {
     kWindowMenuID = 132,
     kMidiMenuID = 133,
     kHelpMenuID = 134,
+    kInstrumentMenuID = 135,
+    // Submenus, shown under an item of the menus above.
+    kSortSubmenuID = 136,         // Edit > Sort Rows By: one item per column of the front table
+    kPlayChannelSubmenuID = 137,  // Play > Play Instrument on Channel: channels 1 to 16
 };
 
 // Items of the Window menu before the document items.
