@@ -28,45 +28,6 @@ using namespace sfwriter;
 
 namespace {
 
-const char* const kGMFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-
-void PutLE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-// A copy of a 'RIFF' SoundFont that keeps only its first `keep` presets: the
-// preset header array is cut after record `keep`, which becomes the terminal record.
-std::vector<uint8_t> KeepPresets(std::vector<uint8_t> font, uint32_t keep) {
-    for (size_t at = 12; at + 12 <= font.size();) {
-        const uint32_t size = LE32(font, at + 4);
-        if (std::memcmp(&font[at], "LIST", 4) == 0 && std::memcmp(&font[at + 8], "pdta", 4) == 0) {
-            for (size_t sub = at + 12; sub + 8 <= at + 8 + size;) {
-                const uint32_t subSize = LE32(font, sub + 4);
-                if (std::memcmp(&font[sub], "phdr", 4) == 0) {
-                    const uint32_t kept = (keep + 1) * 38;
-                    font.erase(font.begin() + long(sub + 8 + kept), font.begin() + long(sub + 8 + subSize));
-                    PutLE32(font, sub + 4, kept);
-                    PutLE32(font, at + 4, size - (subSize - kept));
-                    PutLE32(font, 4, uint32_t(font.size() - 8));
-                    return font;
-                }
-                sub += 8 + subSize;
-            }
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
 // Stands for the application: the documents' super commander.
 class AppCommander : public LCommander {
 public:
