@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   jackd2 pulseaudio pulseaudio-utils xvfb xdotool x11-apps imagemagick sox libsox-fmt-all sndfile-programs libsndfile1-dev
   timgm6mb-soundfont dpf-plugins-vst
-  libfluidsynth-dev
+  libfluidsynth-dev fluidsynth
   locales
 )
 JOBS=${JOBS:-$(nproc)}

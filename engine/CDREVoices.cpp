@@ -6,8 +6,9 @@
 
 #include "engine/CDRE.h"
 #include "engine/CpuFeatures.h"
-#include "engine/VoiceChoice.h"
+#include "engine/RenderControl.h"
 #include "engine/SaturatingMath.h"
+#include "engine/VoiceChoice.h"
 #include "foundation/NumericUtils.h"
 
 
@@ -95,6 +96,8 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
         voiceFilter[v][0]->ClearHist();
         voiceFilter[v][1]->ClearHist();
     }
+
+    CopyVoiceRecords(*this, *renderWork, v);
 
     if (info.group != 0) {
         const int limit = EffectiveVoiceLimit();

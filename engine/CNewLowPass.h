@@ -36,6 +36,20 @@ public:
         stale = false;
     }
 
+    // The coefficients as ComputeCoefficients leaves them.
+    struct Coefficients {
+        float a0, a1, a2, b0, b1, b2, nb0, nb1, nb2, na1, na2;
+    };
+    // Settings (the cutoff already limited) with their coefficients computed
+    // elsewhere by the same steps: the render computes the LFO's cutoff
+    // changes for eight voices at a time.
+    void TakeComputed(float limitedCutoff, float newQ, float newGain, const Coefficients& k) {
+        cutoff = limitedCutoff, Q = newQ, gain = newGain;
+        a0 = k.a0, a1 = k.a1, a2 = k.a2, b0 = k.b0, b1 = k.b1, b2 = k.b2;
+        nb0 = k.nb0, nb1 = k.nb1, nb2 = k.nb2, na1 = k.na1, na2 = k.na2;
+        stale = false;
+    }
+
     float a0, a1, a2;
     float b0, b1, b2;
     float nb0, nb1, nb2, na1, na2;

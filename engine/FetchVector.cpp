@@ -1,16 +1,19 @@
-#include "engine/FetchVector.h"
-
-#include "engine/CpuFeatures.h"
+// The plain-block sample fetch eight frames at a time with AVX2 (loads and
+// shuffles, gathers only for mono voices that step over two frames).
+// Integer arithmetic only, so it gives exactly the scalar fetch's values.
+#include "engine/RenderKernels.h"
 #include "engine/SampleWords.h"
 
 #include <immintrin.h>
 
 #include <cstring>
 
-namespace fetch {
+namespace kernels {
 namespace {
 
-constexpr int kBlockFramesMax = 32;
+using namespace fetch;
+
+constexpr int kBlockFramesMax = kBlockFrames;
 
 // frames: frame 0's first sample (past the four-byte lead). Frame i of the
 // block lies at ((pos & 4095) + i * inc) >> 12 frames after frame pos >> 12.
@@ -251,13 +254,13 @@ __attribute__((target("avx2"))) void RunPlainAvx2(const char* frames, UInt64 pos
 
 }  // namespace
 
-PlainFn VectorPlainFetch(int bytes, int channels) {
-    if (!(ActiveKernelSet() >= KernelSet::Avx2) || bytes < 1 || bytes > 4 || channels < 1 || channels > 2) return nullptr;
-    static constexpr PlainFn table[4][2] = {{RunPlainAvx2<1, 1>, RunPlainAvx2<1, 2>},
-                                            {RunPlainAvx2<2, 1>, RunPlainAvx2<2, 2>},
-                                            {RunPlainAvx2<3, 1>, RunPlainAvx2<3, 2>},
-                                            {RunPlainAvx2<4, 1>, RunPlainAvx2<4, 2>}};
-    return table[bytes - 1][channels - 1];
+void FetchPlainAvx2(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+    using Plain = void (*)(const char*, UInt64, UInt64, int, SInt32*, SInt32*);
+    static constexpr Plain table[4][2] = {{RunPlainAvx2<1, 1>, RunPlainAvx2<1, 2>},
+                                          {RunPlainAvx2<2, 1>, RunPlainAvx2<2, 2>},
+                                          {RunPlainAvx2<3, 1>, RunPlainAvx2<3, 2>},
+                                          {RunPlainAvx2<4, 1>, RunPlainAvx2<4, 2>}};
+    table[b.bytes - 1][b.stride == b.bytes ? 0 : 1](b.first, b.rel, b.inc, n, left, right);
 }
 
-}  // namespace fetch
+}  // namespace kernels

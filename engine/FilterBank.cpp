@@ -2,27 +2,22 @@
 // filter's exact scalar arithmetic (the same operations in the same order in
 // single precision), so the results are the bits getSamplesFP gives, while
 // eight independent feedback chains fill the time one chain waits on itself.
-#include "engine/FilterBank.h"
-
 #include <immintrin.h>
 
 #include <cstddef>
 #include <cstring>
 
-#include "engine/CDRE.h"
-#include "engine/CpuFeatures.h"
-#include "engine/RenderWork.h"
+#include "engine/CNewLowPass.h"
+#include "engine/RenderKernels.h"
 
+namespace kernels {
 namespace {
 
 constexpr int kLanes = 8;
 typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
 typedef SInt32 Ints __attribute__((vector_size(kLanes * sizeof(SInt32))));
 
-struct Lane {
-    SInt32* samples;
-    CNewLowPass* filter;
-};
+using Lane = TFilterLane;
 
 // Filters 16 lanes (two vectors interleaved) of n frames each.
 struct alignas(32) LaneGroup {
@@ -89,9 +84,9 @@ void TransposeScalar(LaneGroup& g, const Lane* lanes, int count, int n, bool in,
         const int v = firstVector + l / kLanes, k = l % kLanes;
         for (int i = 0; i < n; ++i) {
             if (in)
-                g.in[v][i][k] = lanes[l].samples[i];
+                g.in[v][i][k] = lanes[l].row[i];
             else
-                lanes[l].samples[i] = g.in[v][i][k];
+                lanes[l].row[i] = g.in[v][i][k];
         }
     }
 }
@@ -123,14 +118,14 @@ __attribute__((target("avx2"))) void TransposeAvx2(LaneGroup& g, const Lane* lan
             __m256i r[8];
             if (in) {
                 for (int k = 0; k < 8; ++k)
-                    r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[v * 8 + k].samples + block));
+                    r[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[v * 8 + k].row + block));
                 Transpose8x8(r);
                 for (int i = 0; i < 8; ++i) _mm256_store_si256(reinterpret_cast<__m256i*>(&g.in[v][block + i]), r[i]);
             } else {
                 for (int i = 0; i < 8; ++i) r[i] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&g.in[v][block + i]));
                 Transpose8x8(r);
                 for (int k = 0; k < 8; ++k)
-                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[v * 8 + k].samples + block), r[k]);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[v * 8 + k].row + block), r[k]);
             }
         }
     }
@@ -146,7 +141,7 @@ __attribute__((target("avx2"))) void FilterSixteenAvx2(LaneGroup& g, const Lane*
         __m256i r[2][8];
         for (int v = 0; v < 2; ++v) {
             for (int k = 0; k < 8; ++k)
-                r[v][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[v * 8 + k].samples + block));
+                r[v][k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes[v * 8 + k].row + block));
             Transpose8x8(r[v]);
         }
         for (int i = 0; i < 8; ++i) {
@@ -159,7 +154,7 @@ __attribute__((target("avx2"))) void FilterSixteenAvx2(LaneGroup& g, const Lane*
         for (int v = 0; v < 2; ++v) {
             Transpose8x8(r[v]);
             for (int k = 0; k < 8; ++k)
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[v * 8 + k].samples + block), r[v][k]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[v * 8 + k].row + block), r[v][k]);
         }
     }
     KeepHistory(g, h);
@@ -178,8 +173,7 @@ void StoreHistory(const LaneGroup& g, const Lane* lanes, int count) {
 }
 
 // Runs up to 16 lanes; absent lanes filter zeros with zero coefficients.
-void FilterLanes(const Lane* lanes, int count, int n) {
-    const bool avx2 = (ActiveKernelSet() >= KernelSet::Avx2);
+void FilterSixteen(const Lane* lanes, int count, int n, bool avx2) {
     LaneGroup g;
     std::memset(static_cast<void*>(&g.nb0), 0, sizeof g - offsetof(LaneGroup, nb0));
     for (int l = 0; l < count; ++l) {
@@ -215,33 +209,24 @@ void FilterLanes(const Lane* lanes, int count, int n) {
     StoreHistory(g, lanes, count);
 }
 
-}  // namespace
-
-void FilterPlannedVoices(CDRE& e, TRenderWork& work, int n) {
-    Lane lanes[2 * kVoices];
-    int count = 0;
-    for (int p = 0; p < work.planCount; ++p) {
-        const TVoicePlan& plan = work.plans[p];
-        if (!plan.filtered || plan.produced == 0) continue;
-        const int v = plan.voice;
-        if (plan.produced < n) {  // a sample that ended inside the block: its own length
-            e.voiceFilter[v][0]->getSamplesFP(work.samples[v][0], plan.produced);
-            if (plan.stereo) e.voiceFilter[v][1]->getSamplesFP(work.samples[v][1], plan.produced);
-            continue;
-        }
-        lanes[count++] = Lane{work.samples[v][0], e.voiceFilter[v][0]};
-        if (plan.stereo) {
-            e.voiceFilter[v][0]->PrepareCoefficients();
-            e.voiceFilter[v][1]->ShareCoefficients(*e.voiceFilter[v][0]);
-            lanes[count++] = Lane{work.samples[v][1], e.voiceFilter[v][1]};
-        }
-    }
+void FilterAll(const Lane* lanes, int count, int n, bool avx2) {
     for (int first = 0; first < count; first += 2 * kLanes) {
         const int group = count - first < 2 * kLanes ? count - first : 2 * kLanes;
-        if (group == 1) {
-            lanes[first].filter->getSamplesFP(lanes[first].samples, n);
-            continue;
-        }
-        FilterLanes(lanes + first, group, n);
+        if (group == 1)
+            lanes[first].filter->getSamplesFP(lanes[first].row, n);
+        else
+            FilterSixteen(lanes + first, group, n, avx2);
     }
 }
+
+}  // namespace
+
+void FilterLanesBaseline(const TFilterLane* lanes, int count, int n) {
+    FilterAll(lanes, count, n, false);
+}
+
+void FilterLanesAvx2(const TFilterLane* lanes, int count, int n) {
+    FilterAll(lanes, count, n, true);
+}
+
+}  // namespace kernels

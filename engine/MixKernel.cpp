@@ -1,12 +1,17 @@
-#include "engine/MixKernel.h"
-
+// The mix of the planned voices' rows into the output pairs, baseline and
+// AVX2: the sum over the voices of each frame shifted right by `shift` and
+// times each side's gain, a voice adding only the frames it produced (a mono
+// voice its left samples to both sides), exact in 64 bits and saturated to
+// 32 bits. The sums are exact, so the order of voices is free; work.mix
+// holds them on the way.
 #include <immintrin.h>
 
 #include <cstring>
 
-#include "engine/CpuFeatures.h"
+#include "engine/RenderKernels.h"
 #include "engine/SaturatingMath.h"
 
+namespace kernels {
 namespace {
 
 inline SInt64 Contribution(const SInt32* samples, int i, int shift, UInt32 start, UInt32 delta) {
@@ -28,12 +33,6 @@ void MixFrames(const TRenderWork& work, const TVoicePlan& plan, SInt64 (*pair)[k
 void SaturateInto(const SInt64 (*pair)[kBlockFrames], int n, SInt32 (*out)[kBlockFrames]) {
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < n; ++i) out[side][i] = SaturateToInt32(pair[side][i]);
-}
-
-void MixBaseline(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
-    std::memset(work.mix, 0, sizeof work.mix);
-    for (int p = 0; p < work.planCount; ++p) MixFrames(work, work.plans[p], work.mix[work.plans[p].pair], shift);
-    for (int pair = 0; pair < kOutputPairs; ++pair) SaturateInto(work.mix[pair], n, out[pair]);
 }
 
 // Eight 64-bit sums saturated to 32 bits (SaturateToInt32's values).
@@ -103,6 +102,14 @@ __attribute__((target("avx2"))) void MixSixteen(const TRenderWork& work, const i
     }
 }
 
+}  // namespace
+
+void MixBaseline(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
+    std::memset(work.mix, 0, sizeof work.mix);
+    for (int p = 0; p < work.planCount; ++p) MixFrames(work, work.plans[p], work.mix[work.plans[p].pair], shift);
+    for (int pair = 0; pair < kOutputPairs; ++pair) SaturateInto(work.mix[pair], n, out[pair]);
+}
+
 __attribute__((target("avx2"))) void MixAvx2(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
     int whole[kOutputPairs][kVoices], wholeCount[kOutputPairs] = {}, partCount[kOutputPairs] = {};
     for (int p = 0; p < work.planCount; ++p) {
@@ -128,19 +135,4 @@ __attribute__((target("avx2"))) void MixAvx2(TRenderWork& work, int n, int shift
     }
 }
 
-}  // namespace
-
-void MixPlannedVoices(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
-    if ((ActiveKernelSet() >= KernelSet::Avx2))
-        MixAvx2(work, n, shift, out);
-    else
-        MixBaseline(work, n, shift, out);
-}
-
-void LastContribution(const TRenderWork& work, const TVoicePlan& plan, int shift, SInt64 last[2]) {
-    const int i = plan.produced - 1;
-    for (int side = 0; side < 2; ++side)
-        last[side] = i < 0 ? 0
-                           : Contribution(SideSamples(work, plan, side), i, shift, plan.rampStart[side],
-                                          plan.rampDelta[side]);
-}
+}  // namespace kernels

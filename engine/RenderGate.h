@@ -23,16 +23,21 @@ public:
     // Writer side; closes nest, so a load may hold the gate around engine
     // calls that close it again themselves.
     void Close() noexcept {
+        closes.fetch_add(1, std::memory_order_relaxed);
         closers.fetch_add(1, std::memory_order_seq_cst);
         while (rendering.load(std::memory_order_seq_cst)) std::this_thread::yield();
     }
     void Open() noexcept { closers.fetch_sub(1, std::memory_order_seq_cst); }
     int Depth() const noexcept { return closers.load(std::memory_order_acquire); }
     bool IsClosed() const noexcept { return closers.load(std::memory_order_acquire) != 0; }
+    // Render side: how often the gate was closed; the tables may have changed
+    // whenever the count moved.
+    unsigned Closes() const noexcept { return closes.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<bool> rendering{false};
     std::atomic<int> closers{0};
+    std::atomic<unsigned> closes{0};
 };
 
 // Holds a gate closed for the length of a block (the engine's own resets).

@@ -1,27 +1,95 @@
-// Working memory of the render call, made with the engine: each sounding
-// voice's samples of the block and the 64-bit mix of the four pairs. Voices
-// are fetched first, then filtered side by side, then mixed; every voice's
-// arithmetic is its own and the mix is exact in 64 bits, so the result is
-// the same as rendering the voices one after the other.
+// Working memory of the render call, made with the engine.
+//
+// A block renders in three steps. The control pass takes the voices eight
+// at a time: envelope, LFO, filter settings and gain ramps. The plan step
+// then takes each sounding voice: its step, where its frames lie and its
+// position after the block; a block that meets a sample's end, a loop end or
+// the edge of what is in memory is fetched there and then, frame by frame,
+// into the voice's sample rows. Last, the kernels of the active set render
+// each output pair: they fetch the other voices' frames, filter and mix them.
+// Every voice's arithmetic is its own and the mix is exact in 64 bits, so
+// the result is the same as rendering the voices one after the other.
 #pragma once
 
 #include "engine/EngineTypes.h"
 
+// The frames of a plain block: output frame i interpolates between the frame
+// (rel + i * inc) >> 12 after `first` and the frame after it, with the
+// fraction (rel + i * inc) & 4095. Every frame up to the last one's partner
+// lies in memory: `readable` bytes from `first` on, and the four bytes
+// before `first` (the data's lead, or earlier frames).
+struct TBlockFrames {
+    const char* first;  // the first byte of the block's first frame
+    UInt32 rel;         // below 4096
+    UInt32 inc;         // below kPlainIncrementLimit
+    UInt32 bytes;       // per sample, 1..4
+    UInt32 stride;      // bytes per frame: bytes, or twice that for stereo
+    UInt64 readable;
+};
+
+// Steps from here on take the frame-by-frame fetch: a plain block's positions
+// (rel + 31 * inc) stay within 32 bits.
+constexpr UInt64 kPlainIncrementLimit = UInt64(1) << 26;
+
 struct TVoicePlan {
     int voice;
     int pair;
-    int produced;       // frames the fetch delivered (fewer when a sample ended)
+    int produced;     // frames the fetch delivers (fewer when a sample ended)
     bool stereo;
     bool filtered;
+    bool fetched;     // the frames are in the voice's sample rows already
     // Frame i's gain, left and right, is (rampStart + i * rampDelta) >> 20
     // in 32-bit unsigned arithmetic; a falling ramp has a wrapped delta.
     UInt32 rampStart[2];
     UInt32 rampDelta[2];
+    TBlockFrames frames;    // when not fetched
+    SInt32 lastSample[2];   // frame n - 1 of each side as the mix shifts it (the kernels set it)
+};
+
+// What the control pass reads of each sounding voice's zone and slot
+// records, copied when the voice starts and whenever the render gate was
+// closed (the tables may have been rewritten); a stage's length and
+// increment also when the voice enters the stage.
+struct TVoiceRecords {
+    SInt32 envelopeOn[kVoices];
+    SInt32 stageLength[kVoices];     // of the current stage, when it is 0..2
+    SInt32 stageIncrement[kVoices];  // of the current stage, when it is 0..2
+    SInt32 decayIncrement[kVoices];  // stage 2's: a voice caught by the pedal in its release falls at it
+    SInt32 releaseIncrement[kVoices];
+    const UInt16* curve[kVoices];
+    SInt32 lfoOn[kVoices], lfoRate[kVoices], pitchDepth[kVoices], filterDepth[kVoices];
+    SInt32 wheelShare[kVoices], ampDepth[kVoices], filterOn[kVoices];
+    SInt32 cutoff[kVoices], keyTracking[kVoices], velocityTracking[kVoices], breathTracking[kVoices];
+    SInt32 resonance[kVoices], pitchTracked[kVoices];
+    float filterGain[kVoices];        // the gain word's factor
+    float filterRate[kVoices];        // the voice's filters' sample rate
+    unsigned gateCloses;             // the render gate's count when they were copied
+};
+
+// What the control pass leaves for the plan step, per voice.
+struct TVoiceControl {
+    UInt64 sounding;                 // voices that produce frames in this block
+    UInt32 pitchFactor[kVoices];     // 8.8 fixed point
+    UInt32 rampStart[kVoices][2];
+    UInt32 rampDelta[kVoices][2];
+};
+
+// The plans of one output pair by how the kernels render them.
+struct TPairPlans {
+    int plain[2][2][kVoices];  // [narrow: 1 or 2 bytes][stereo]: without filter, plain blocks
+    int plainCount[2][2];
+    int rows[kVoices];         // without filter, frames in their rows
+    int rowCount;
+    int filtered[kVoices];     // with filter
+    int filteredCount;
 };
 
 struct alignas(64) TRenderWork {
     SInt32 samples[kVoices][2][kBlockFrames];
     SInt64 mix[kOutputPairs][2][kBlockFrames];
+    TVoiceRecords records;
+    TVoiceControl control;
     TVoicePlan plans[kVoices];
     int planCount;
+    TPairPlans byPair[kOutputPairs];
 };

@@ -1,10 +1,14 @@
-// Sample fetch of one voice for one block: reads and interpolates the
-// voice's frames into its sample buffers. One algorithm in sixteen variants
-// (position width, channels, loop, streaming), chosen once per block.
+// Sample fetch of one voice for one block. A plain block (nothing in it
+// reaches the sample's end, a loop end or the edge of what is in memory) is
+// only described here, for the kernels; any other block is read and
+// interpolated here, frame by frame, by one algorithm in sixteen variants
+// (position width, channels, loop, streaming).
 #pragma once
 
+#include <type_traits>
+
 #include "engine/CDRE.h"
-#include "engine/FetchVector.h"
+#include "engine/RenderWork.h"
 #include "engine/SampleWords.h"
 
 namespace fetch {
@@ -52,27 +56,31 @@ struct Result {
     bool ended;
 };
 
-// The block's frames when nothing in it reaches an end, a loop end or the
-// edge of what is in memory: every partner frame is the next frame and the
-// position only moves on. `frames` points at frame 0's first sample.
+// A plain block's frames, one frame at a time: the baseline kernel.
 template <int Bytes, int Channels>
-void RunPlain(const char* frames, UInt64 pos, UInt64 inc, int n, SInt32* left, SInt32* right) {
-    constexpr UInt64 stride = UInt64(Bytes) * Channels;
+void RunPlain(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+    constexpr UInt32 stride = UInt32(Bytes) * Channels;
+    UInt32 rel = b.rel;
     for (int i = 0; i < n; ++i) {
-        const char* f0 = frames + (pos >> 12) * stride;
-        const UInt32 frac = UInt32(pos) & 4095;
+        const char* f0 = b.first + (rel >> 12) * stride;
+        const UInt32 frac = rel & 4095;
         left[i] = Interpolate(SampleAt<Bytes>(f0), SampleAt<Bytes>(f0 + stride), frac);
         if constexpr (Channels == 2)
             right[i] = Interpolate(SampleAt<Bytes>(f0 + Bytes), SampleAt<Bytes>(f0 + stride + Bytes), frac);
-        pos += inc;
+        rel += b.inc;
     }
 }
 
-constexpr PlainFn kPlain[4][2] = {{RunPlain<1, 1>, RunPlain<1, 2>}, {RunPlain<2, 1>, RunPlain<2, 2>},
-                                  {RunPlain<3, 1>, RunPlain<3, 2>}, {RunPlain<4, 1>, RunPlain<4, 2>}};
+inline void FetchPlainBaseline(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+    using Plain = void (*)(const TBlockFrames&, int, SInt32*, SInt32*);
+    static constexpr Plain kPlain[4][2] = {{RunPlain<1, 1>, RunPlain<1, 2>}, {RunPlain<2, 1>, RunPlain<2, 2>},
+                                           {RunPlain<3, 1>, RunPlain<3, 2>}, {RunPlain<4, 1>, RunPlain<4, 2>}};
+    kPlain[b.bytes - 1][b.stride == b.bytes ? 0 : 1](b, n, left, right);
+}
 
+// The frame-by-frame fetch of a block that is not plain.
 template <bool Pos64, bool Stereo, bool Loop, bool Stream>
-Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* left, SInt32* right) {
+Result RunFrames(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* left, SInt32* right) {
     using Pos = std::conditional_t<Pos64, UInt64, UInt32>;
     Pos pos = Pos64 ? Pos(e.voicePos64[v]) : Pos(e.voicePos[v]);
     const UInt64 last = Pos64 ? e.voiceLastFrame64[v] : e.voiceLastFrame[v];
@@ -82,50 +90,6 @@ Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* l
     const UInt64 endPos = last << 12;
     const Pos inc = static_cast<Pos>(increment);
     Result r{0, 0, false};
-
-    // Plain blocks: the last frame read (the partner of the last frame
-    // produced) lies before the sample's or loop's end and inside the memory
-    // that holds the first one.
-    const UInt64 lastFrame = (UInt64(pos) + UInt64(n - 1) * increment) >> 12;
-    const UInt64 firstFrame = UInt64(pos) >> 12;
-    const char* frames = nullptr;
-    UInt64 firstIndex = 0;  // frame number of frames[0]
-    if (lastFrame < (Loop ? loopEnd : last)) {
-        if (!Stream || lastFrame + 1 < src.resident) {
-            if (lastFrame + 1 < (Stream ? (src.resident < kResidentStreamFrames ? src.resident : kResidentStreamFrames)
-                                        : UInt64(~0ull)))
-                frames = src.data + 4;
-        } else if (firstFrame >= kResidentStreamFrames && src.buffer &&
-                   lastFrame + 1 < kResidentStreamFrames + src.ready) {
-            frames = src.buffer + 4;
-            firstIndex = kResidentStreamFrames;
-        }
-    }
-    if (frames && src.bytes >= 1 && src.bytes <= 4 && src.stride == src.bytes * (Stereo ? 2 : 1) ) {
-        PlainFn plain = increment < kVectorIncrementLimit ? VectorPlainFetch(src.bytes, Stereo ? 2 : 1) : nullptr;
-        if (!plain) plain = kPlain[src.bytes - 1][Stereo ? 1 : 0];
-        plain(frames, UInt64(pos) - (firstIndex << 12), increment, n, left, right);
-        // Ask for the next block's frames now: sixty-four voices read more
-        // streams than the processor follows by itself.
-        const char* next = frames + (lastFrame + 1 - firstIndex) * src.stride;
-        const UInt64 nextBytes = ((UInt64(n) * increment) >> 12) * src.stride + 64;
-        for (UInt64 b = 64; b <= nextBytes && b <= 512; b += 64) __builtin_prefetch(next + b);
-        const UInt64 after = UInt64(pos) + UInt64(n) * increment;
-        r.produced = n;
-        r.partner = lastFrame + 1;
-        pos = static_cast<Pos>(after);
-        if (Loop) {
-            pos = static_cast<Pos>(WrapIntoLoop(UInt64(pos), loopEnd, loopLength));
-        } else if (after > endPos || (!Pos64 && after > 0xFFFFFFFFull)) {
-            r.ended = true;
-        }
-        if (Pos64)
-            e.voicePos64[v] = pos;
-        else
-            e.voicePos[v] = static_cast<UInt32>(pos);
-        return r;
-    }
-
     for (int i = 0; i < n; ++i) {
         const UInt64 f = UInt64(pos) >> 12;
         const UInt32 frac = static_cast<UInt32>(pos) & 4095;
@@ -153,5 +117,11 @@ Result Run(CDRE& e, int v, const Source& src, UInt64 increment, int n, SInt32* l
         e.voicePos[v] = static_cast<UInt32>(pos);
     return r;
 }
+
+// Voice v's block of n frames: a plain block is described in `block` (its
+// `first` set) and the voice's position moves past it; any other block is
+// fetched into left and right (block.first null).
+Result PlanOrFetch(CDRE& e, int v, const Source& src, bool streaming, UInt64 increment, int n, TBlockFrames& block,
+                   SInt32* left, SInt32* right);
 
 }  // namespace fetch

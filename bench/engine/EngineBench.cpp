@@ -1,21 +1,45 @@
 // Engine throughput and worst-case block times.
+//
+//   engine_bench [--kernels=baseline|avx2|avx512|all] [--iterations=N] [--stage-cycles]
+//                [benchmark options]
+//
+// --kernels runs the throughput benchmarks with that kernel set (all: each
+// set the processor runs, one after the other); the default is the best set.
+// --iterations fixes the number of iterations (for counting with perf stat).
+// --stage-cycles adds each stage's time-stamp counter ticks per voice and
+// block: c_control, c_plan (the plan step), c_kernels (fetch, filter and mix
+// as the render runs them), and c_fetchAlone, c_filterAlone, c_mixAlone.
+//
 //   ns_per_voice_frame: render time of a block divided by 64 voices x 32 frames
+//   control, fetch, filter, mix: each render stage's share of the render time.
+//     The control pass and the plan step (counted as fetch) are timed as the
+//     render call runs them; the kernels' part, where fetch, filter and mix
+//     are fused, is divided in proportion to the times of each kernel run
+//     alone on the same voices.
 //   worst_block_us / worst_block_pct: the slowest single block of a burst
 //   scenario, and its share of a 32-frame period at 44100 Hz (725.6 us)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <x86intrin.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/CpuFeatures.h"
+#include "engine/RenderControl.h"
+#include "engine/RenderKernels.h"
+#include "engine/RenderPlan.h"
+#include "engine/RenderWork.h"
 #include "tests/engine/EngineTestKit.h"
 
 using namespace enginetest;
@@ -60,7 +84,77 @@ void StartSixtyFour(CDRE& e) {
     Send(e, 0xB0, 1, 90);  // the wheel opens the LFO depths
 }
 
-void RunThroughput(benchmark::State& state, CDRE& e) {
+bool gStageCycles = false;  // --stage-cycles
+
+// Each stage's share of the render, over `blocks` blocks run step by step
+// the way the render call runs them.
+void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
+    TRenderWork& work = *e.renderWork;
+    auto scratch = std::make_unique<TRenderWork>();
+    Block b;
+    UInt64 control = 0, plan = 0, kernels = 0, fetchAlone = 0, filterAlone = 0, mixAlone = 0;
+    for (int i = 0; i < blocks; ++i) {
+        std::memset(b.out, 0, sizeof b.out);
+        e.TakeMidi();
+        const UInt64 t0 = __rdtsc();
+        ControlVoices(e, work, kBlockFrames, set);
+        const UInt64 t1 = __rdtsc();
+        PlanVoices(e, work, kBlockFrames);
+        const UInt64 t2 = __rdtsc();
+        RenderPlannedVoices(e, work, kBlockFrames, e.MixShift(), b.out, set);
+        const UInt64 t3 = __rdtsc();
+        control += t1 - t0;
+        plan += t2 - t1;
+        kernels += t3 - t2;
+
+        // The kernels alone on this block's voices.
+        *scratch = work;
+        TFilterLane lanes[2 * kVoices];
+        int laneCount = 0;
+        const UInt64 f0 = __rdtsc();
+        for (int p = 0; p < scratch->planCount; ++p) {
+            const TVoicePlan& vp = scratch->plans[p];
+            if (!vp.fetched)
+                FetchPlain(vp.frames, kBlockFrames, scratch->samples[vp.voice][0], scratch->samples[vp.voice][1], set);
+        }
+        const UInt64 f1 = __rdtsc();
+        for (int p = 0; p < scratch->planCount; ++p) {
+            TVoicePlan& vp = scratch->plans[p];
+            if (vp.filtered) {
+                lanes[laneCount++] = TFilterLane{scratch->samples[vp.voice][0], e.voiceFilter[vp.voice][0]};
+                if (vp.stereo) lanes[laneCount++] = TFilterLane{scratch->samples[vp.voice][1], e.voiceFilter[vp.voice][1]};
+            }
+            vp.fetched = true;
+            vp.filtered = false;
+        }
+        const UInt64 f2 = __rdtsc();
+        FilterLanes(lanes, laneCount, kBlockFrames, set);
+        const UInt64 f3 = __rdtsc();
+        RenderPlannedVoices(e, *scratch, kBlockFrames, e.MixShift(), b.out, set);
+        const UInt64 f4 = __rdtsc();
+        fetchAlone += f1 - f0;
+        filterAlone += f3 - f2;
+        mixAlone += f4 - f3;
+    }
+    const double total = double(control + plan + kernels);
+    const double alone = double(fetchAlone + filterAlone + mixAlone);
+    state.counters["control"] = double(control) / total;
+    state.counters["fetch"] = (double(plan) + double(kernels) * double(fetchAlone) / alone) / total;
+    state.counters["filter"] = double(kernels) * double(filterAlone) / alone / total;
+    state.counters["mix"] = double(kernels) * double(mixAlone) / alone / total;
+    if (gStageCycles) {
+        const double perVoice = double(blocks) * 64;
+        state.counters["c_control"] = double(control) / perVoice;
+        state.counters["c_plan"] = double(plan) / perVoice;
+        state.counters["c_kernels"] = double(kernels) / perVoice;
+        state.counters["c_fetchAlone"] = double(fetchAlone) / perVoice;
+        state.counters["c_filterAlone"] = double(filterAlone) / perVoice;
+        state.counters["c_mixAlone"] = double(mixAlone) / perVoice;
+    }
+}
+
+void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
+    StKernelCeiling kernels(set);
     Block b;
     for (int i = 0; i < 50; ++i) e.CalcAudioBuffer(b.out, 32);
     if (ActiveVoices(e) != 64) state.SkipWithError("not all 64 voices sound");
@@ -78,16 +172,17 @@ void RunThroughput(benchmark::State& state, CDRE& e) {
     state.counters["ns_per_voice_frame"] =
         seconds * 1e9 / (double(state.iterations()) * kBlocksPerIteration * 64 * 32);
     state.counters["voices"] = ActiveVoices(e);
+    StageShares(state, e, set, 200);
 }
 
-void ResidentVoices(benchmark::State& state, VoiceSetup setup) {
+void ResidentVoices(benchmark::State& state, VoiceSetup setup, KernelSet set) {
     std::unique_ptr<CDRE> e(new CDRE(nullptr));
     LoadSixtyFour(*e, setup);
     StartSixtyFour(*e);
-    RunThroughput(state, *e);
+    RunThroughput(state, *e, set);
 }
 
-void StreamedVoices(benchmark::State& state) {
+void StreamedVoices(benchmark::State& state, KernelSet set) {
     const std::string path = std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(getpid()));
     SampleSpec spec = Sine(0.0037, 400000, 0.8);
     const FSSpec file = WriteSampleFile(path, spec);
@@ -113,7 +208,7 @@ void StreamedVoices(benchmark::State& state) {
         for (int v = 0; v < 64; ++v)
             while (e->voiceStream[v] && e->voiceStream[v]->busy) std::this_thread::yield();
     }
-    RunThroughput(state, *e);
+    RunThroughput(state, *e, set);
     e->Unload();
     std::filesystem::remove(path);
 }
@@ -193,14 +288,66 @@ void DenseProgramChange(benchmark::State& state) {
     WorstBlock(state, LoadDenseBank, [&](CDRE& e) { Send(e, 0xC0, UInt8(program++ % 127), 0); });
 }
 
+// Takes this program's own options out of argv.
+struct Options {
+    std::vector<KernelSet> sets{ProcessorKernelSet()};
+    long iterations = 0;
+    bool ok = true;
+};
+
+Options TakeOptions(int& argc, char** argv) {
+    Options o;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--kernels=", 0) == 0) {
+            const std::string name = arg.substr(10);
+            o.sets.clear();
+            for (const KernelSet set : kKernelSets)
+                if ((name == "all" && ProcessorRuns(set)) || name == KernelSetName(set)) o.sets.push_back(set);
+            if (o.sets.empty() || (name != "all" && !ProcessorRuns(o.sets[0]))) {
+                std::fprintf(stderr, "engine_bench: no kernel set '%s' on this processor\n", name.c_str());
+                o.ok = false;
+            }
+        } else if (arg == "--stage-cycles") {
+            gStageCycles = true;
+        } else if (arg.rfind("--iterations=", 0) == 0) {
+            o.iterations = std::atol(arg.c_str() + 13);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return o;
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(ResidentVoices, mono16_unfiltered, VoiceSetup{2, 1, false, false});
-BENCHMARK_CAPTURE(ResidentVoices, stereo24_filtered, VoiceSetup{3, 2, true, false});
-BENCHMARK_CAPTURE(ResidentVoices, stereo24_filtered_lfo, VoiceSetup{3, 2, true, true});
-BENCHMARK(StreamedVoices);
-BENCHMARK(SixtyFourNoteOns)->Iterations(1000);
-BENCHMARK(MessageBurst)->Iterations(1000);
-BENCHMARK(DenseProgramChange)->Iterations(1000);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const Options o = TakeOptions(argc, argv);
+    if (!o.ok) return 2;
+    const struct {
+        const char* name;
+        VoiceSetup setup;
+    } resident[] = {{"mono16_unfiltered", {2, 1, false, false}},
+                    {"stereo24_filtered", {3, 2, true, false}},
+                    {"stereo24_filtered_lfo", {3, 2, true, true}}};
+    auto fixed = [&](benchmark::internal::Benchmark* b) {
+        if (o.iterations > 0) b->Iterations(o.iterations);
+    };
+    for (const KernelSet set : o.sets) {
+        const std::string suffix = std::string("/") + KernelSetName(set);
+        for (const auto& r : resident)
+            fixed(benchmark::RegisterBenchmark(("ResidentVoices/" + std::string(r.name) + suffix).c_str(), ResidentVoices,
+                                               r.setup, set));
+        fixed(benchmark::RegisterBenchmark(("StreamedVoices" + suffix).c_str(), StreamedVoices, set));
+    }
+    benchmark::RegisterBenchmark("SixtyFourNoteOns", SixtyFourNoteOns)->Iterations(1000);
+    benchmark::RegisterBenchmark("MessageBurst", MessageBurst)->Iterations(1000);
+    benchmark::RegisterBenchmark("DenseProgramChange", DenseProgramChange)->Iterations(1000);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

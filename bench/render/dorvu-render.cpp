@@ -116,6 +116,7 @@ std::unique_ptr<DRInst> OneRowInstrument(CDRE* engine, const FSSpec& sample, int
     inst->SetMinVel(0, 1);
     inst->SetMaxVel(0, 127);
     inst->SetGroup(0, 0);
+    inst->SetLoopOn(0, 1);  // the file's own loop, when it has one
     if (filter) {
         FilterPacket f;
         inst->GetFilter(&f);

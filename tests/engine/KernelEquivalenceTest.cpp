@@ -2,11 +2,19 @@
 // edges: the kernel sets must give the same bits.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 
+#include "engine/CNewLowPass.h"
 #include "engine/CpuFeatures.h"
+#include "engine/RenderKernels.h"
+#include "engine/RenderWork.h"
 #include "engine/VoiceChoice.h"
 #include "tests/engine/EngineTestKit.h"
 
@@ -90,6 +98,200 @@ TEST_P(OptimisedKernels, VoiceChoiceMatchesTheBaselineOnRandomVoices) {
         const int limit = 1 + int(rng() % kVoices);
         ASSERT_EQ(QuietestVoice(*e, limit, GetParam()), QuietestVoice(*e, limit, KernelSet::Baseline))
             << "round " << round << " limit " << limit;
+    }
+}
+
+namespace {
+
+// Sample bytes that hold full-scale jumps between neighbouring frames as
+// often as ordinary values, so that interpolation products reach 2^32.
+std::vector<char> SampleData(std::mt19937& rng, size_t bytes) {
+    std::vector<char> data(bytes);
+    const char edges[] = {char(0x7F), char(0x80), char(0xFF), 0};
+    for (size_t i = 0; i < bytes; i += 4) {
+        const UInt32 r = rng();
+        for (size_t k = 0; k < 4 && i + k < bytes; ++k) {
+            const UInt32 bits = r >> (8 * k);
+            data[i + k] = (bits & 0x10) ? edges[bits & 3] : char(bits >> 6 | bits << 2);
+        }
+    }
+    return data;
+}
+
+struct FetchShape {
+    int bytes, channels;
+};
+
+}  // namespace
+
+TEST_P(OptimisedKernels, FetchMatchesTheBaselineAtEveryStepAndAtTheEdgesOfMemory) {
+    const UInt32 steps[] = {0,    1,    2047, 4095, 4096,  4097,  5000,  6144,   8191,   8192,
+                            8193, 9000, 12288, 16383, 16384, 20000, 30000, 65536, 200000, UInt32(kPlainIncrementLimit - 1)};
+    const int lengths[] = {1, 2, 7, 15, 16, 17, 24, 31, 32};
+    const FetchShape shapes[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}};
+    std::mt19937 rng(5);
+    for (const FetchShape shape : shapes) {
+        const UInt32 stride = UInt32(shape.bytes * shape.channels);
+        for (const UInt32 inc : steps) {
+            for (const int n : lengths) {
+                // (Steps of many frames read megabytes: fewer rounds for them.)
+                for (int round = 0; round < (inc > 100000 ? 2 : 6); ++round) {
+                    const UInt32 rel = round == 0 ? 0 : round == 1 ? 4095 : UInt32(rng() % 4096);
+                    // The frames the block reads, up to the last one's partner, end
+                    // the memory exactly (a sample's or loop's end), or lie well inside it.
+                    const UInt64 lastPartner = ((rel + UInt64(n - 1) * inc) >> 12) + 1;
+                    const UInt64 before = round % 2 ? 0 : rng() % 40, after = round % 3 ? 0 : rng() % 200;
+                    std::vector<char> memory = SampleData(rng, 4 + (before + lastPartner + 1 + after) * stride);
+                    const TBlockFrames block{memory.data() + 4 + before * stride, rel, inc, UInt32(shape.bytes),
+                                             stride, (lastPartner + 1 + after) * stride};
+                    SInt32 want[2][kBlockFrames] = {}, got[2][kBlockFrames] = {};
+                    FetchPlain(block, n, want[0], want[1], KernelSet::Baseline);
+                    FetchPlain(block, n, got[0], got[1], GetParam());
+                    for (int c = 0; c < shape.channels; ++c)
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ(got[c][i], want[c][i])
+                                << shape.bytes << "-byte " << shape.channels << "-channel, step " << inc << ", rel "
+                                << rel << ", " << n << " frames: channel " << c << " frame " << i;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
+// Full-scale samples and the values next to them, as often as ordinary ones.
+SInt32 ExtremeOrAny(std::mt19937& rng) {
+    const SInt32 edges[] = {INT_MIN, INT_MIN + 1, -8388608, -1, 0, 1, 8388607, INT_MAX};
+    return rng() % 3 == 0 ? edges[rng() % std::size(edges)] : SInt32(rng()) >> (rng() % 12);
+}
+
+// A filter as a voice gets it: a cutoff (sometimes 0 or past the Nyquist
+// frequency), a resonance, a gain word's factor, a sample rate, and a history
+// that may be far outside the sample range (its outputs then saturate).
+void RandomFilter(std::mt19937& rng, CNewLowPass& f) {
+    const float cutoffs[] = {0.0f, 20.0f, 22050.0f, 60000.0f};
+    f.SetSampleRate(float(8000 + rng() % 88001));
+    f.set_parameters(rng() % 4 == 0 ? cutoffs[rng() % 4] : float(1 + rng() % 30000), float(rng() % 101) / 10.0f + 1.0f,
+                     std::pow(10.0f, float(int(rng() % 201) - 100) / 100.0f));
+    f.PrepareCoefficients();
+    auto history = [&] { return rng() % 4 == 0 ? float(SInt32(rng())) * 4.0f : float(SInt32(rng()) >> 8); };
+    f.x1 = history(), f.x2 = history(), f.y1 = history(), f.y2 = history();
+}
+
+bool SameFilterHistory(const CNewLowPass& a, const CNewLowPass& b) {
+    const float ha[4] = {a.x1, a.x2, a.y1, a.y2}, hb[4] = {b.x1, b.x2, b.y1, b.y2};
+    return std::memcmp(ha, hb, sizeof ha) == 0;
+}
+
+}  // namespace
+
+TEST_P(OptimisedKernels, FiltersMatchTheBaselineLaneForLane) {
+    const int laneCounts[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 128};
+    const int lengths[] = {1, 3, 8, 15, 16, 17, 31, 32};
+    std::mt19937 rng(9);
+    for (const int count : laneCounts) {
+        for (const int n : lengths) {
+            std::vector<CNewLowPass> want(count), got(count);
+            std::vector<std::array<SInt32, kBlockFrames>> wantRows(count), gotRows(count);
+            std::vector<TFilterLane> wantLanes, gotLanes;
+            for (int l = 0; l < count; ++l) {
+                RandomFilter(rng, want[l]);
+                got[l] = want[l];
+                for (SInt32& x : wantRows[l]) x = ExtremeOrAny(rng);
+                gotRows[l] = wantRows[l];
+                wantLanes.push_back({wantRows[l].data(), &want[l]});
+                gotLanes.push_back({gotRows[l].data(), &got[l]});
+            }
+            FilterLanes(wantLanes.data(), count, n, KernelSet::Baseline);
+            FilterLanes(gotLanes.data(), count, n, GetParam());
+            for (int l = 0; l < count; ++l) {
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ(gotRows[l][i], wantRows[l][i])
+                        << count << " lanes, " << n << " frames: lane " << l << " frame " << i;
+                ASSERT_TRUE(SameFilterHistory(got[l], want[l])) << count << " lanes, " << n << " frames: lane " << l;
+            }
+        }
+    }
+}
+
+namespace {
+
+// A block's planned voices as the plan step leaves them: on any pair, mono
+// or stereo, with or without filter, frames to fetch (any format and step)
+// or already in their rows (some ended early), any gain ramps.
+struct PlannedBlock {
+    std::unique_ptr<CDRE> engine = MakeEngine();
+    std::unique_ptr<TRenderWork> work = std::make_unique<TRenderWork>();
+    std::vector<std::vector<char>> memory;  // the plain blocks' frames
+};
+
+void PlanRandomBlock(std::mt19937& rng, int n, PlannedBlock& block) {
+    const UInt32 steps[] = {0, 1, 4095, 4096, 4097, 8192, 8193, 16384, 100000};
+    TRenderWork& work = *block.work;
+    block.memory.clear();
+    std::vector<int> voices(kVoices);
+    for (int v = 0; v < kVoices; ++v) voices[v] = v;
+    std::shuffle(voices.begin(), voices.end(), rng);
+    work.planCount = 1 + int(rng() % kVoices);
+    for (int p = 0; p < work.planCount; ++p) {
+        TVoicePlan& plan = work.plans[p];
+        plan = TVoicePlan{};
+        plan.voice = voices[p];
+        plan.pair = int(rng() % kOutputPairs);
+        plan.stereo = rng() % 2;
+        plan.filtered = rng() % 3 == 0;
+        plan.fetched = rng() % 3 == 0;
+        plan.produced = plan.fetched && rng() % 4 == 0 ? 1 + int(rng() % n) : n;
+        for (int side = 0; side < 2; ++side) {
+            plan.rampStart[side] = rng() % 2 ? UInt32(rng() % (255u * 4096 * 4096 + 1)) : UInt32(rng());
+            plan.rampDelta[side] = rng() % 3 == 0 ? 0 : UInt32(rng());
+        }
+        for (int c = 0; c < 2; ++c)
+            for (SInt32& x : work.samples[plan.voice][c]) x = ExtremeOrAny(rng);
+        if (!plan.fetched) {
+            const UInt32 bytes = 1 + rng() % 4, stride = bytes * (plan.stereo ? 2 : 1);
+            const UInt32 rel = rng() % 4096, inc = steps[rng() % std::size(steps)];
+            const UInt64 frames = ((rel + UInt64(n - 1) * inc) >> 12) + 2;
+            block.memory.push_back(SampleData(rng, 4 + frames * stride));
+            plan.frames = TBlockFrames{block.memory.back().data() + 4, rel, inc, bytes, stride, frames * stride};
+        }
+        for (int side = 0; side < 2; ++side) RandomFilter(rng, *block.engine->voiceFilter[plan.voice][side]);
+    }
+}
+
+void CopyBlock(const PlannedBlock& from, PlannedBlock& to) {
+    *to.work = *from.work;
+    for (int v = 0; v < kVoices; ++v)
+        for (int side = 0; side < 2; ++side) *to.engine->voiceFilter[v][side] = *from.engine->voiceFilter[v][side];
+}
+
+}  // namespace
+
+TEST_P(OptimisedKernels, RenderOfPlannedVoicesMatchesTheBaseline) {
+    const int lengths[] = {1, 2, 15, 16, 17, 31, 32, 32, 32};
+    std::mt19937 rng(13);
+    PlannedBlock want, got;
+    for (int round = 0; round < 300; ++round) {
+        const int n = lengths[round % std::size(lengths)];
+        const int shift = 4 + int(rng() % 28);
+        PlanRandomBlock(rng, n, want);
+        CopyBlock(want, got);
+        SInt32 wantOut[4][2][32] = {}, gotOut[4][2][32] = {};
+        RenderPlannedVoices(*want.engine, *want.work, n, shift, wantOut, KernelSet::Baseline);
+        RenderPlannedVoices(*got.engine, *got.work, n, shift, gotOut, GetParam());
+        ASSERT_EQ(std::memcmp(gotOut, wantOut, sizeof gotOut), 0) << "round " << round << ", " << n << " frames";
+        for (int p = 0; p < want.work->planCount; ++p) {
+            const TVoicePlan& plan = want.work->plans[p];
+            if (plan.produced == n) {
+                EXPECT_EQ(got.work->plans[p].lastSample[0], plan.lastSample[0]) << "round " << round << " plan " << p;
+                EXPECT_EQ(got.work->plans[p].lastSample[1], plan.lastSample[1]) << "round " << round << " plan " << p;
+            }
+            for (int side = 0; side < 2; ++side)
+                ASSERT_TRUE(SameFilterHistory(*got.engine->voiceFilter[plan.voice][side],
+                                              *want.engine->voiceFilter[plan.voice][side]))
+                    << "round " << round << " plan " << p;
+        }
     }
 }
 

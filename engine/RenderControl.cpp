@@ -1,0 +1,349 @@
+// Envelope, LFO, filter settings and gain ramps of eight voices at a time.
+// Each lane does one voice's scalar arithmetic (LaneMath.h), so the results
+// are the ones the voices would get one by one. The records a voice reads
+// come from its copies (TVoiceRecords); a voice entering an envelope stage,
+// and the few table reads in between (curves, sine, wheel), go lane by lane.
+#include "engine/RenderControl.h"
+
+#include <math.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/CDRE.h"
+#include "engine/LaneMath.h"
+#include "engine/RenderWork.h"
+
+namespace {
+
+using namespace lanes;
+
+typedef SInt16 Shorts __attribute__((vector_size(kLanes * 2)));
+
+// Bit k set when byte k of the eight from p is not zero.
+unsigned NonZeroBytes(const UInt8* p) {
+    UInt64 w;
+    std::memcpy(&w, p, sizeof w);
+    const UInt64 high = (((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w) & 0x8080808080808080ull;
+    return unsigned((high * 0x0002040810204081ull) >> 56);
+}
+
+// Left and right of eight voices' pairs of words.
+struct SidePair {
+    Words left, right;
+};
+
+__attribute__((always_inline)) inline SidePair LoadPairs(const UInt32 (*pairs)[2]) {
+    const Words a = At(pairs[0]), b = At(pairs[4]);
+    return {__builtin_shuffle(a, b, Ints{0, 2, 4, 6, 8, 10, 12, 14}),
+            __builtin_shuffle(a, b, Ints{1, 3, 5, 7, 9, 11, 13, 15})};
+}
+
+__attribute__((always_inline)) inline void StorePairs(UInt32 (*pairs)[2], const SidePair& p) {
+    At(pairs[0]) = __builtin_shuffle(p.left, p.right, Ints{0, 8, 1, 9, 2, 10, 3, 11});
+    At(pairs[4]) = __builtin_shuffle(p.left, p.right, Ints{4, 12, 5, 13, 6, 14, 7, 15});
+}
+
+const BufferEnvelope& ZoneEnvelope(const CDRE& e, int v) {
+    return e.Zone(e.voiceSlot[v], e.voiceZone[v]).envelope;
+}
+
+// The length and increment of the stage voice v is in (0..2).
+void CopyStage(const CDRE& e, TVoiceRecords& r, int v) {
+    const int stage = e.envStage[v];
+    const BufferEnvelope& env = ZoneEnvelope(e, v);
+    const bool timed = stage >= 0 && stage <= 2;
+    r.stageLength[v] = timed ? env.length[stage] : 0;
+    r.stageIncrement[v] = timed ? env.increment[stage] : 0;
+}
+
+void CopyRecords(const CDRE& e, TVoiceRecords& r, int v) {
+    const int s = e.voiceSlot[v];
+    const BufferEnvelope& env = ZoneEnvelope(e, v);
+    r.envelopeOn[v] = env.on & 0xFF;
+    r.decayIncrement[v] = env.increment[2];
+    r.releaseIncrement[v] = env.increment[4];
+    r.curve[v] = e.slotNewCurves[s] ? e.envCurveDb : e.envCurveCosine;
+    const LFOPacket& lfo = e.slotLFO[s];
+    r.lfoOn[v] = lfo.on;
+    r.lfoRate[v] = lfo.rate;
+    r.pitchDepth[v] = lfo.pitchDepth;
+    r.filterDepth[v] = lfo.filterDepth;
+    r.wheelShare[v] = lfo.modWheelShare;
+    r.ampDepth[v] = lfo.ampDepth;
+    const FilterPacket& f = e.slotFilter[s];
+    r.filterOn[v] = f.on;
+    r.cutoff[v] = f.cutoff;
+    r.keyTracking[v] = f.keyTracking;
+    r.velocityTracking[v] = f.velocity;
+    r.breathTracking[v] = f.breath;
+    r.resonance[v] = f.resonance;
+    r.pitchTracked[v] = e.slotTrack[s];
+    r.filterGain[v] = f.gain >= -100 && f.gain <= 100 ? e.filterGainTable[f.gain + 100]
+                                                       : static_cast<float>(std::pow(10.0, f.gain / 100.0));
+    r.filterRate[v] = e.voiceFilter[v][0]->sampleRate;
+    CopyStage(e, r, v);
+}
+
+// Voice v's time in its stage is up (not released, stage 0..2): the stages
+// whose time is up are passed, a stage of length 0 at once.
+void EnterStages(CDRE& e, TVoiceRecords& r, int v) {
+    const BufferEnvelope& env = ZoneEnvelope(e, v);
+    int stage = e.envStage[v];
+    while (stage >= 0 && stage <= 2 && e.envCounter[v] >= env.length[stage]) {
+        ++stage;
+        e.envCounter[v] = 0;
+        e.envLevel[v] = static_cast<SInt32>(SInt64(env.level[stage]) * 65536);
+    }
+    e.envStage[v] = static_cast<SInt16>(stage);
+    CopyStage(e, r, v);
+}
+
+// A depth word scaled by the modulation wheel (the sign of the word kept).
+__attribute__((always_inline)) inline Vec<Floats> EffectiveDepth(Vec<Ints> inDepth, Vec<Floats> inShare,
+                                                                Vec<Floats> inWheel) {
+    const Ints& depth = inDepth;
+    const Floats &share = inShare, &wheel = inWheel;
+    const Floats magnitude = ToFloats(depth < 0 ? 0u - Words(depth) : Words(depth)).v;
+    const Floats base = magnitude * (1.0f - share / 100.0f);
+    const Floats effective = base + wheel / 127.0f * (magnitude - base);
+    return depth < 0 ? -effective : effective;
+}
+
+// Eight lanes' values of a per-channel table, by each lane's voice's channel.
+__attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0, const UInt8 (&table)[kMidiChannels]) {
+    typedef UInt8 Sixteen __attribute__((vector_size(16)));
+    Sixteen channels{}, values;
+    std::memcpy(&channels, e.voiceChannel + v0, kLanes);
+    std::memcpy(&values, table, sizeof values);
+    const Sixteen picked = __builtin_shuffle(values, channels & 0x0F);
+    return __builtin_convertvector(__builtin_shufflevector(picked, picked, 0, 1, 2, 3, 4, 5, 6, 7), Ints);
+}
+
+// The filter settings of the lanes in `update` with the LFO's cutoff
+// factors, as SetFilterParams and the filters' own limits and coefficients
+// give them.
+__attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRecords& r, int v0, unsigned update,
+                                                         Vec<Floats> inFactor) {
+    const Floats& factor = inFactor;
+    const Ints key = __builtin_convertvector(At(e.voiceKey + v0), Ints);
+    const Ints velocity = __builtin_convertvector(At(e.voiceVelocity + v0), Ints);
+    const Ints breath = ByChannel(e, v0, e.channelBreath);
+    Floats cutoff = ToFloats(At(r.cutoff + v0)).v;
+    const Ints trackWord = At(r.keyTracking + v0), velWord = At(r.velocityTracking + v0),
+               brWord = At(r.breathTracking + v0);
+    const Floats byKey = Pow2(ToFloats(trackWord).v / 50.0f * ToFloats(key - 60).v / 12.0f);
+    cutoff = ((trackWord != 0) & (Ints(At(r.pitchTracked + v0)) != 0)) ? cutoff * byKey : cutoff;
+    const Floats byVelocity = Pow2(ToFloats(velWord).v / 100.0f * ToFloats(velocity - 64).v * 0.015625f);
+    cutoff = velWord != 0 ? cutoff * byVelocity : cutoff;
+    const Floats byBreath = Pow2(ToFloats(brWord).v / 100.0f * ToFloats(breath).v / 127.0f);
+    cutoff = brWord != 0 ? cutoff * byBreath : cutoff;
+    cutoff = cutoff * factor;
+    const Floats highest = Floats{} + (e.outputRate * 0.5f - 1.0f);
+    cutoff = cutoff >= highest ? highest : cutoff;
+    const Floats q = ToFloats(At(r.resonance + v0)).v / 10.0f + 1.0f;
+    // The filter's own limits, then its coefficients.
+    const Floats sampleRate = At(r.filterRate + v0);
+    const Floats gain = At(r.filterGain + v0);
+    Floats limited = cutoff == 0.0f ? Floats{} + 0.1f : cutoff;
+    const Floats top = sampleRate * 0.499f;
+    limited = limited > top ? top : limited;
+    const Floats w = 6.2831855f * limited / sampleRate;
+    alignas(32) float sine[kLanes], cosine[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        sine[k] = cosine[k] = 0.0f;
+        if (update >> k & 1) sincosf(w[k], &sine[k], &cosine[k]);
+    }
+    const Floats s = At(sine), c = At(cosine);
+    const Floats alpha = s / (2.0f * q);
+    const Floats b0 = (1.0f - c) / 2.0f, b1 = 1.0f - c, a0 = 1.0f + alpha, a1 = -2.0f * c, a2 = 1.0f - alpha;
+    const Floats nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b0 / a0, na1 = a1 / a0, na2 = a2 / a0;
+    for (int k = 0; k < kLanes; ++k) {
+        if (!(update >> k & 1)) continue;
+        const int v = v0 + k;
+        const CNewLowPass::Coefficients coefficients{a0[k], a1[k], a2[k], b0[k], b1[k], b0[k],
+                                                     nb0[k], nb1[k], nb2[k], na1[k], na2[k]};
+        e.voiceFilter[v][0]->TakeComputed(limited[k], q[k], gain[k], coefficients);
+        CNewLowPass& right = *e.voiceFilter[v][1];
+        if (right.sampleRate == sampleRate[k])
+            right.TakeComputed(limited[k], q[k], gain[k], coefficients);
+        else
+            right.set_parameters(cutoff[k], q[k], gain[k]);
+        e.filterCounter[v] = 0;
+    }
+}
+
+__attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit) {
+    TVoiceRecords& r = work.records;
+    TVoiceControl& out = work.control;
+    unsigned active = 0;
+    for (int k = 0; k < kLanes && v0 + k < limit; ++k) active |= unsigned(e.voiceChannel[v0 + k] != kFreeVoice) << k;
+    if (!active) return;
+    At(e.filterCounter + v0) = Ints(Words(At(e.filterCounter + v0)) + (Words(LaneMask(active).v) & UInt32(n)));
+    // A one-shot sample ran out in the last block.
+    if (const unsigned ended = active & NonZeroBytes(e.voiceEnded + v0)) {
+        for (int k = 0; k < kLanes; ++k)
+            if (ended >> k & 1) e.FreeVoice(v0 + k);
+        active &= ~ended;
+        if (!active) return;
+    }
+    const Ints live = LaneMask(active);
+
+    // The envelope steps when the call holds a 32-frame boundary of the voice's time.
+    const Words frames = At(e.voiceFrames + v0);
+    const Words into = frames & 31;
+    const Ints step = live & Ints((into == 0) | (into + UInt32(n) > 32));
+    At(e.voiceFrames + v0) = frames + (Words(live) & UInt32(n));
+
+    // Envelope.
+    const Ints released = LaneMask(NonZeroBytes(e.voiceReleased + v0));
+    const Ints envelopeOn = At(r.envelopeOn + v0) != 0;
+    const Ints stepping = step & envelopeOn;
+    {
+        const Ints stage = __builtin_convertvector(At(e.envStage + v0), Ints);
+        const Ints due = stepping & ~released & (stage >= 0) & (stage <= 2) &
+                         (Ints(At(e.envCounter + v0)) >= Ints(At(r.stageLength + v0)));
+        if (const unsigned entering = MaskOf(due))
+            for (int k = 0; k < kLanes; ++k)
+                if (entering >> k & 1) EnterStages(e, r, v0 + k);
+    }
+    Ints stage = __builtin_convertvector(At(e.envStage + v0), Ints);
+    stage = (stepping & released) ? Ints{} + 4 : stage;
+    const Ints counter = Ints(Words(At(e.envCounter + v0)) + (Words(stepping) & 1u));
+    Ints level = At(e.envLevel + v0);
+    const Ints timed = (stage >= 0) & (stage <= 2);
+    const Ints change = timed         ? Ints(At(r.stageIncrement + v0))
+                        : stage == 4 ? Ints(At(r.releaseIncrement + v0))
+                        : stage == 5 ? Ints(At(r.decayIncrement + v0))
+                                     : Ints{};
+    Ints stepped = AddClampedNonNegative(level, change);
+    stepped = ((stage == 4) & (change == 0)) ? Ints{} : stepped;
+    level = stepping ? stepped : level;
+    const Ints freed = live & released & (level == 0);
+    const Ints plain = live & ~envelopeOn & ~freed;  // no envelope: full level, no end by release
+    level = plain ? Ints{} + 1 : level;
+    At(e.envStage + v0) = __builtin_convertvector(stage, Shorts);
+    At(e.envCounter + v0) = counter;
+    At(e.envLevel + v0) = level;
+    if (const unsigned freedMask = MaskOf(freed))
+        for (int k = 0; k < kLanes; ++k)
+            if (freedMask >> k & 1) e.FreeVoice(v0 + k);
+    const Ints index = (level + (Ints(level < 0) & 0xFFFF)) >> 16;
+    const Ints soundingLanes = plain | (live & envelopeOn & ~freed & (index != 0));
+    const unsigned sounding = MaskOf(soundingLanes);
+    if (!sounding) return;
+    const Ints curveIndex = plain ? Ints{} + 4096 : index > 4096 ? Ints{} + 4096 : index < 0 ? Ints{} : index;
+    Ints envelopeGain{};
+    for (int k = 0; k < kLanes; ++k)
+        if (sounding >> k & 1) envelopeGain[k] = r.curve[v0 + k][curveIndex[k]];
+
+    // LFO.
+    const Floats value = At(e.lfoValue + v0) + At(e.lfoStep + v0);
+    At(e.lfoValue + v0) = soundingLanes ? value : Floats(At(e.lfoValue + v0));
+    const Ints lfoLanes = soundingLanes & (Ints(At(r.lfoOn + v0)) != 0);
+    Words pitchFactor = Words{} + 256u;
+    Ints ampGain = Ints{} + 4096;
+    if (const unsigned lfoMask = MaskOf(lfoLanes)) {
+        const Words lfoCounter = At(e.lfoCounter + v0);
+        const Words toKnot = (0u - lfoCounter) & 31u;  // frames to the next 32-frame knot
+        const Ints knotInCall = toKnot < UInt32(n);
+        const Floats period = (100.0f / ToFloats(At(r.lfoRate + v0)).v) / 10.0f;
+        // The knot's time: frames up to 2^32 + 62, as a float (past 2^32 it rounds to 2^32).
+        const Words knotEnd = lfoCounter + toKnot + 32u;
+        const Floats knotFrames = knotEnd < lfoCounter ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
+        const Floats t = knotFrames / e.outputRate;
+        const Ints phase = LowSixteenOfTruncation(t / period * 65536.0f);
+        Floats sine{};
+        for (int k = 0; k < kLanes; ++k)
+            if (lfoMask >> k & 1) sine[k] = e.sineTable[phase[k]];
+        const Ints wheelValue = ByChannel(e, v0, e.channelMod);
+        const Floats towards = sine - value;
+        const Floats frameCount = Floats{} + static_cast<float>(n);
+        const Floats oldRate = At(e.lfoRate + v0);
+        const Floats rateLater = towards / ToFloats(Ints(toKnot + 32u)).v;
+        const Ints knotNow = toKnot == 0;
+        const Floats newRate = knotInCall ? (knotNow ? towards * 0.03125f : rateLater) : oldRate;
+        const Floats newStep = knotInCall ? (knotNow ? towards * frameCount * 0.03125f : rateLater * frameCount)
+                                          : oldRate * frameCount;
+        At(e.lfoRate + v0) = lfoLanes ? newRate : oldRate;
+        At(e.lfoStep + v0) = lfoLanes ? newStep : Floats(At(e.lfoStep + v0));
+        At(e.lfoCounter + v0) = lfoCounter + (Words(lfoLanes) & UInt32(n));
+
+        const Floats share = ToFloats(At(r.wheelShare + v0)), wheel = ToFloats(wheelValue);
+        const Ints pitchDepth = At(r.pitchDepth + v0);
+        const Floats pitch = Pow2(EffectiveDepth(pitchDepth, share, wheel).v * value / 100.0f).v * 256.0f;
+        pitchFactor = (lfoLanes & (pitchDepth != 0)) ? RoundSaturateToWords(pitch).v : pitchFactor;
+
+        const Ints filterDepth = At(r.filterDepth + v0);
+        const Ints filterLanes = lfoLanes & (Ints(At(e.filterCounter + v0)) > 31) & (Ints(At(r.filterOn + v0)) != 0) &
+                                 (filterDepth != 0);
+        if (const unsigned update = MaskOf(filterLanes)) {
+            const Floats factor = 1.0f + EffectiveDepth(filterDepth, share, wheel).v * value / 100.0f;
+            // Below 0 the filter would get a negative cutoff and could run away.
+            UpdateFilters(e, r, v0, update, factor < 0.0f ? Floats{} : factor);
+        }
+
+        const Ints ampDepth = At(r.ampDepth + v0);
+        if (const unsigned ampMask = MaskOf(lfoLanes & (ampDepth != 0))) {
+            const Floats w = ToFloats(ampDepth < 0 ? 0u - Words(ampDepth) : Words(ampDepth)).v * 20.48f;
+            Floats x = 4096.0f - w + EffectiveDepth(ampDepth, share, wheel).v * value / 100.0f * w;
+            x = x < 0.0f ? Floats{} : x > 4096.0f ? Floats{} + 4096.0f : x;
+            const Ints at = TruncateOrZero(x);
+            for (int k = 0; k < kLanes; ++k)
+                if (ampMask >> k & 1) ampGain[k] = r.curve[v0 + k][at[k]];
+        }
+    }
+
+    // Gain targets and the ramps towards them.
+    const Ints gains = __builtin_convertvector(At(reinterpret_cast<const SInt16*>(e.voiceGain[v0])), Ints);
+    const Words envAndLfo = Words(envelopeGain) * Words(ampGain);
+    const SidePair target{(Words(gains) & 0xFFu) * envAndLfo, ((Words(gains) >> 8) & 0xFFu) * envAndLfo};
+    const SidePair current = LoadPairs(e.voiceRampGain + v0);
+    const Ramps left = RampTowards(n, current.left, target.left), right = RampTowards(n, current.right, target.right);
+    const Ints keep = ~soundingLanes;
+    StorePairs(e.voiceRampGain + v0, {keep ? current.left : target.left, keep ? current.right : target.right});
+    StorePairs(out.rampStart + v0, {left.start, right.start});
+    StorePairs(out.rampDelta + v0, {left.delta, right.delta});
+    At(out.pitchFactor + v0) = pitchFactor;
+    out.sounding |= UInt64(sounding) << v0;
+}
+
+__attribute__((always_inline)) inline void ControlAll(CDRE& e, TRenderWork& work, int n) {
+    work.control.sounding = 0;
+    const int limit = e.EffectiveVoiceLimit();
+    // The tables may have been rewritten while the gate was closed.
+    const unsigned closes = e.renderGate.Closes();
+    if (closes != work.records.gateCloses) {
+        work.records.gateCloses = closes;
+        for (int v = 0; v < limit; ++v)
+            if (e.voiceChannel[v] != kFreeVoice) CopyRecords(e, work.records, v);
+    }
+    for (int v0 = 0; v0 < limit; v0 += kLanes) ControlEight(e, work, v0, n, limit);
+}
+
+void ControlBaseline(CDRE& e, TRenderWork& work, int n) {
+    ControlAll(e, work, n);
+}
+
+__attribute__((target("avx2"))) void ControlAvx2(CDRE& e, TRenderWork& work, int n) {
+    ControlAll(e, work, n);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void ControlAvx512(CDRE& e, TRenderWork& work, int n) {
+    ControlAll(e, work, n);
+}
+
+}  // namespace
+
+void ControlVoices(CDRE& e, TRenderWork& work, int n, KernelSet set) {
+    switch (set) {
+        case KernelSet::Avx512: return ControlAvx512(e, work, n);
+        case KernelSet::Avx2: return ControlAvx2(e, work, n);
+        case KernelSet::Baseline: break;
+    }
+    ControlBaseline(e, work, n);
+}
+
+void CopyVoiceRecords(const CDRE& e, TRenderWork& work, int v) {
+    CopyRecords(e, work.records, v);
+}

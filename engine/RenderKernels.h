@@ -1,0 +1,45 @@
+// The render's kernels, in each kernel set: the fetch of plain blocks, the
+// voices' filters, and the render of all planned voices that composes them
+// with the gain ramps and the mix. Every set gives the same bits.
+#pragma once
+
+#include "engine/CpuFeatures.h"
+#include "engine/RenderWork.h"
+
+class CDRE;
+class CNewLowPass;
+
+// Thread roles (all of them): the render thread inside CalcAudioBuffer, or a test.
+
+// A plain block's n frames (1..32) into left, and right for a stereo block.
+void FetchPlain(const TBlockFrames& b, int n, SInt32* left, SInt32* right, KernelSet set);
+
+// One side of a voice and its filter: `row` holds the frames and takes the results.
+struct TFilterLane {
+    SInt32* row;
+    CNewLowPass* filter;
+};
+
+// Runs the filters of `count` lanes over n frames (1..32) each, in place.
+// The filters' coefficients must be up to date.
+void FilterLanes(const TFilterLane* lanes, int count, int n, KernelSet set);
+
+// Renders every planned voice into the output pairs: plain blocks fetched,
+// filtered voices through their filters, the gains ramped, the products
+// summed exactly and saturated into out (zeroed by the caller) for frames
+// below n; each plan's lastSample and its voice's last output are set.
+// Filtered voices' coefficients must be up to date.
+void RenderPlannedVoices(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames],
+                         KernelSet set);
+
+// The kernel sets' own forms (RenderKernels.cpp dispatches to them).
+namespace kernels {
+void FetchPlainAvx2(const TBlockFrames& b, int n, SInt32* left, SInt32* right);
+void FetchPlainAvx512(const TBlockFrames& b, int n, SInt32* left, SInt32* right);
+void FilterLanesBaseline(const TFilterLane* lanes, int count, int n);
+void FilterLanesAvx2(const TFilterLane* lanes, int count, int n);
+void FilterLanesAvx512(const TFilterLane* lanes, int count, int n);
+void MixBaseline(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]);
+void MixAvx2(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]);
+void RenderPlannedAvx512(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]);
+}  // namespace kernels

@@ -1,0 +1,103 @@
+#include "engine/RenderPlan.h"
+
+#include "engine/CDRE.h"
+#include "engine/RenderWork.h"
+#include "engine/VoiceFetch.h"
+
+namespace {
+
+// The usual block: a resident voice with a 32-bit position whose block is
+// plain. True with `block` set and the voice's position moved past it
+// (`ended` when a one-shot sample's end is passed); false for any other
+// block, which fetch::PlanOrFetch takes.
+inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, TBlockFrames& block, bool& ended) {
+    const UInt32 bytes = e.voiceBytes[v], channels = UInt32(e.voiceChannels[v]);
+    if (increment >= kPlainIncrementLimit || bytes - 1 > 3 || channels != (e.voiceStereo[v] ? 2u : 1u) ||
+        e.voiceLastFrame64[v] > 1048575)
+        return false;
+    const bool loop = e.voiceLooping[v] != 0;
+    const UInt32 pos = e.voicePos[v];
+    const UInt64 lastFrame = (UInt64(pos) + UInt64(n - 1) * increment) >> 12;
+    if (lastFrame >= (loop ? e.voiceLoopEnd[v] : e.voiceLastFrame[v])) return false;
+    const UInt32 stride = bytes * channels, firstFrame = pos >> 12;
+    block = TBlockFrames{e.voiceData[v] + 4 + UInt64(firstFrame) * stride, pos & 4095, UInt32(increment), bytes,
+                         stride, (UInt64(e.voiceResident[v]) - firstFrame) * stride};
+    // Ask for the next block's frames now: sixty-four voices read more
+    // streams than the processor follows by itself.
+    const char* next = block.first + (lastFrame + 1 - firstFrame) * stride;
+    const UInt64 nextBytes = ((UInt64(n) * increment) >> 12) * stride + 64;
+    for (UInt64 b = 64; b <= nextBytes && b <= 512; b += 64) __builtin_prefetch(next + b);
+    const UInt64 after = UInt64(pos) + UInt64(n) * increment;
+    if (loop) {
+        const UInt64 loopLength = UInt64(e.voiceLoopEnd[v] - e.voiceLoopStart[v] + 1) << 12;
+        e.voicePos[v] = UInt32(fetch::WrapIntoLoop(UInt32(after), e.voiceLoopEnd[v], loopLength));
+        ended = false;
+    } else {
+        e.voicePos[v] = UInt32(after);
+        ended = after > (UInt64(e.voiceLastFrame[v]) << 12) || after > 0xFFFFFFFFull;
+    }
+    return true;
+}
+
+// Any block, resident or streamed: described when plain, else fetched into
+// the voice's rows; its stream served. True when a one-shot sample ended.
+bool PlanOrFetch(CDRE& e, TRenderWork& work, TVoicePlan& plan, bool streaming, UInt64 increment, int n) {
+    const int v = plan.voice;
+    const StreamRecord* record = streaming ? e.voiceStream[v] : nullptr;
+    const UInt32 bytes = e.voiceBytes[v] >= 1 && e.voiceBytes[v] <= 4 ? e.voiceBytes[v] : 2;
+    const fetch::Source src{e.voiceData[v],
+                            record ? record->buffer : nullptr,
+                            e.voiceResident[v],
+                            record ? record->framesReady.load(std::memory_order_acquire) : 0,
+                            bytes,
+                            bytes * UInt32(e.voiceChannels[v] < 1 ? 1 : e.voiceChannels[v]),
+                            fetch::kByteMask[bytes]};
+    const fetch::Result got =
+        fetch::PlanOrFetch(e, v, src, streaming, increment, n, plan.frames, work.samples[v][0], work.samples[v][1]);
+    plan.fetched = plan.frames.first == nullptr;
+    plan.produced = got.produced;
+    if (streaming) e.ServeStream(v, got.partner);
+    return got.ended;
+}
+
+}  // namespace
+
+void PlanVoices(CDRE& e, TRenderWork& work, int n) {
+    const bool streaming = e.streamFromDisk.load(std::memory_order_relaxed) != 0;
+    const TVoiceControl& control = work.control;
+    work.planCount = 0;
+    for (UInt64 sounding = control.sounding; sounding; sounding &= sounding - 1) {
+        const int v = __builtin_ctzll(sounding);
+        TVoicePlan& plan = work.plans[work.planCount++];
+        plan.voice = v;
+        plan.pair = e.voiceOutput[v] >= 0 && e.voiceOutput[v] < kOutputPairs ? e.voiceOutput[v] : 0;
+        plan.stereo = e.voiceStereo[v] != 0;
+        plan.filtered = work.records.filterOn[v] != 0;
+        for (int side = 0; side < 2; ++side) {
+            plan.rampStart[side] = control.rampStart[v][side];
+            plan.rampDelta[side] = control.rampDelta[v][side];
+        }
+
+        const UInt64 wide = (UInt64(control.pitchFactor[v]) * e.voiceStep[v]) >> 8;
+        const UInt64 increment = wide > 0xFFFFFFFFu ? 0xFFFFFFFFu : wide;
+        bool ended = false;
+        if (!streaming && PlainResidentBlock(e, v, increment, n, plan.frames, ended)) {
+            plan.fetched = false;
+            plan.produced = n;
+        } else {
+            ended = PlanOrFetch(e, work, plan, streaming, increment, n);
+        }
+        if (ended) {
+            e.voiceReleased[v] = 1;
+            e.envLevel[v] = 0;
+            e.voiceEnded[v] = 1;
+        }
+        if (plan.filtered) {
+            e.voiceFilter[v][0]->PrepareCoefficients();
+            if (plan.stereo) {
+                e.voiceFilter[v][1]->ShareCoefficients(*e.voiceFilter[v][0]);
+                e.voiceFilter[v][1]->PrepareCoefficients();
+            }
+        }
+    }
+}
