@@ -88,15 +88,23 @@ void CKeyboard::ShowKeyNow(SInt32 key) {
     UpdatePort();
 }
 
-void CKeyboard::NoteOn(SInt32 key) {
+void CKeyboard::Press(SInt32 key) {
     SendNote(0x90, key, gPrefs.velocity);
     if (Shows(key)) mKeyDown[static_cast<std::size_t>(key - mMinValue)] = 1;
+}
+
+void CKeyboard::Release(SInt32 key) {
+    SendNote(0x80, key, 0);
+    if (Shows(key)) mKeyDown[static_cast<std::size_t>(key - mMinValue)] = 0;
+}
+
+void CKeyboard::NoteOn(SInt32 key) {
+    Press(key);
     ShowKeyNow(key);
 }
 
 void CKeyboard::NoteOff(SInt32 key) {
-    SendNote(0x80, key, 0);
-    if (Shows(key)) mKeyDown[static_cast<std::size_t>(key - mMinValue)] = 0;
+    Release(key);
     ShowKeyNow(key);
 }
 
@@ -125,9 +133,14 @@ void CKeyboard::TrackMouseDrag(Point portWhere, const EventRecord&) {
     SInt32 key = FindHotSpot(portWhere);
     if (!Shows(key)) key = 0;
     if (key == mClickedKey) return;
-    if (mClickedKey != 0) NoteOff(mClickedKey);
+    const SInt32 left = mClickedKey;
     mClickedKey = key;
-    if (key != 0) NoteOn(key);
+    // Both notes reach the engine before either key is drawn again: the
+    // slide has no gap, however long the drawing takes.
+    if (left != 0) Release(left);
+    if (key != 0) Press(key);
+    if (left != 0) ShowKeyNow(left);
+    if (key != 0) ShowKeyNow(key);
 }
 
 void CKeyboard::EventMouseUp(const EventRecord& event) {

@@ -40,6 +40,9 @@ private:
     void CalcKeyRegions();
     bool Shows(SInt32 key) const { return key >= mMinValue && key <= mMaxValue; }
     void SendNote(UInt8 status, SInt32 key, UInt8 velocity);
+    // The note and the key's flag; the key is drawn again by ShowKeyNow.
+    void Press(SInt32 key);
+    void Release(SInt32 key);
     void ShowKeyNow(SInt32 key);
     Point FrameOrigin() const;
 
