@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,21 @@ std::vector<UInt8> MakePng(const std::string& spec) {
     return bytes;
 }
 
+// A document window with the menu bar, drawn and given the keyboard focus;
+// none when it was not drawn in time.
+std::unique_ptr<PP::HostWindow> OpenMenuBarWindow(Menus& menus, ImageClient& client) {
+    PP::GetHost().SetMenuClient(&menus);
+    PP::WindowSpec spec;
+    spec.bounds = kBounds;
+    spec.hasMenuBar = true;
+    auto window = PP::GetHost().NewWindow(client, spec);
+    window->Show();
+    auto& native = static_cast<fltkhost::FltkWindow&>(*window).NativeWindow();
+    if (!xvfb::WaitUntilDrawn(native)) return nullptr;
+    xvfb::FocusNativeWindow(fl_xid(&native));
+    return window;
+}
+
 TEST(FltkHostMenusImages, PngImagesAreDecodedAndScaled) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     const std::vector<UInt8> green = MakePng("xc:#00ff00");
@@ -114,16 +130,9 @@ TEST(FltkHostMenusImages, PngImagesAreDecodedAndScaled) {
 TEST(FltkHostMenusImages, MenuBarAsksBeforeOpeningAndReportsTheChoice) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     Menus menus;
-    PP::GetHost().SetMenuClient(&menus);
     ImageClient client;
-    PP::WindowSpec spec;
-    spec.bounds = kBounds;
-    spec.hasMenuBar = true;
-    auto window = PP::GetHost().NewWindow(client, spec);
-    window->Show();
-    auto& native = static_cast<fltkhost::FltkWindow&>(*window).NativeWindow();
-    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
-    xvfb::FocusNativeWindow(fl_xid(&native));
+    auto window = OpenMenuBarWindow(menus, client);
+    ASSERT_NE(window, nullptr);
     const int askedBefore = menus.asked;
     // Open "Edit" (the second title); the menu runs its own loop, in which
     // the first item is chosen with the keyboard.
@@ -173,16 +182,10 @@ TEST(FltkHostMenusImages, AnItemOpensItsSubmenuWhichIsNotATitleOfTheBar) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     Menus menus;
     menus.withSubmenu = true;
-    PP::GetHost().SetMenuClient(&menus);
     ImageClient client;
-    PP::WindowSpec spec;
-    spec.bounds = kBounds;
-    spec.hasMenuBar = true;
-    auto window = PP::GetHost().NewWindow(client, spec);
-    window->Show();
+    auto window = OpenMenuBarWindow(menus, client);
+    ASSERT_NE(window, nullptr);
     auto& native = static_cast<fltkhost::FltkWindow&>(*window).NativeWindow();
-    ASSERT_TRUE(xvfb::WaitUntilDrawn(native));
-    xvfb::FocusNativeWindow(fl_xid(&native));
     EXPECT_EQ(BarTitles(native), (std::vector<std::string>{"File", "Edit"}));
     // Edit, down past Copy and the disabled Paste to Sort By, whose submenu
     // opens; into it (its disabled first item is passed over), Return.
