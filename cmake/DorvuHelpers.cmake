@@ -12,18 +12,18 @@ function(dorvu_glob_sources out dir)
 endfunction()
 
 # dorvu_add_gtest(<name> SOURCES_DIR <dir> LIBS <libs...> [LABELS <labels...>]
-#                 [RESOURCES <names...>])
+#                 [RESOURCES <names...>] [PRIVATE_IPC])
 # One GoogleTest program per folder, on the shared test main. CTest runs the
 # whole program as one entry: its cases share the process (the sanitizer
 # start-up is paid once), so a case that must have a process to itself goes
 # into a folder, and a program, of its own. RESOURCES names what the program
-# must have to itself while it runs (jack: JACK servers started side by side
-# on one machine disturb each other's clients). Within a run CTest starts the
-# programs that name a resource one after another (their waiting is not
-# charged to their time-out); a file lock per resource, taken around the
-# program, keeps apart the runs of other build folders on the same machine.
+# must have to itself while it runs (jack: the JACK server it starts); CTest
+# starts the programs of a run that name a resource one after another, and
+# their waiting is not charged to their time-out. PRIVATE_IPC runs the
+# program with IPC and /dev/shm of its own where the system allows it, so
+# that test runs of other build folders on the same machine never meet it.
 function(dorvu_add_gtest name)
-  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LIBS;LABELS;RESOURCES;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "PRIVATE_IPC" "SOURCES_DIR" "LIBS;LABELS;RESOURCES;EXTRA_SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
   if(NOT srcs)
     return()
@@ -33,12 +33,8 @@ function(dorvu_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     DORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DORVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(command $<TARGET_FILE:${name}>)
-  if(ARG_RESOURCES)
-    list(SORT ARG_RESOURCES)  # one order of taking the locks: no deadlock
-    list(REVERSE ARG_RESOURCES)
-    foreach(resource ${ARG_RESOURCES})
-      list(PREPEND command flock /tmp/dorvu-${resource}-tests.lock)
-    endforeach()
+  if(ARG_PRIVATE_IPC)
+    list(PREPEND command ${PROJECT_SOURCE_DIR}/tests/support/with_private_ipc.sh)
   endif()
   add_test(NAME ${name} COMMAND ${command})
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${DORVU_TEST_TIMEOUT})

@@ -3,9 +3,10 @@
 // for one test program, under a server name of its own, and a small test
 // client that captures audio ports and sends MIDI. Header only: each test
 // program that needs the server registers JackTestServer as a global
-// GoogleTest environment, and its CMake entry names the resource "jack", so
-// that CTest runs such programs one at a time (JACK keeps a small registry of
-// servers shared by the machine).
+// GoogleTest environment, and its CMake line says USES_JACK: CTest runs such
+// programs one at a time, each with IPC and /dev/shm of its own where the
+// system allows (JACK keeps its registry of servers and their shared memory
+// there, and servers of test runs side by side disturb each other's clients).
 //
 // A server that does not come up fails the tests that need it: a dead audio
 // path must not pass for a skipped one.

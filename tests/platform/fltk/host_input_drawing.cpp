@@ -161,7 +161,7 @@ TEST_F(FltkHostOnX, AHeldKeyRepeatsAsAutoKeyBetweenOneDownAndOneUp) {
     EXPECT_TRUE(xvfb::RunUntil([&] {
         take();
         return repeats > 0;
-    }));
+    })) << downs << " presses, " << ups << " releases";
     xvfb::Xdotool({"keyup", "b"});
     EXPECT_TRUE(xvfb::RunUntil([&] {
         take();
