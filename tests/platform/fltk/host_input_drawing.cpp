@@ -156,14 +156,15 @@ TEST_F(FltkHostOnX, AHeldKeyRepeatsAsAutoKeyBetweenOneDownAndOneUp) {
             if (e.what == keyUp) ++ups;
         }
     };
-    // Held until the server repeats it, then let go.
+    // Held until the server repeats it, then let go. (Only the host runs
+    // meanwhile: the dispatcher would take the events from the queue.)
     xvfb::Xdotool({"keydown", "b"});
-    EXPECT_TRUE(xvfb::RunUntil([&] {
+    EXPECT_TRUE(xvfb::PumpUntil([&] {
         take();
         return repeats > 0;
     })) << downs << " presses, " << ups << " releases";
     xvfb::Xdotool({"keyup", "b"});
-    EXPECT_TRUE(xvfb::RunUntil([&] {
+    EXPECT_TRUE(xvfb::PumpUntil([&] {
         take();
         return ups > 0;
     }));

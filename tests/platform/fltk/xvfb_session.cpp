@@ -136,13 +136,17 @@ bool CaptureToPng(const Rect& global, const std::string& path) {
 
 std::string ArtifactPath(const std::string& name) { return std::string(DORVU_BINARY_DIR) + "/artifacts/" + name; }
 
-bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds) {
+bool PumpUntil(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (GetNextEvent(mask, event)) return true;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
         PP::GetHost().ProcessEvents(0.02);
     }
-    return false;
+    return true;
+}
+
+bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds) {
+    return PumpUntil([&] { return GetNextEvent(mask, event); }, seconds);
 }
 
 bool RunUntil(const std::function<bool()>& done, double seconds) {

@@ -49,6 +49,10 @@ bool WaitForEvent(UInt16 mask, EventRecord* event, double seconds = kDeadline);
 // answers true or `seconds` pass; false on the timeout.
 bool RunUntil(const std::function<bool()>& done, double seconds = kDeadline);
 
+// Runs the host only (the events it posts stay in the queue) until `done`
+// answers true or `seconds` pass; false on the timeout.
+bool PumpUntil(const std::function<bool()>& done, double seconds = kDeadline);
+
 // The FLTK window behind a framework window.
 Fl_Window& NativeOf(LWindow& window);
 

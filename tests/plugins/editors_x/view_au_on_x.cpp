@@ -9,9 +9,6 @@
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
-#include <chrono>
-#include <functional>
-
 #include "platform/augui/AUCarbonViewBase.h"
 #include "tests/hosts/au/AuHost.h"
 #include "tests/platform/fltk/xvfb_session.h"
@@ -19,15 +16,6 @@
 namespace {
 
 constexpr int kLeft = 60, kTop = 40, kWidth = 302, kHeight = 237;
-
-bool PumpUntil(const std::function<bool()>& done, double seconds = xvfb::kDeadline) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        PP::GetHost().ProcessEvents(0.02);
-    }
-    return true;
-}
 
 TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
@@ -74,7 +62,7 @@ TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
     };
     EXPECT_EQ(stream(), 0);
     xvfb::Xdotool({"mousemove", std::to_string(kLeft + 175), std::to_string(kTop + 191), "click", "1"});
-    EXPECT_TRUE(PumpUntil([&] { return stream() == 1; }));
+    EXPECT_TRUE(xvfb::PumpUntil([&] { return stream() == 1; }));
 
     // The voice-limit slider's track runs from x 119 to 278 at y 155 to 171:
     // pressed at its left end, dragged right past its end and released there.
@@ -86,14 +74,14 @@ TEST(AuViewOnX, EmbedsIntoTheHostsWindowDrawsAndTakesAClickAndADrag) {
     EXPECT_EQ(voices(), 16);
     const int y = kTop + 163, left = kLeft + 121;
     xvfb::Xdotool({"mousemove", std::to_string(left), std::to_string(y), "mousedown", "1"});
-    EXPECT_TRUE(PumpUntil([&] { return voices() == 1; })) << voices();
+    EXPECT_TRUE(xvfb::PumpUntil([&] { return voices() == 1; })) << voices();
     xvfb::Xdotool({"mousemove", std::to_string(left + 80), std::to_string(y + 30)});  // off the track: still held
-    EXPECT_TRUE(PumpUntil([&] { return voices() > 1 && voices() < 64; })) << voices();
+    EXPECT_TRUE(xvfb::PumpUntil([&] { return voices() > 1 && voices() < 64; })) << voices();
     xvfb::Xdotool({"mousemove", std::to_string(left + 400), std::to_string(y), "mouseup", "1"});
-    EXPECT_TRUE(PumpUntil([&] { return voices() == 64; })) << voices();
+    EXPECT_TRUE(xvfb::PumpUntil([&] { return voices() == 64; })) << voices();
 
     EXPECT_EQ(AudioComponentInstanceDispose(view), noErr);
-    EXPECT_TRUE(PumpUntil([&] { return xvfb::ChildWindowOf(fl_xid(&parent)) == 0; }));
+    EXPECT_TRUE(xvfb::PumpUntil([&] { return xvfb::ChildWindowOf(fl_xid(&parent)) == 0; }));
 }
 
 }  // namespace
