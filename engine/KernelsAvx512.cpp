@@ -253,6 +253,50 @@ AVX512_INLINE void ForEachChunk(int n, const Step& step) {
     if (n > kWidth) step(std::integral_constant<int, 1>{});
 }
 
+// A voice's block, chunk by chunk: take(chunk, samples) with the chunk's
+// channels (zero in lanes past the block). A whole block whose frames fit
+// one window reads it once for both chunks.
+template <bool Narrow, bool Stereo, typename Take>
+AVX512_INLINE void ForEachFetchedChunk(const VoiceFrames& v, int n, const Take& take) {
+    if (n == kBlockFrames && FitsWindow(0, (v.rel + UInt64(kBlockFrames - 1) * v.inc) >> 12, v.stride)) {
+        const Window w[1] = {LoadWindow(v.first, v.readable)};
+        ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
+            const Words at = v.rel + UInt32(kWidth * c) * v.inc + v.steps;
+            const Chunk chunk{v.first, v.readable, at >> 12, Ints(at & 4095u), Reach::Window, 0};
+            Ints samples[2];
+            for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)
+                samples[ch] = PickLanes<Narrow, Reach::Window>(v, chunk, w, chunk.frame, ch);
+            if constexpr (!Stereo) samples[1] = samples[0];
+            take(c, samples);
+        });
+        return;
+    }
+    ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
+        Ints samples[2];
+        FetchChunk<Narrow, Stereo>(v, c, ChunkFrames(n, c), samples);
+        take(c, samples);
+    });
+}
+
+template <bool Narrow, bool Stereo>
+AVX512 void FetchToRows(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+    const VoiceFrames v = VoiceFramesOf<Narrow>(b);
+    ForEachFetchedChunk<Narrow, Stereo>(v, n, [&](auto c, const Ints* samples) AVX512 __attribute__((always_inline)) {
+        const __mmask16 valid = FirstLanes(ChunkFrames(n, c));
+        _mm512_mask_storeu_epi32(left + kWidth * c, valid, M(samples[0]));
+        if (Stereo) _mm512_mask_storeu_epi32(right + kWidth * c, valid, M(samples[1]));
+    });
+}
+
+void FetchToRowsOf(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+    const bool narrow = b.bytes <= 2, stereo = b.stride != b.bytes;
+    if (narrow)
+        stereo ? FetchToRows<true, true>(b, n, left, right) : FetchToRows<true, false>(b, n, left, right);
+    else
+        stereo ? FetchToRows<false, true>(b, n, left, right) : FetchToRows<false, false>(b, n, left, right);
+}
+
+
 // ---- Mix ----
 
 // One output pair's sums: [chunk][side], even and odd frames apart.
@@ -310,9 +354,7 @@ AVX512_INLINE void FetchAndMix(TRenderWork& work, const int* plans, int count, i
         const VoiceFrames v = VoiceFramesOf<Narrow>(plan.frames);
         const Ramp ramps[2] = {RampOf(plan.rampStart[0], plan.rampDelta[0]), RampOf(plan.rampStart[1], plan.rampDelta[1])};
         Ints last[2];
-        ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
-            Ints samples[2];
-            FetchChunk<Narrow, Stereo>(v, c, ChunkFrames(n, c), samples);
+        ForEachFetchedChunk<Narrow, Stereo>(v, n, [&](auto c, const Ints* samples) AVX512 __attribute__((always_inline)) {
             for (int side = 0; side < 2; ++side) {
                 last[side] = samples[side] >> shift;
                 Accumulate<c>(sums, side, last[side], ramps[side]);
@@ -567,6 +609,7 @@ AVX512_INLINE void FilterAndMix(CDRE& e, TRenderWork& work, const int* plans, in
         }
         if (p == count) break;
         TVoicePlan& plan = work.plans[plans[p]];
+        if (!plan.fetched) FetchToRowsOf(plan.frames, n, work.samples[plan.voice][0], work.samples[plan.voice][1]);
         for (int side = 0; side < sides; ++side) {
             lanes[used] = TFilterLane{work.samples[plan.voice][side], e.voiceFilter[plan.voice][side]};
             mix[used] = FilteredLane{&plan, plan.stereo ? side : 2,
@@ -590,26 +633,6 @@ AVX512 void RenderPair(CDRE& e, TRenderWork& work, const TPairPlans& pp, int n, 
     StoreSums(sums, n, out);
 }
 
-template <bool Narrow, bool Stereo>
-AVX512 void FetchToRows(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
-    const VoiceFrames v = VoiceFramesOf<Narrow>(b);
-    for (int c = 0; c < kChunks && kWidth * c < n; ++c) {
-        const int frames = ChunkFrames(n, c);
-        Ints samples[2];
-        FetchChunk<Narrow, Stereo>(v, c, frames, samples);
-        _mm512_mask_storeu_epi32(left + kWidth * c, FirstLanes(frames), M(samples[0]));
-        if (Stereo) _mm512_mask_storeu_epi32(right + kWidth * c, FirstLanes(frames), M(samples[1]));
-    }
-}
-
-void FetchToRowsOf(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
-    const bool narrow = b.bytes <= 2, stereo = b.stride != b.bytes;
-    if (narrow)
-        stereo ? FetchToRows<true, true>(b, n, left, right) : FetchToRows<true, false>(b, n, left, right);
-    else
-        stereo ? FetchToRows<false, true>(b, n, left, right) : FetchToRows<false, false>(b, n, left, right);
-}
-
 }  // namespace
 
 void FetchPlainAvx512(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
@@ -624,28 +647,8 @@ AVX512 void FilterLanesAvx512(const TFilterLane* lanes, int count, int n) {
 }
 
 void RenderPlannedAvx512(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
-    TPairPlans* byPair = work.byPair;
     for (int pair = 0; pair < kOutputPairs; ++pair) {
-        TPairPlans& pp = byPair[pair];
-        std::memset(pp.plainCount, 0, sizeof pp.plainCount);
-        pp.rowCount = pp.filteredCount = 0;
-    }
-    for (int p = 0; p < work.planCount; ++p) {
-        TVoicePlan& plan = work.plans[p];
-        TPairPlans& pp = byPair[plan.pair];
-        if (plan.filtered) {
-            if (!plan.fetched)
-                FetchToRowsOf(plan.frames, n, work.samples[plan.voice][0], work.samples[plan.voice][1]);
-            pp.filtered[pp.filteredCount++] = p;
-        } else if (plan.fetched) {
-            pp.rows[pp.rowCount++] = p;
-        } else {
-            const int narrow = plan.frames.bytes <= 2, stereo = plan.stereo;
-            pp.plain[narrow][stereo][pp.plainCount[narrow][stereo]++] = p;
-        }
-    }
-    for (int pair = 0; pair < kOutputPairs; ++pair) {
-        const TPairPlans& pp = byPair[pair];
+        const TPairPlans& pp = work.byPair[pair];
         const int any = pp.plainCount[0][0] + pp.plainCount[0][1] + pp.plainCount[1][0] + pp.plainCount[1][1] +
                         pp.rowCount + pp.filteredCount;
         if (any) RenderPair(e, work, pp, n, shift, out[pair]);

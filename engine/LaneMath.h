@@ -127,6 +127,21 @@ __attribute__((always_inline)) inline Vec<Ints> AddClampedNonNegative(Vec<Ints> 
     return overflow ? (Ints(a > 0) & 0x7FFFFFFF) : clamped;
 }
 
+// Lanes set in `mask` (bit k for lane k) as a vector condition.
+__attribute__((always_inline)) inline Vec<Ints> LaneMask(unsigned mask) {
+    const Ints bit = {1, 2, 4, 8, 16, 32, 64, 128};
+    return (bit & SInt32(mask)) != 0;
+}
+
+// Bit k set for each lane k whose condition holds (the lanes' bits folded together).
+__attribute__((always_inline)) inline unsigned MaskOf(Vec<Ints> condition) {
+    Words bits = Words(condition.v) & Words{1, 2, 4, 8, 16, 32, 64, 128};
+    bits |= __builtin_shuffle(bits, Ints{4, 5, 6, 7, 0, 1, 2, 3});
+    bits |= __builtin_shuffle(bits, Ints{2, 3, 0, 1, 2, 3, 0, 1});
+    bits |= __builtin_shuffle(bits, Ints{1, 0, 1, 0, 1, 0, 1, 0});
+    return bits[0];
+}
+
 // The ramp from C to T over n frames: C + i * ((T - C) / (n - 1)) rising,
 // C - i * ((C - T) / (n - 1)) falling, both as C + i * delta with a delta that
 // wraps for a fall; a one-frame slice takes T itself. The unsigned division
@@ -141,24 +156,13 @@ __attribute__((always_inline)) inline Ramps RampTowards(int n, Vec<Words> inFrom
     if (n == 1) return {to, Words{}};
     const Ints rising = to >= from;
     const Words span = rising ? to - from : from - to;
+    if (MaskOf(span != 0) == 0) return {from, Words{}};  // no lane moves: no division
     const Doubles quotient =
         (__builtin_convertvector(Ints(span ^ 0x80000000u), Doubles) + 2147483648.0) / double(n - 1);
     const auto high = quotient >= 2147483648.0;
     const Words low = Words(__builtin_convertvector(high ? quotient - 2147483648.0 : quotient, Ints));
     const Words perFrame = low + (Words(__builtin_convertvector(high, Ints)) & 0x80000000u);
     return {from, rising ? perFrame : 0u - perFrame};
-}
-
-// Lanes set in `mask` (bit k for lane k) as a vector condition.
-__attribute__((always_inline)) inline Vec<Ints> LaneMask(unsigned mask) {
-    const Ints bit = {1, 2, 4, 8, 16, 32, 64, 128};
-    return (bit & SInt32(mask)) != 0;
-}
-
-__attribute__((always_inline)) inline unsigned MaskOf(Vec<Ints> condition) {
-    unsigned mask = 0;
-    for (int k = 0; k < kLanes; ++k) mask |= condition.v[k] ? 1u << k : 0u;
-    return mask;
 }
 
 }  // namespace lanes

@@ -158,17 +158,25 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     const Floats alpha = s / (2.0f * q);
     const Floats b0 = (1.0f - c) / 2.0f, b1 = 1.0f - c, a0 = 1.0f + alpha, a1 = -2.0f * c, a2 = 1.0f - alpha;
     const Floats nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b0 / a0, na1 = a1 / a0, na2 = a2 / a0;
+    // Lane by lane into the filters, from memory (a lane of a register in
+    // memory costs a load; out of the register, a shuffle).
+    enum { kA0, kA1, kA2, kB0, kB1, kNb0, kNb1, kNb2, kNa1, kNa2, kCutoff, kQ, kGain, kCount };
+    alignas(32) float fields[kCount][kLanes];
+    const Floats* values[kCount] = {&a0, &a1, &a2, &b0, &b1, &nb0, &nb1, &nb2, &na1, &na2, &limited, &q, &gain};
+    for (int i = 0; i < kCount; ++i) At(fields[i]) = *values[i];
     for (int k = 0; k < kLanes; ++k) {
         if (!(update >> k & 1)) continue;
         const int v = v0 + k;
-        const CNewLowPass::Coefficients coefficients{a0[k], a1[k], a2[k], b0[k], b1[k], b0[k],
-                                                     nb0[k], nb1[k], nb2[k], na1[k], na2[k]};
-        e.voiceFilter[v][0]->TakeComputed(limited[k], q[k], gain[k], coefficients);
+        const CNewLowPass::Coefficients coefficients{
+            fields[kA0][k],  fields[kA1][k],  fields[kA2][k],  fields[kB0][k],  fields[kB1][k],  fields[kB0][k],
+            fields[kNb0][k], fields[kNb1][k], fields[kNb2][k], fields[kNa1][k], fields[kNa2][k]};
+        const float cutoffLimited = fields[kCutoff][k], qValue = fields[kQ][k], gainValue = fields[kGain][k];
+        e.voiceFilter[v][0]->TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
         CNewLowPass& right = *e.voiceFilter[v][1];
-        if (right.sampleRate == sampleRate[k])
-            right.TakeComputed(limited[k], q[k], gain[k], coefficients);
+        if (right.sampleRate == e.voiceFilter[v][0]->sampleRate)
+            right.TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
         else
-            right.set_parameters(cutoff[k], q[k], gain[k]);
+            right.set_parameters(cutoff[k], qValue, gainValue);
         e.filterCounter[v] = 0;
     }
 }

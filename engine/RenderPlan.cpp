@@ -1,5 +1,7 @@
 #include "engine/RenderPlan.h"
 
+#include <cstring>
+
 #include "engine/CDRE.h"
 #include "engine/RenderWork.h"
 #include "engine/VoiceFetch.h"
@@ -62,10 +64,35 @@ bool PlanOrFetch(CDRE& e, TRenderWork& work, TVoicePlan& plan, bool streaming, U
 
 }  // namespace
 
+void FilePlan(TRenderWork& work, int p, int n) {
+    const TVoicePlan& plan = work.plans[p];
+    TPairPlans& pp = work.byPair[plan.pair];
+    if (plan.produced < n || (plan.fetched && !plan.filtered)) {
+        pp.rows[pp.rowCount++] = p;
+    } else if (plan.filtered) {
+        pp.filtered[pp.filteredCount++] = p;
+    } else {
+        const int narrow = plan.frames.bytes <= 2, stereo = plan.stereo;
+        pp.plain[narrow][stereo][pp.plainCount[narrow][stereo]++] = p;
+    }
+}
+
+void FilePlans(TRenderWork& work, int n) {
+    for (TPairPlans& pp : work.byPair) {
+        std::memset(pp.plainCount, 0, sizeof pp.plainCount);
+        pp.rowCount = pp.filteredCount = 0;
+    }
+    for (int p = 0; p < work.planCount; ++p) FilePlan(work, p, n);
+}
+
 void PlanVoices(CDRE& e, TRenderWork& work, int n) {
     const bool streaming = e.streamFromDisk.load(std::memory_order_relaxed) != 0;
     const TVoiceControl& control = work.control;
     work.planCount = 0;
+    for (TPairPlans& pp : work.byPair) {
+        std::memset(pp.plainCount, 0, sizeof pp.plainCount);
+        pp.rowCount = pp.filteredCount = 0;
+    }
     for (UInt64 sounding = control.sounding; sounding; sounding &= sounding - 1) {
         const int v = __builtin_ctzll(sounding);
         TVoicePlan& plan = work.plans[work.planCount++];
@@ -99,5 +126,6 @@ void PlanVoices(CDRE& e, TRenderWork& work, int n) {
                 e.voiceFilter[v][1]->PrepareCoefficients();
             }
         }
+        FilePlan(work, work.planCount - 1, n);
     }
 }

@@ -78,9 +78,9 @@ struct TVoiceControl {
 struct TPairPlans {
     int plain[2][2][kVoices];  // [narrow: 1 or 2 bytes][stereo]: without filter, plain blocks
     int plainCount[2][2];
-    int rows[kVoices];         // without filter, frames in their rows
+    int rows[kVoices];         // without filter or ended early: frames in their rows
     int rowCount;
-    int filtered[kVoices];     // with filter
+    int filtered[kVoices];     // with filter, a whole block
     int filteredCount;
 };
 
@@ -93,3 +93,9 @@ struct alignas(64) TRenderWork {
     int planCount;
     TPairPlans byPair[kOutputPairs];
 };
+
+// Thread roles (both): the render thread inside CalcAudioBuffer, or a test.
+// Files plan p in its output pair's lists, once its block is planned.
+void FilePlan(TRenderWork& work, int p, int n);
+// Files every plan afresh.
+void FilePlans(TRenderWork& work, int n);

@@ -276,6 +276,7 @@ TEST_P(OptimisedKernels, RenderOfPlannedVoicesMatchesTheBaseline) {
         const int n = lengths[round % std::size(lengths)];
         const int shift = 4 + int(rng() % 28);
         PlanRandomBlock(rng, n, want);
+        FilePlans(*want.work, n);
         CopyBlock(want, got);
         SInt32 wantOut[4][2][32] = {}, gotOut[4][2][32] = {};
         RenderPlannedVoices(*want.engine, *want.work, n, shift, wantOut, KernelSet::Baseline);
