@@ -348,7 +348,8 @@ AVX512_INLINE SInt32 LastOf(Ints lastChunk, int n) {
 
 // Voices without filter whose blocks are plain: fetched, ramped and mixed in registers.
 template <bool Narrow, bool Stereo>
-AVX512_INLINE void FetchAndMix(TRenderWork& work, const int* plans, int count, int n, int shift, PairSums& sums) {
+AVX512_INLINE void FetchAndMix(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift,
+                               PairSums& sums) {
     for (int k = 0; k < count; ++k) {
         TVoicePlan& plan = work.plans[plans[k]];
         const VoiceFrames v = VoiceFramesOf<Narrow>(plan.frames);
@@ -360,13 +361,12 @@ AVX512_INLINE void FetchAndMix(TRenderWork& work, const int* plans, int count, i
                 Accumulate<c>(sums, side, last[side], ramps[side]);
             }
         });
-        plan.lastSample[0] = LastOf(last[0], n);
-        plan.lastSample[1] = LastOf(last[1], n);
+        for (int side = 0; side < 2; ++side) e.voiceLastOut[plan.voice][side] = LastOutput(plan, side, LastOf(last[side], n), n);
     }
 }
 
 // Voices whose frames are in their rows (frames past `produced` zero).
-AVX512_INLINE void MixRows(TRenderWork& work, const int* plans, int count, int n, int shift, PairSums& sums) {
+AVX512_INLINE void MixRows(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift, PairSums& sums) {
     for (int k = 0; k < count; ++k) {
         TVoicePlan& plan = work.plans[plans[k]];
         const SInt32* rows[2] = {work.samples[plan.voice][0], work.samples[plan.voice][plan.stereo ? 1 : 0]};
@@ -378,7 +378,7 @@ AVX512_INLINE void MixRows(TRenderWork& work, const int* plans, int count, int n
                 last = I(_mm512_maskz_loadu_epi32(valid, rows[side] + kWidth * c)) >> shift;
                 Accumulate<c>(sums, side, last, ramp);
             });
-            plan.lastSample[side] = LastOf(last, n);
+            e.voiceLastOut[plan.voice][side] = LastOutput(plan, side, LastOf(last, n), n);
         }
     }
 }
@@ -575,6 +575,7 @@ struct FilteredLane {
 };
 
 struct MixFiltered {
+    CDRE& e;
     const FilteredLane* lanes;
     int n, shift;
     PairSums& sums;
@@ -589,7 +590,7 @@ struct MixFiltered {
             for (int side = 0; side < 2; ++side) {
                 if (lane.sides != 2 && lane.sides != side) continue;
                 Accumulate<c>(sums, side, shifted, lane.ramps[side]);
-                if (holdsLast) lane.plan->lastSample[side] = last;
+                if (holdsLast) e.voiceLastOut[lane.plan->voice][side] = LastOutput(*lane.plan, side, last, n);
             }
         }
     }
@@ -604,7 +605,7 @@ AVX512_INLINE void FilterAndMix(CDRE& e, TRenderWork& work, const int* plans, in
     for (int p = 0; p <= count; ++p) {
         const int sides = p < count ? (work.plans[plans[p]].stereo ? 2 : 1) : kBankedLanes + 1;
         if (used && used + sides > kBankedLanes) {
-            FilterLanesWith(lanes, used, n, MixFiltered{mix, n, shift, sums});
+            FilterLanesWith(lanes, used, n, MixFiltered{e, mix, n, shift, sums});
             used = 0;
         }
         if (p == count) break;
@@ -624,11 +625,11 @@ AVX512_INLINE void FilterAndMix(CDRE& e, TRenderWork& work, const int* plans, in
 
 AVX512 void RenderPair(CDRE& e, TRenderWork& work, const TPairPlans& pp, int n, int shift, SInt32 (*out)[kBlockFrames]) {
     PairSums sums{};
-    FetchAndMix<true, false>(work, pp.plain[1][0], pp.plainCount[1][0], n, shift, sums);
-    FetchAndMix<true, true>(work, pp.plain[1][1], pp.plainCount[1][1], n, shift, sums);
-    FetchAndMix<false, false>(work, pp.plain[0][0], pp.plainCount[0][0], n, shift, sums);
-    FetchAndMix<false, true>(work, pp.plain[0][1], pp.plainCount[0][1], n, shift, sums);
-    MixRows(work, pp.rows, pp.rowCount, n, shift, sums);
+    FetchAndMix<true, false>(e, work, pp.plain[1][0], pp.plainCount[1][0], n, shift, sums);
+    FetchAndMix<true, true>(e, work, pp.plain[1][1], pp.plainCount[1][1], n, shift, sums);
+    FetchAndMix<false, false>(e, work, pp.plain[0][0], pp.plainCount[0][0], n, shift, sums);
+    FetchAndMix<false, true>(e, work, pp.plain[0][1], pp.plainCount[0][1], n, shift, sums);
+    MixRows(e, work, pp.rows, pp.rowCount, n, shift, sums);
     FilterAndMix(e, work, pp.filtered, pp.filteredCount, n, shift, sums);
     StoreSums(sums, n, out);
 }

@@ -46,36 +46,42 @@ struct Vec {
     __attribute__((always_inline)) operator const V&() const { return v; }
 };
 
-__attribute__((always_inline)) inline Vec<Words> BitsOf(Vec<Floats> x) {
+// a < b for unsigned lanes (as signed lanes with the top bit flipped: a
+// compare every kernel set has in one instruction).
+__attribute__((always_inline)) inline Vec<Ints> UnsignedLess(const Words& a, const Words& b) {
+    return Ints(a ^ 0x80000000u) < Ints(b ^ 0x80000000u);
+}
+
+__attribute__((always_inline)) inline Vec<Words> BitsOf(const Vec<Floats>& x) {
     return reinterpret_cast<Words>(x.v);
 }
 
-__attribute__((always_inline)) inline Vec<Floats> FloatsOf(Vec<Words> x) {
+__attribute__((always_inline)) inline Vec<Floats> FloatsOf(const Vec<Words>& x) {
     return reinterpret_cast<Floats>(x.v);
 }
 
 // static_cast<float> of signed 32-bit values.
-__attribute__((always_inline)) inline Vec<Floats> ToFloats(Vec<Ints> x) {
+__attribute__((always_inline)) inline Vec<Floats> ToFloats(const Vec<Ints>& x) {
     return __builtin_convertvector(x.v, Floats);
 }
 
 // static_cast<float> of unsigned 32-bit values: from 2^31 on, half the value
 // with its lowest bit kept as a sticky bit rounds the same way, then doubles.
-__attribute__((always_inline)) inline Vec<Floats> ToFloats(Vec<Words> in) {
+__attribute__((always_inline)) inline Vec<Floats> ToFloats(const Vec<Words>& in) {
     const Words& x = in;
-    const Ints high = x >= 0x80000000u;
+    const Ints high = Ints(x) < 0;
     const Floats low = ToFloats(Ints(x & 0x7FFFFFFFu));
     const Floats halved = ToFloats(Ints((x >> 1) | (x & 1))).v * 2.0f;
     return high ? halved : low;
 }
 
 // Truncation of floats known to lie in (-2^31, 2^31).
-__attribute__((always_inline)) inline Vec<Ints> TruncateInRange(Vec<Floats> x) {
+__attribute__((always_inline)) inline Vec<Ints> TruncateInRange(const Vec<Floats>& x) {
     return __builtin_convertvector(x.v, Ints);
 }
 
 // fastpow2 (foundation/NumericUtils.h), step for step.
-__attribute__((always_inline)) inline Vec<Floats> Pow2(Vec<Floats> in) {
+__attribute__((always_inline)) inline Vec<Floats> Pow2(const Vec<Floats>& in) {
     const Floats& x = in;
     const Floats shifted = (x - 0.5f) + 12582912.0f;
     const Ints k = Ints(BitsOf(shifted).v - 0x4B400000u);
@@ -86,7 +92,7 @@ __attribute__((always_inline)) inline Vec<Floats> Pow2(Vec<Floats> in) {
 
 // RoundSaturate<UInt32>: halves away from zero; below 0 and NaN give 0, from
 // 2^32 up the highest value. Floats from 2^31 up are whole numbers.
-__attribute__((always_inline)) inline Vec<Words> RoundSaturateToWords(Vec<Floats> in) {
+__attribute__((always_inline)) inline Vec<Words> RoundSaturateToWords(const Vec<Floats>& in) {
     const Floats& x = in;
     const Ints inRange = (x >= 0.0f) & (x < 4294967296.0f);
     const Ints high = x >= 2147483648.0f;
@@ -101,7 +107,7 @@ __attribute__((always_inline)) inline Vec<Words> RoundSaturateToWords(Vec<Floats
 // itself; up to 2^39 the float is a multiple of 256, so a 256th of it is
 // whole and exact; from there on a multiple of 2^16 (0), and from 2^63 up the
 // highest value's low bits. NaN gives 0.
-__attribute__((always_inline)) inline Vec<Ints> LowSixteenOfTruncation(Vec<Floats> in) {
+__attribute__((always_inline)) inline Vec<Ints> LowSixteenOfTruncation(const Vec<Floats>& in) {
     const Floats& x = in;
     const Floats magnitude = x < 0.0f ? -x : x;
     const Ints small = magnitude < 2147483648.0f;
@@ -113,13 +119,13 @@ __attribute__((always_inline)) inline Vec<Ints> LowSixteenOfTruncation(Vec<Float
 }
 
 // SaturateToInt<int> of values that are NaN or lie in [0, 4096].
-__attribute__((always_inline)) inline Vec<Ints> TruncateOrZero(Vec<Floats> in) {
+__attribute__((always_inline)) inline Vec<Ints> TruncateOrZero(const Vec<Floats>& in) {
     const Floats& x = in;
     return TruncateInRange(x == x ? x : Floats{});
 }
 
 // Signed 32-bit sums clamped to 0 .. 0x7FFFFFFF, as if in 64 bits.
-__attribute__((always_inline)) inline Vec<Ints> AddClampedNonNegative(Vec<Ints> inA, Vec<Ints> inB) {
+__attribute__((always_inline)) inline Vec<Ints> AddClampedNonNegative(const Vec<Ints>& inA, const Vec<Ints>& inB) {
     const Ints &a = inA, &b = inB;
     const Ints sum = Ints(Words(a) + Words(b));
     const Ints overflow = ((a ^ sum) & (b ^ sum)) < 0;
@@ -134,7 +140,7 @@ __attribute__((always_inline)) inline Vec<Ints> LaneMask(unsigned mask) {
 }
 
 // Bit k set for each lane k whose condition holds (the lanes' bits folded together).
-__attribute__((always_inline)) inline unsigned MaskOf(Vec<Ints> condition) {
+__attribute__((always_inline)) inline unsigned MaskOf(const Vec<Ints>& condition) {
     Words bits = Words(condition.v) & Words{1, 2, 4, 8, 16, 32, 64, 128};
     bits |= __builtin_shuffle(bits, Ints{4, 5, 6, 7, 0, 1, 2, 3});
     bits |= __builtin_shuffle(bits, Ints{2, 3, 0, 1, 2, 3, 0, 1});
@@ -151,10 +157,10 @@ struct Ramps {
     Words start, delta;
 };
 
-__attribute__((always_inline)) inline Ramps RampTowards(int n, Vec<Words> inFrom, Vec<Words> inTo) {
+__attribute__((always_inline)) inline Ramps RampTowards(int n, const Vec<Words>& inFrom, const Vec<Words>& inTo) {
     const Words &from = inFrom, &to = inTo;
     if (n == 1) return {to, Words{}};
-    const Ints rising = to >= from;
+    const Ints rising = ~UnsignedLess(to, from).v;
     const Words span = rising ? to - from : from - to;
     if (MaskOf(span != 0) == 0) return {from, Words{}};  // no lane moves: no division
     const Doubles quotient =

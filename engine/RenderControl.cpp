@@ -100,8 +100,8 @@ void EnterStages(CDRE& e, TVoiceRecords& r, int v) {
 }
 
 // A depth word scaled by the modulation wheel (the sign of the word kept).
-__attribute__((always_inline)) inline Vec<Floats> EffectiveDepth(Vec<Ints> inDepth, Vec<Floats> inShare,
-                                                                Vec<Floats> inWheel) {
+__attribute__((always_inline)) inline Vec<Floats> EffectiveDepth(const Vec<Ints>& inDepth, const Vec<Floats>& inShare,
+                                                                const Vec<Floats>& inWheel) {
     const Ints& depth = inDepth;
     const Floats &share = inShare, &wheel = inWheel;
     const Floats magnitude = ToFloats(depth < 0 ? 0u - Words(depth) : Words(depth)).v;
@@ -124,7 +124,7 @@ __attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0,
 // factors, as SetFilterParams and the filters' own limits and coefficients
 // give them.
 __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRecords& r, int v0, unsigned update,
-                                                         Vec<Floats> inFactor) {
+                                                         const Vec<Floats>& inFactor) {
     const Floats& factor = inFactor;
     const Ints key = __builtin_convertvector(At(e.voiceKey + v0), Ints);
     const Ints velocity = __builtin_convertvector(At(e.voiceVelocity + v0), Ints);
@@ -200,7 +200,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     // The envelope steps when the call holds a 32-frame boundary of the voice's time.
     const Words frames = At(e.voiceFrames + v0);
     const Words into = frames & 31;
-    const Ints step = live & Ints((into == 0) | (into + UInt32(n) > 32));
+    const Ints step = live & ((Ints(into) == 0) | (Ints(into) + n > 32));
     At(e.voiceFrames + v0) = frames + (Words(live) & UInt32(n));
 
     // Envelope.
@@ -254,11 +254,11 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     if (const unsigned lfoMask = MaskOf(lfoLanes)) {
         const Words lfoCounter = At(e.lfoCounter + v0);
         const Words toKnot = (0u - lfoCounter) & 31u;  // frames to the next 32-frame knot
-        const Ints knotInCall = toKnot < UInt32(n);
+        const Ints knotInCall = Ints(toKnot) < n;
         const Floats period = (100.0f / ToFloats(At(r.lfoRate + v0)).v) / 10.0f;
         // The knot's time: frames up to 2^32 + 62, as a float (past 2^32 it rounds to 2^32).
         const Words knotEnd = lfoCounter + toKnot + 32u;
-        const Floats knotFrames = knotEnd < lfoCounter ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
+        const Floats knotFrames = UnsignedLess(knotEnd, lfoCounter).v ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
         const Floats t = knotFrames / e.outputRate;
         const Ints phase = LowSixteenOfTruncation(t / period * 65536.0f);
         Floats sine{};

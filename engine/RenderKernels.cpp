@@ -1,7 +1,6 @@
 #include "engine/RenderKernels.h"
 
 #include "engine/CDRE.h"
-#include "engine/SaturatingMath.h"
 #include "engine/VoiceFetch.h"
 
 namespace {
@@ -25,9 +24,10 @@ void RenderThroughRows(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*ou
     else
         kernels::MixBaseline(work, n, shift, out);
     for (int p = 0; p < work.planCount; ++p) {
-        TVoicePlan& plan = work.plans[p];
+        const TVoicePlan& plan = work.plans[p];
         for (int side = 0; side < 2; ++side)
-            plan.lastSample[side] = work.samples[plan.voice][plan.stereo ? side : 0][n - 1] >> shift;
+            e.voiceLastOut[plan.voice][side] =
+                LastOutput(plan, side, work.samples[plan.voice][plan.stereo ? side : 0][n - 1] >> shift, n);
     }
 }
 
@@ -70,13 +70,4 @@ void RenderPlannedVoices(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*
         kernels::RenderPlannedAvx512(e, work, n, shift, out);
     else
         RenderThroughRows(e, work, n, shift, out, set);
-    // Each voice's part of its pair's last frame, for the choice of a voice to steal.
-    for (int p = 0; p < work.planCount; ++p) {
-        const TVoicePlan& plan = work.plans[p];
-        for (int side = 0; side < 2; ++side) {
-            const UInt32 gain = (plan.rampStart[side] + UInt32(n - 1) * plan.rampDelta[side]) >> 20;
-            e.voiceLastOut[plan.voice][side] =
-                plan.produced == n ? SaturateToInt32(SInt64(plan.lastSample[side]) * SInt64(gain)) : 0;
-        }
-    }
 }

@@ -5,6 +5,7 @@
 
 #include "engine/CpuFeatures.h"
 #include "engine/RenderWork.h"
+#include "engine/SaturatingMath.h"
 
 class CDRE;
 class CNewLowPass;
@@ -27,10 +28,18 @@ void FilterLanes(const TFilterLane* lanes, int count, int n, KernelSet set);
 // Renders every planned voice into the output pairs: plain blocks fetched,
 // filtered voices through their filters, the gains ramped, the products
 // summed exactly and saturated into out (zeroed by the caller) for frames
-// below n; each plan's lastSample and its voice's last output are set.
+// below n; each planned voice's last output is set (LastOutput).
 // Filtered voices' coefficients must be up to date.
 void RenderPlannedVoices(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames],
                          KernelSet set);
+
+// A voice's part of its pair's last frame, frame n - 1 of the block as the
+// mix shifted it times its gain, saturated: what the choice of a voice to
+// steal compares. 0 when the voice's sample ended inside the block.
+inline SInt32 LastOutput(const TVoicePlan& plan, int side, SInt32 shiftedLast, int n) {
+    const UInt32 gain = (plan.rampStart[side] + UInt32(n - 1) * plan.rampDelta[side]) >> 20;
+    return plan.produced == n ? SaturateToInt32(SInt64(shiftedLast) * SInt64(gain)) : 0;
+}
 
 // The kernel sets' own forms (RenderKernels.cpp dispatches to them).
 namespace kernels {

@@ -43,7 +43,6 @@ struct TVoicePlan {
     UInt32 rampStart[2];
     UInt32 rampDelta[2];
     TBlockFrames frames;    // when not fetched
-    SInt32 lastSample[2];   // frame n - 1 of each side as the mix shifts it (the kernels set it)
 };
 
 // What the control pass reads of each sounding voice's zone and slot

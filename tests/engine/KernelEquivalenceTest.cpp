@@ -284,10 +284,9 @@ TEST_P(OptimisedKernels, RenderOfPlannedVoicesMatchesTheBaseline) {
         ASSERT_EQ(std::memcmp(gotOut, wantOut, sizeof gotOut), 0) << "round " << round << ", " << n << " frames";
         for (int p = 0; p < want.work->planCount; ++p) {
             const TVoicePlan& plan = want.work->plans[p];
-            if (plan.produced == n) {
-                EXPECT_EQ(got.work->plans[p].lastSample[0], plan.lastSample[0]) << "round " << round << " plan " << p;
-                EXPECT_EQ(got.work->plans[p].lastSample[1], plan.lastSample[1]) << "round " << round << " plan " << p;
-            }
+            for (int side = 0; side < 2; ++side)
+                EXPECT_EQ(got.engine->voiceLastOut[plan.voice][side], want.engine->voiceLastOut[plan.voice][side])
+                    << "round " << round << " plan " << p;
             for (int side = 0; side < 2; ++side)
                 ASSERT_TRUE(SameFilterHistory(*got.engine->voiceFilter[plan.voice][side],
                                               *want.engine->voiceFilter[plan.voice][side]))
