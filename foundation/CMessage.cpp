@@ -1,5 +1,6 @@
 #include "foundation/CMessage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -96,7 +97,9 @@ SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param 
     const std::string params[4] = {ToText(text0), ToText(text1), ToText(text2), ToText(text3)};
     std::string message = ExpandParamTexts(layout->text, params);
     if (gAlertGroups > 0 && OnlyInforms(*layout)) {
-        gGroupedMessages.push_back(std::move(message));
+        // One cause met by several steps (a full disk under each write) is said once.
+        if (std::find(gGroupedMessages.begin(), gGroupedMessages.end(), message) == gGroupedMessages.end())
+            gGroupedMessages.push_back(std::move(message));
         return layout->defaultItem;
     }
     return ShowAlert(*layout, std::move(message));

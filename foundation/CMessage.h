@@ -27,7 +27,8 @@ SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param 
 // lives (main thread), a stop alert with only an OK button is not shown but
 // kept, and answered with OK; when the outermost group ends, the kept
 // messages show together in one stop alert, one line each, in the order
-// they came. Alerts that ask a question still show at once.
+// they came (a message already kept is not kept twice). Alerts that ask a
+// question still show at once.
 class StAlertGroup {
 public:
     StAlertGroup();

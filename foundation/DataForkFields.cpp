@@ -2,6 +2,7 @@
 
 #include "foundation/CError.h"
 #include "foundation/StringUtils.h"
+#include "foundation/WriteFailures.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/TextUtils.h"
 
@@ -29,8 +30,12 @@ Boolean ReadText(SInt16 refNum, Str255 s) {
 Boolean WriteText(SInt16 refNum, ConstStr255Param s) {
     SInt32 count = SInt32(s[0]) + 1;
     const SInt32 wanted = count;
-    if (FSWrite(refNum, &count, s) != noErr || count != wanted) {
-        LibraryError("Error writing file"_p);
+    const OSErr err = FSWrite(refNum, &count, s);
+    if (err != noErr || count != wanted) {
+        if (err == dskFulErr)
+            ReportWriteFailure("Error writing file"_p, err);
+        else
+            LibraryError("Error writing file"_p);
         return false;
     }
     return true;

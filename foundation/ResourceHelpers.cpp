@@ -35,45 +35,62 @@ private:
 
 }  // namespace
 
+namespace {
+
+thread_local OSErr tLastWriteCause = noErr;
+
+// A failing step's code, with the manager's error behind it kept for the caller.
+SInt16 Failed(SInt16 code, OSErr cause) {
+    tLastWriteCause = cause;
+    return code;
+}
+
+}  // namespace
+
+OSErr LastResourceWriteCause() { return tLastWriteCause; }
+
 SInt16 AddResourceToFile(ResType type, ResID id, ConstStr255Param name, const void* data, SInt32 size,
                          SInt16 refNum) {
-    if (refNum == kNoFile || !data || size < 0) return 7;
+    tLastWriteCause = noErr;
+    if (refNum == kNoFile || !data || size < 0) return Failed(7, paramErr);
     CurrentResFileScope scope(refNum);
-    if (!scope.Valid()) return ResError();
+    if (!scope.Valid()) return Failed(ResError(), ResError());
 
     Handle h = Get1Resource(type, id);
     const bool isNew = h == nullptr;
     if (!isNew) {  // reused: keeps its name
         SetHandleSize(h, size);
         if (MemError() != noErr || GetHandleSize(h) != size) {
+            const OSErr cause = MemError();
             ReleaseResource(h);
-            return 3;
+            return Failed(3, cause);
         }
     } else {
         h = NewHandle(size);
-        if (!h) return 1;
+        if (!h) return Failed(1, MemError());
     }
     BlockMoveData(data, *h, size);
     if (MemError() != noErr) {
+        const OSErr cause = MemError();
         ReleaseResource(h);
-        return 4;
+        return Failed(4, cause);
     }
     if (isNew) {
         AddResource(h, type, id, name);
         if (OSErr err = ResError(); err != noErr) {
             DisposeHandle(h);
-            return err;
+            return Failed(err, err);
         }
     }
     ChangedResource(h);
-    if (ResError() != noErr) {
+    if (const OSErr cause = ResError(); cause != noErr) {
         ReleaseResource(h);
-        return 5;
+        return Failed(5, cause);
     }
     WriteResource(h);
-    const bool written = ResError() == noErr;
+    const OSErr cause = ResError();
     ReleaseResource(h);
-    return written ? 0 : 6;
+    return cause == noErr ? 0 : Failed(6, cause);
 }
 
 SInt16 ReadResourceFromFile(ResType type, ResID id, void* dest, SInt32 maxSize, SInt16 refNum,

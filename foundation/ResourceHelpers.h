@@ -11,6 +11,10 @@
 // error when adding fails; 3 resizing, 4 copying, 5 marking, 6 writing failed.
 SInt16 AddResourceToFile(ResType type, ResID id, ConstStr255Param name, const void* data, SInt32 size,
                          SInt16 refNum);
+// The Memory, Resource or File Manager's error behind the last failure of
+// AddResourceToFile on this thread (dskFulErr when the disk was full); noErr
+// after a success.
+OSErr LastResourceWriteCause();
 // Copies at most maxSize bytes; *sizeRead (when given) is 0, then the count.
 // 0 read; 1 no such resource; 2 refNum -1.
 SInt16 ReadResourceFromFile(ResType type, ResID id, void* dest, SInt32 maxSize, SInt16 refNum,

@@ -6,6 +6,7 @@
 
 #include "foundation/CError.h"
 #include "foundation/DataForkFields.h"
+#include "foundation/WriteFailures.h"
 #include "model/InstFileFormat.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/Endian.h"
@@ -37,17 +38,20 @@ int ReadRowCount(SInt16 dataRefNum, SInt16 resRefNum) {
     return BankRowCountFrom(countByte, full.data(), full.size());
 }
 
-// The row's file from one resolved or searched-for alias entry.
+// The row's file from one resolved or searched-for alias entry; a row whose
+// alias resolved keeps the alias as its reference.
 void TakeAlias(const instfile::AliasEntry& entry, const FSSpec& bankSpec, FindMovedFile findMoved,
-               FSSpec& file, Boolean* moved) {
+               BankRow& row, Boolean* moved) {
     Handle h = NewHandle(static_cast<Size>(entry.aliasSize));
     if (h == nullptr) return;  // no memory: the row keeps the data fork's file
     std::memcpy(*h, entry.alias, entry.aliasSize);
     auto alias = reinterpret_cast<AliasHandle>(h);
+    FSSpec& file = row.file;
     FSSpec target;
     Boolean changed = false;
     if (ResolveAlias(&bankSpec, alias, &target, &changed) == noErr) {
         SetFile(file, target);
+        row.fileReference.assign(entry.alias, entry.alias + entry.aliasSize);
     } else {
         FSSpec found;
         found.name[0] = 0;
@@ -85,6 +89,7 @@ Boolean ReadDataFork(SInt16 dataRefNum, SInt16 resRefNum, const FSSpec& bankSpec
         row.file.vRefNum = bankSpec.vRefNum;
         row.file.parID = bankSpec.parID;
         std::memcpy(row.file.name, name, static_cast<std::size_t>(name[0]) + 1);
+        row.fileReference.clear();  // the resources may give one
         row.channel = channel >= 1 && channel <= 16 ? channel : 0;
     }
     SInt32 bend = kDefaultBendRange;
@@ -113,7 +118,7 @@ Boolean ReadFileAlias(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile fi
             CError::DoError(kDamagedLocations);
             break;
         }
-        if (entry.alias != nullptr) TakeAlias(entry, bankSpec, findMoved, bank.rows[r].file, moved);
+        if (entry.alias != nullptr) TakeAlias(entry, bankSpec, findMoved, bank.rows[r], moved);
     }
     return true;
 }
@@ -164,8 +169,8 @@ Boolean WriteDataFork(SInt16 dataRefNum, const BankContents& bank) {
     // 256 rows store 0 here; the full count goes to its own resource.
     const UInt8 countByte = static_cast<UInt8>(bank.rowCount);
     SInt32 count = 1;
-    if (FSWrite(dataRefNum, &count, &countByte) != noErr || count != 1) {
-        CError::DoError("Error writing number of instruments"_p);
+    if (const OSErr err = FSWrite(dataRefNum, &count, &countByte); err != noErr || count != 1) {
+        ReportWriteFailure("Error writing number of instruments"_p, err);
         return false;
     }
     for (int r = 0; r < bank.rowCount; ++r) {
@@ -182,10 +187,14 @@ Boolean WriteDataFork(SInt16 dataRefNum, const BankContents& bank) {
 namespace {
 
 // The 'FALS' entries of every row, built in memory; false (shown) on failure.
+// A row whose file cannot be given an alias writes the alias it was read
+// with, or else an empty entry (the data fork's name then stands, in the
+// bank's folder, as it does for an instrument); the rest of the bank saves.
 bool BuildFileAliases(const FSSpec& bankSpec, const BankContents& bank, std::vector<UInt8>& out) {
     try {
         for (int r = 0; r < bank.rowCount; ++r) {
-            const FSSpec& file = bank.rows[r].file;
+            const BankRow& row = bank.rows[r];
+            const FSSpec& file = row.file;
             out.push_back(file.name[0]);
             if (file.name[0] == 0) continue;
             // Relative to the bank when both are on one volume, so that a bank
@@ -193,8 +202,13 @@ bool BuildFileAliases(const FSSpec& bankSpec, const BankContents& bank, std::vec
             AliasHandle alias = nullptr;
             const FSSpec* from = file.vRefNum == bankSpec.vRefNum ? &bankSpec : nullptr;
             if (NewAlias(from, &file, &alias) != noErr || alias == nullptr) {
-                CError::DoError("Error creating alias for saving Dorvu bank settings."_p);
-                return false;
+                if (!row.fileReference.empty()) {
+                    out.insert(out.end(), row.fileReference.begin(), row.fileReference.end());
+                } else {
+                    out.back() = 0;
+                    CError::DoError("Error creating alias for saving Dorvu bank settings."_p, file.name);
+                }
+                continue;
             }
             const auto* bytes = reinterpret_cast<const UInt8*>(*alias);
             const std::size_t size = GetAliasSizeFromPtr(bytes);

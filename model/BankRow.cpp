@@ -1,9 +1,18 @@
 #include "model/BankRow.h"
 
+#include <cstring>
+
 bool IsValidBankRow(const BankRow& row) {
     // transpose + 120 as an unsigned byte is at most 240 only for -120..120.
     const UInt8 shiftedTranspose = static_cast<UInt8>(row.transpose + 120);
     return row.file.name[0] != 0 && row.channel >= 0 && row.channel <= 16 && row.output <= 4 &&
            row.pan >= 0 && shiftedTranspose <= 240 && row.level >= 0 && row.patch <= 128 &&
            row.bank <= 128;
+}
+
+void SetBankRowFile(BankRow& row, const FSSpec& file) {
+    const bool same = file.vRefNum == row.file.vRefNum && file.parID == row.file.parID &&
+                      std::memcmp(file.name, row.file.name, std::size_t(row.file.name[0]) + 1) == 0;
+    if (!same) row.fileReference.clear();
+    row.file = file;
 }

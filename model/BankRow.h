@@ -2,6 +2,8 @@
 // meaning "none", and the test that decides whether the row is loaded.
 #pragma once
 
+#include <vector>
+
 #include "platform/carbon/Files.h"
 
 constexpr int kBankMaxRows = 256;
@@ -20,7 +22,14 @@ struct BankRow {
     FSSpec file;                        // empty name: no instrument
     UInt8 patch = 0;                    // 0 none, else MIDI program + 1
     UInt8 bank = 0;                     // 0 none, else MIDI bank + 1
+    // The alias record the row's file was read with ('FALS'), empty when none:
+    // written again as it was should no alias be made of the file when the
+    // bank is saved. Any other file for the row forgets it.
+    std::vector<UInt8> fileReference;
 };
+
+// Sets the row's file; another file than before forgets the row's reference.
+void SetBankRowFile(BankRow& row, const FSSpec& file);
 
 // True when every value lies in its range and the row names a file.
 bool IsValidBankRow(const BankRow& row);

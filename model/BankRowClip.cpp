@@ -30,10 +30,12 @@ void EncodeBankRowClip(const BankRow& row, UInt8 out[kBankClipSize]) {
 void DecodeBankRowClip(const UInt8 in[kBankClipSize], BankRow& row) {
     row.channel = GetNative<decltype(row.channel)>(in, 0);
     row.output = GetNative<decltype(row.output)>(in, 4);
-    row.file.vRefNum = GetNative<decltype(row.file.vRefNum)>(in, kFileOffset);
-    row.file.parID = GetNative<decltype(row.file.parID)>(in, kFileOffset + 2);
-    std::memcpy(row.file.name, in + kFileOffset + 6, sizeof row.file.name);
-    if (row.file.name[0] > 63) row.file.name[0] = 0;  // a name never exceeds its 63 bytes
+    FSSpec file;
+    file.vRefNum = GetNative<decltype(file.vRefNum)>(in, kFileOffset);
+    file.parID = GetNative<decltype(file.parID)>(in, kFileOffset + 2);
+    std::memcpy(file.name, in + kFileOffset + 6, sizeof file.name);
+    if (file.name[0] > 63) file.name[0] = 0;  // a name never exceeds its 63 bytes
+    SetBankRowFile(row, file);
     row.pan = GetNative<decltype(row.pan)>(in, 76);
     row.level = GetNative<decltype(row.level)>(in, 77);
     row.transpose = GetNative<decltype(row.transpose)>(in, 78);

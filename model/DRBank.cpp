@@ -89,7 +89,7 @@ void DRBank::SetBank(int row, unsigned char bank) {
 
 void DRBank::SetInstFile(int row, FSSpec file) {
     if (file.name[0] > 63) file.name[0] = 63;
-    mBank->rows[row].file = file;
+    SetBankRowFile(mBank->rows[row], file);
     Changed();
 }
 

@@ -3,6 +3,8 @@
 // (StagedSave), so a failed save leaves the old file whole and a crash at any
 // instant leaves the old file or the new one.
 #include "foundation/CError.h"
+#include "foundation/CMessage.h"
+#include "foundation/WriteFailures.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/Resources.h"
@@ -56,6 +58,7 @@ Boolean DRDoc::ReplaceFileAtomically(
     // What the document has written to its open fork must be on disk before it is copied.
     const bool hadResourceFork = mFile->GetResourceForkRefNum() != -1;
     if (hadResourceFork) UpdateResFile(mFile->GetResourceForkRefNum());
+    StAlertGroup oneAlert;  // what a failed save met, and that it failed, in one alert
     StagedSave save(spec);
     FSSpec staged;
     OSErr err = save.Begin(&staged);
@@ -66,7 +69,8 @@ Boolean DRDoc::ReplaceFileAtomically(
         // The document's own forks are closed for the move and opened again after.
         mFile->CloseResourceFork();
         mFile->CloseDataFork();
-        written = save.Commit() == noErr;
+        err = save.Commit();
+        written = err == noErr;
         try {
             mFile->OpenDataFork(fsRdWrPerm);
             if (written || hadResourceFork) mFile->OpenResourceFork(fsRdWrPerm);
@@ -75,6 +79,7 @@ Boolean DRDoc::ReplaceFileAtomically(
         }
     }
     if (!written) {
+        if (err == dskFulErr) ReportWriteFailure(""_p, err);
         CError::DoError("The file could not be saved; the copy on disk is unchanged:"_p, spec.name);
     }
     return written;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/CError.h"
+#include "foundation/WriteFailures.h"
 #include "model/DRInst.h"
 #include "model/InstFileFormat.h"
 #include "model/InstRecordsIO.h"
@@ -36,8 +37,8 @@ Boolean DRInst::WriteDocFile(SInt16 dataRef, SInt16 resRef) {
     const int rows = GetNumRows();
     UInt8 countByte = static_cast<UInt8>(rows % 256);
     SInt32 count = 1;
-    if (FSWrite(dataRef, &count, &countByte) != noErr) {
-        CError::DoError("Error writing number of samples"_p);
+    if (const OSErr err = FSWrite(dataRef, &count, &countByte); err != noErr) {
+        ReportWriteFailure("Error writing number of samples"_p, err);
         return false;
     }
     std::vector<UInt8> samp(4);
@@ -54,8 +55,8 @@ Boolean DRInst::WriteDocFile(SInt16 dataRef, SInt16 resRef) {
         AppendNumber(fields, mRows[r].hiKey);
     }
     count = static_cast<SInt32>(fields.size());
-    if (count > 0 && FSWrite(dataRef, &count, fields.data()) != noErr) {
-        CError::DoError("Error writing file"_p);
+    if (const OSErr err = count > 0 ? FSWrite(dataRef, &count, fields.data()) : OSErr(noErr); err != noErr) {
+        ReportWriteFailure("Error writing file"_p, err);
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "foundation/CError.h"
 #include "foundation/ResourceHelpers.h"
+#include "foundation/WriteFailures.h"
 #include "platform/carbon/MacMemory.h"
 
 bool GetResourceBytes(SInt16 refNum, ResType type, ResID id, std::size_t maxBytes,
@@ -29,6 +30,6 @@ SInt16 PutResourceBytes(SInt16 refNum, ResType type, ResID id, ConstStr255Param 
 bool PutResourceBytesOrReport(SInt16 refNum, ResType type, ResID id, ConstStr255Param name,
                               const void* bytes, std::size_t size, ConstStr255Param failure) {
     const SInt16 err = PutResourceBytes(refNum, type, id, name, bytes, size);
-    if (err != noErr) CError::DoError(failure, err);
+    if (err != noErr) ReportWriteFailure(failure, LastResourceWriteCause(), err);
     return err == noErr;
 }

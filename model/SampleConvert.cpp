@@ -19,6 +19,7 @@ void Normalise(UInt8* bytes, std::size_t count, int width, bool bigEndian, bool 
 
 // Moves the data up behind the lead, which keeps a copy of the first bytes.
 bool AddLead(Handle block, Size dataBytes) {
+    if (UInt64(dataBytes) + kLeadBytes > kLargestHandle) return false;  // no handle holds it
     SetHandleSize(block, dataBytes + kLeadBytes);
     if (MemError() != noErr) return false;
     BlockMoveData(*block, *block + kLeadBytes, dataBytes);
@@ -48,6 +49,7 @@ Handle SoundResourceBlock(const UInt8* stored, int storedChannels, int keptChann
     const std::size_t width = static_cast<std::size_t>(bytesPerSample);
     const std::size_t frameIn = width * static_cast<std::size_t>(storedChannels);
     const std::size_t frameOut = width * static_cast<std::size_t>(keptChannels);
+    if (UInt64(frameOut) * frames + kLeadBytes > kLargestHandle) return nullptr;
     const Size dataBytes = static_cast<Size>(frameOut * frames);
     Handle block = NewHandle(dataBytes);
     if (block == nullptr) return nullptr;

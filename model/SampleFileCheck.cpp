@@ -1,10 +1,14 @@
 #include "model/SampleFileCheck.h"
 
+#include <cmath>
+
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"
 #include "foundation/samplefiles/QuietReader.h"
 #include "model/DRInst.h"
+#include "model/SampleConvert.h"
+#include "platform/carbon/MacMemory.h"
 
 namespace {
 
@@ -13,14 +17,14 @@ bool AIFFLoads(const FSSpec& file) {
     UInt32 form = 0, frames = 0, compression = 0;
     SInt16 channels = 0, bits = 0;
     return aiff.GetFormatType(&form) == noErr && (form == FourCC("AIFF") || form == FourCC("AIFC")) &&
-           aiff.GetChannels(&channels) == noErr && channels >= 1 && aiff.GetFrames(&frames) == noErr &&
+           aiff.GetChannels(&channels) == noErr && IsLoadableChannelCount(channels) && aiff.GetFrames(&frames) == noErr &&
            frames >= 1 && aiff.GetSampleBits(&bits) == noErr && IsLoadableSampleBits(bits) &&
            aiff.GetCompression(&compression) == noErr && IsLoadableAIFFCompression(compression);
 }
 
 bool WaveLoads(const FSSpec& file) {
     QuietReader<CWave> wave(file);
-    return wave.CheckFile() == noErr && wave.ReadFmt() == noErr && wave.IsPCM() && wave.GetChannels() >= 1 &&
+    return wave.CheckFile() == noErr && wave.ReadFmt() == noErr && wave.IsPCM() && IsLoadableChannelCount(wave.GetChannels()) &&
            IsLoadableSampleBits(wave.GetSampleBits()) && wave.GetFrames() >= 1;
 }
 
@@ -30,13 +34,23 @@ bool SDIILoads(const FSSpec& file) {
     CSDII sdii(file);
     SInt16 channels = 0, bits = 0;
     UInt32 frames = 0;
-    return sdii.GetChannels(&channels) == noErr && channels >= 1 && sdii.GetSampleBits(&bits) == noErr &&
+    return sdii.GetChannels(&channels) == noErr && IsLoadableChannelCount(channels) && sdii.GetSampleBits(&bits) == noErr &&
            IsLoadableSampleBits(bits) && sdii.GetFrames(&frames) == noErr && frames >= 1;
 }
 
 }  // namespace
 
 bool IsLoadableSampleBits(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+bool IsLoadableChannelCount(long channels) { return channels >= 1 && channels <= kMaxSampleChannels; }
+
+bool IsUsableSampleRate(double rate) { return std::isfinite(rate) && rate > 0; }
+
+bool SampleDataFits(UInt64 frames, long channels, int bytesPerSample) {
+    if (channels < 1 || bytesPerSample < 1) return true;  // nothing to hold
+    const UInt64 frameBytes = UInt64(channels) * UInt64(bytesPerSample);
+    return frames <= (kLargestHandle - samples::kLeadBytes) / frameBytes;
+}
 
 bool IsLoadableAIFFCompression(UInt32 compression) {
     return compression == FourCC("NONE") || compression == FourCC("twos") || compression == FourCC("in24") ||

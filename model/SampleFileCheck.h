@@ -7,6 +7,15 @@
 #include "platform/carbon/Files.h"
 
 bool IsLoadableSampleBits(int bits);
+// A voice steps over a frame of at most this many channels (the engine keeps
+// the count in a signed byte); it plays the first one or two.
+constexpr int kMaxSampleChannels = 127;
+bool IsLoadableChannelCount(long channels);
+// A rate a voice can step by: finite and above 0.
+bool IsUsableSampleRate(double rate);
+// Whether frames of channels × bytesPerSample, behind the engine block's lead
+// bytes, fit one memory block.
+bool SampleDataFits(UInt64 frames, long channels, int bytesPerSample);
 // 'NONE', 'twos', 'in24', 'in32' and 'raw ' (offset binary).
 bool IsLoadableAIFFCompression(UInt32 compression);
 

@@ -33,6 +33,23 @@ SInt16 RootOr60(SInt32 key) { return key >= 0 && key <= 127 ? static_cast<SInt16
 
 UInt32 Min(UInt32 a, UInt32 b) { return a < b ? a : b; }
 
+// False, after one message that names the file and what is wrong, when no
+// voice could play the sample as its header describes it.
+bool FactsPlayable(const TSampleFacts& facts, long channels, ConstStr255Param name) {
+    if (channels < 1) {
+        CError::DoError("This sample file has no channels:"_p, name);
+    } else if (!IsLoadableChannelCount(channels)) {
+        CError::DoError("This sample file has more channels than Dorvu can play (127 at most):"_p, name);
+    } else if (!IsUsableSampleRate(facts.rate)) {
+        CError::DoError("This sample file gives no usable sample rate:"_p, name);
+    } else if (!SampleDataFits(facts.frames, channels, facts.bytesPerSample)) {
+        CError::DoError("This sample is too large for Dorvu to hold in memory (2 GB at most):"_p, name);
+    } else {
+        return true;
+    }
+    return false;
+}
+
 // Reads every channel of the sample's frames from a sample file, makes them
 // native and signed, and hands them over in block.
 template <class SampleFile>
@@ -113,6 +130,7 @@ Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     facts.rate = static_cast<float>(Float80ToDouble(rate));
     facts.rootKey = RootOr60(static_cast<UInt8>(note));
     facts.totalFrames = total;
+    if (!FactsPlayable(facts, channels, file.name)) return false;
     return ReadBlock(aiff, block, true, offsetBinary);
 }
 
@@ -137,6 +155,7 @@ Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     facts.rate = static_cast<float>(rate);
     facts.rootKey = 60;
     facts.totalFrames = total;
+    if (!FactsPlayable(facts, channels, file.name)) return false;
     return ReadBlock(sdii, block, sdii.bigEndianData, false);
 }
 
@@ -166,6 +185,7 @@ Boolean DRInst::ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     facts.rate = static_cast<float>(wave.GetSampleRate());
     facts.rootKey = RootOr60(wave.GetPitch());
     facts.totalFrames = total;
+    if (!FactsPlayable(facts, channels, file.name)) return false;
     // 8-bit WAVE data are unsigned; RIFX data are big-endian.
     return ReadBlock(wave, block, wave.bigEndianData, bits == 8);
 }
@@ -227,6 +247,7 @@ Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFram
     facts.rate = static_cast<float>(header.sampleRate / 65536.0);
     facts.rootKey = header.baseFrequency;
     facts.totalFrames = header.frames;
+    if (!FactsPlayable(facts, facts.channels, file.name)) return false;
 
     // The header's samples lie inside the resource (checked when it was read).
     const UInt8* stored = reinterpret_cast<const UInt8*>(*sound) + header.sampleOffset;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr UInt64 kLargestHandle = static_cast<UInt64>(std::numeric_limits<Size>::max());
 
 // The header of a chunk in memory is kept in host order.
 UInt32 LoadHost32(const void* p) {
@@ -367,6 +366,6 @@ OSErr CChunkFile::ReadSampleFrames(Handle* out, UInt64 dataStart, const SampleLa
         case FrameReadStep::Result:
             break;
     }
-    DoError(messages.result, noErr);
+    DoError(messages.result);  // no code to show: the block could not be had
     return kChunkNotFound;
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr UInt64 kLargestHandle = static_cast<UInt64>(std::numeric_limits<Size>::max());
 // Frames are copied channel by channel through a buffer of about this size.
 constexpr UInt64 kCopyBufferBytes = 64 * 1024;
 

@@ -1,7 +1,10 @@
 #include "model/import/SoundFontImport.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -74,7 +77,18 @@ private:
     std::optional<import::ImportProgress> mProgress;
     DRBank* mBank = nullptr;
     int mBankRows = 0;
+    // What the import leaves out, told in one message at its end.
+    struct LeftOut {
+        int outsideData = 0;   // splits whose words lie outside the sample data
+        int badRate = 0;       // splits whose sample has no usable rate
+        int emptyPresets = 0;  // presets left without a split: no instrument made
+    } mLeftOut;
+    void TellWhatWasLeftOut() const;
 };
+
+// A rate a sample file can carry: above 0, and one that readers taking the
+// rate as a 32-bit signed number read back.
+bool IsUsableSoundFontRate(UInt32 rate) { return rate >= 1 && rate <= 0x7FFFFFFF; }
 
 SInt16 SoundFontImporter::Run() {
     if (mReader.CheckFile() != noErr) {
@@ -106,12 +120,36 @@ SInt16 SoundFontImporter::Run() {
             if (!single) mProgress->SetValue(p + 1);
         }
         mProgress.reset();
+        if (mBank != nullptr && mBankRows == 0) {
+            mBank->Close();  // no preset had a split left: no bank either
+            mBank = nullptr;
+        }
         if (mBank != nullptr && !SaveBank()) return 1;
     } catch (const LException&) {
         CError::DoError(kCanNotWrite);
         return 1;
     }
+    TellWhatWasLeftOut();
     return 0;
+}
+
+void SoundFontImporter::TellWhatWasLeftOut() const {
+    std::string text;
+    auto add = [&text](int count, const char* one, const char* many) {
+        if (count == 0) return;
+        text += (text.empty() ? "" : " ") + std::to_string(count) + (count == 1 ? one : many);
+    };
+    add(mLeftOut.outsideData, " split lies outside the SoundFont's sample data and was left out.",
+        " splits lie outside the SoundFont's sample data and were left out.");
+    add(mLeftOut.badRate, " split's sample has no usable sample rate; it was left out.",
+        " splits' samples have no usable sample rate; they were left out.");
+    add(mLeftOut.emptyPresets, " preset had no split left, so no instrument was made for it.",
+        " presets had no split left, so no instruments were made for them.");
+    if (text.empty()) return;
+    Str255 message;
+    message[0] = static_cast<unsigned char>(std::min<std::size_t>(text.size(), 255));
+    std::memcpy(message + 1, text.data(), message[0]);
+    CError::DoError(message);
 }
 
 bool SoundFontImporter::ImportPreset(SInt32 p, bool single) {
@@ -142,6 +180,11 @@ bool SoundFontImporter::ImportPreset(SInt32 p, bool single) {
         }
         if (single) mProgress->SetValue(n + 1);
     }
+    if (rows == 0) {
+        ++mLeftOut.emptyPresets;
+        inst->Close();
+        return true;
+    }
     DRInst::CheckEnv(&envelope->envelopes, false);
     inst->SetEnvelope(envelope.get());
 
@@ -164,7 +207,14 @@ bool SoundFontImporter::MakeRow(DRInst& inst, SInt32 p, SInt32 n, int* rows, Env
     const SInt32 s = mReader.GetPresetSplitSample(p, n);
     if (s < 0) return true;
     SplitWords words;
-    if (!FindWords(p, n, s, &words)) return true;
+    if (!FindWords(p, n, s, &words)) {
+        ++mLeftOut.outsideData;
+        return true;
+    }
+    if (!IsUsableSoundFontRate(mReader.GetSampleRate(s))) {
+        ++mLeftOut.badRate;
+        return true;
+    }
     FSSpec sampleSpec;
     if (!SampleFileFor(s, words, &sampleSpec)) return false;
 

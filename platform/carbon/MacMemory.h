@@ -3,7 +3,12 @@
 // MemError(), never thrown. The data of a locked handle never moves.
 #pragma once
 
+#include <limits>
+
 #include "MacTypes.h"
+
+// The most bytes a handle holds: its size is a Size.
+constexpr UInt64 kLargestHandle = static_cast<UInt64>(std::numeric_limits<Size>::max());
 
 Handle NewHandle(Size byteCount);          // contents uninitialised-but-zeroed here
 Handle NewHandleClear(Size byteCount);

@@ -227,7 +227,7 @@ void DorvuVST::setProgram(VstInt32 program) {
     setParameter(kControlPolyphony, getParameter(kControlPolyphony));
     setParameter(kControlHeadroom, getParameter(kControlHeadroom));
     // The stream flag is the program's already; its file is loaded once, by
-    // the program load (which also forgets a file that does not load).
+    // the program load.
     ShowValue(kControlStream);
     setParameter(kControlProgramLoad, 0.0f);
 }

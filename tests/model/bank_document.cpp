@@ -13,6 +13,7 @@
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LCommander.h"
+#include "tests/platform/carbon/special_files.h"
 
 using namespace modeltest;
 
@@ -235,6 +236,8 @@ TEST_F(BankDocumentTest, SavingFewerRowsWritesShorterResourcesAndKeepsTheWindowP
     CloseResFile(res);
 }
 
+// A disk that fills up during the save: one alert says so and that nothing
+// was saved; the old file stays as it was and the bank modified.
 TEST_F(BankDocumentTest, FailedSaveKeepsTheOldFileAndTheBankModified) {
     const FSSpec spec = SaveBank("b.drbn", [&](DRBank& bank) { Fill(bank, 0, "Kept", 1); });
     const std::vector<UInt8> before = ReadFileBytes(folder / "b.drbn");
@@ -242,24 +245,54 @@ TEST_F(BankDocumentTest, FailedSaveKeepsTheOldFileAndTheBankModified) {
     FSSpec open = spec;
     DRBank bank(nullptr, &open, nullptr, false);
     bank.SetMidiChnl(0, 5);
-    FSSpec nowhere = bank.GetInstFile(0);
-    nowhere.parID = 0x7FFFFFF0;  // a folder nobody knows: no alias can be made
-    bank.SetInstFile(1, nowhere);
     host.ClearRecords();
-    bank.DoSave();
-    EXPECT_TRUE(SawAlert(host, "Error creating alias for saving Dorvu bank settings."));
+    {
+        specialfiles::StFileSizeLimit diskFull(200);
+        ASSERT_TRUE(diskFull.Set());
+        bank.DoSave();
+    }
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_NE(host.Alerts()[0].message.find("The disk is full"), std::string::npos) << host.Alerts()[0].message;
+    EXPECT_NE(host.Alerts()[0].message.find("could not be saved"), std::string::npos);
     EXPECT_TRUE(bank.IsModified());
     EXPECT_EQ(ReadFileBytes(folder / "b.drbn"), before);
     EXPECT_EQ(ReadFileBytes(folder / "._b.drbn"), sidecarBefore);
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         EXPECT_EQ(entry.path().filename().string().rfind(".dorvu-save", 0), std::string::npos);
 
-    // Mended, the same bank saves.
-    bank.ClearRow(1);
+    // With room again, the same bank saves.
     bank.DoSave();
     EXPECT_FALSE(bank.IsModified());
     DRBank reread(SpecFor(folder / "b.drbn"), nullptr);
     EXPECT_EQ(reread.GetMidiChnl(0), 5);
+}
+
+// A row whose file cannot be given an alias (a folder this process does not
+// know, as in a row pasted from another run) does not stop the save: it is
+// said once, the row keeps its name, and every other row is saved.
+TEST_F(BankDocumentTest, ARowWithoutAnAliasDoesNotStopTheSave) {
+    const FSSpec spec = SaveBank("b.drbn", [&](DRBank& bank) {
+        Fill(bank, 0, "Kept", 1);
+        Fill(bank, 2, "Also", 3);
+    });
+    FSSpec open = spec;
+    DRBank bank(nullptr, &open, nullptr, false);
+    FSSpec nowhere = bank.GetInstFile(0);
+    nowhere.parID = 0x7FFFFFF0;  // a folder nobody knows: no alias can be made
+    SetPascalText(nowhere.name, "Nowhere");
+    bank.SetInstFile(1, nowhere);
+    bank.SetMidiChnl(2, 7);
+    host.ClearRecords();
+    bank.DoSave();
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    EXPECT_TRUE(SawAlert(host, "Error creating alias for saving Dorvu bank settings."));
+    EXPECT_FALSE(bank.IsModified());
+
+    DRBank reread(SpecFor(folder / "b.drbn"), nullptr);
+    EXPECT_EQ(FSSpecToPath(reread.GetInstFile(0)), folder / "Kept");
+    EXPECT_EQ(TextOf(reread.GetInstFile(1).name), "Nowhere");  // its name, in the bank's folder
+    EXPECT_EQ(FSSpecToPath(reread.GetInstFile(2)), folder / "Also");
+    EXPECT_EQ(reread.GetMidiChnl(2), 7);
 }
 
 TEST_F(BankDocumentTest, BankOpenElsewhereForWritingOpensReadOnly) {

@@ -2,6 +2,7 @@
 // with the readers' defaults, repairs and checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -344,6 +345,31 @@ TEST_F(BankFileTest, OlderFileRecordsAreReadOnlyWithoutAliasesAndChecked) {
     BankContents withAliases;
     ASSERT_TRUE(Read(spec, withAliases));
     EXPECT_EQ(modeltest::TextOf(withAliases.rows[0].file.name), "x");
+}
+
+// A row keeps the alias it was read with: should no alias be made of its file
+// when the bank is written again, that alias is written as it was read, and
+// the row finds its file through it.
+TEST_F(BankFileTest, ARowKeepsTheAliasItWasReadWithWhenNoneCanBeMade) {
+    const FSSpec spec = WriteRows("Bank", {"A", "B"});
+    BankContents bank;
+    ASSERT_TRUE(Read(spec, bank));
+    const std::vector<UInt8> readWith = bank.rows[1].fileReference;
+    ASSERT_FALSE(readWith.empty());
+    bank.rows[1].file.parID = 0x7FFFFFF0;  // a folder this process does not know: no alias can be made
+    const FSSpec again = Write("Again", bank);
+    const std::vector<UInt8> fals = Resource(again, FourCC("FALS"), 128);
+    const std::size_t first = 1 + GetAliasSizeFromPtr(fals.data() + 1);
+    ASSERT_EQ(fals.size(), first + 1 + readWith.size());
+    EXPECT_TRUE(std::equal(readWith.begin(), readWith.end(), fals.begin() + std::ptrdiff_t(first) + 1));
+    BankContents back;
+    ASSERT_TRUE(Read(again, back));
+    EXPECT_EQ(FSSpecToPath(back.rows[1].file), PathOf("B"));
+    EXPECT_TRUE(AlertTexts().empty());
+
+    // Another file for the row forgets the alias it was read with.
+    SetBankRowFile(bank.rows[1], Instrument("C"));
+    EXPECT_TRUE(bank.rows[1].fileReference.empty());
 }
 
 TEST_F(BankFileTest, DamagedAliasEntryClearsItsRowAndKeepsTheRest) {

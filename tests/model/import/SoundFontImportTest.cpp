@@ -340,4 +340,25 @@ TEST_F(SoundFontImportTest, SampleWordsOutsideTheDataMakeNoRow) {
     EXPECT_EQ(OpenDocuments<DRInst>().at(0)->GetNumRows(), 1);
 }
 
+// What the import leaves out is told in one alert at its end: splits outside
+// the sample data, splits whose sample has no usable rate (one that no sample
+// file could carry), and presets left without a split, for which no
+// instrument (and no bank row) is made.
+TEST_F(SoundFontImportTest, WhatIsLeftOutIsToldOnceAndNoEmptyInstrumentIsMade) {
+    Font font = OneSampleFont({{}}, {{KeyRange(0, 60)}, {KeyRange(61, 127), Amount(kStartOffset, 30000)}});
+    font.samples.push_back(Sample{"Wild", 0, 64, 8, 56, 0xFFFFFFFFu, 60, 0});
+    font.instruments.push_back(Instrument{"Wild Inst", {{Amount(kSampleID, 1)}}});
+    font.presets.push_back(Preset{"Wild Preset", 1, 0, {{Amount(kInstrument, 1)}}});
+    host.ClearRecords();
+    ASSERT_EQ(Import(WriteFont(font, "Mixed.sf2")), 0);
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    const std::string& told = host.Alerts()[0].message;
+    EXPECT_NE(told.find("1 split lies outside the SoundFont's sample data"), std::string::npos) << told;
+    EXPECT_NE(told.find("1 split's sample has no usable sample rate"), std::string::npos) << told;
+    EXPECT_NE(told.find("1 preset had no split left"), std::string::npos) << told;
+    EXPECT_EQ(OutFiles(), (std::vector<std::string>{"Mixed Bank", "Preset", "Ramp"}));
+    ASSERT_EQ(OpenDocuments<DRBank>().size(), 1u);
+    EXPECT_EQ(OpenDocuments<DRBank>().at(0)->GetNumRows(), 1);
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 // File calls that carry Finder info and the resource fork in the sidecar.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 
@@ -9,6 +7,7 @@
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/Files.h"
 #include "tests/platform/carbon/files_fixture.h"
+#include "tests/platform/carbon/special_files.h"
 
 namespace {
 
@@ -119,17 +118,12 @@ TEST_F(FilesSidecars, AFailedSidecarWriteKeepsTheOldOne) {
     ASSERT_EQ(WriteResourceForkOf(PathOf("doc"), Fork(100, 3)), noErr);
     std::vector<UInt8> before = ReadBytes("._doc");
 
-    struct sigaction ignore{}, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit oldLimit{};
-    getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit small = oldLimit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    OSErr err = WriteResourceForkOf(PathOf("doc"), Fork(100000, 4));
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &previous, nullptr);
+    OSErr err = noErr;
+    {
+        specialfiles::StFileSizeLimit diskFull(4096);
+        ASSERT_TRUE(diskFull.Set());
+        err = WriteResourceForkOf(PathOf("doc"), Fork(100000, 4));
+    }
 
     EXPECT_EQ(err, dskFulErr);
     EXPECT_EQ(ReadBytes("._doc"), before);

@@ -1,10 +1,14 @@
-// Named pipes where files are expected, and a watchdog for the tests that
-// offer them: an open of a pipe for reading waits for a writer for ever, so a
-// test that would hang instead fails. Past its deadline the watchdog plays the
-// writer (which lets a waiting open return) and remembers that it had to.
+// Files in states a test must bring about: named pipes where files are
+// expected, with a watchdog for the tests that offer them (an open of a pipe
+// for reading waits for a writer for ever, so a test that would hang instead
+// fails: past its deadline the watchdog plays the writer, which lets a
+// waiting open return, and remembers that it had to); and a disk that fills
+// up (no file of this process may grow past a size).
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +66,33 @@ private:
     bool mDone = false;
     bool mTripped = false;
     std::thread mThread;  // last: starts once the rest is made
+};
+
+// While it lives, no file of this process grows past `bytes`: a write beyond
+// fails as on a full disk (EFBIG, which the File Manager answers with dskFulErr).
+class StFileSizeLimit {
+public:
+    explicit StFileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &mPreviousAction);
+        getrlimit(RLIMIT_FSIZE, &mPreviousLimit);
+        rlimit limit = mPreviousLimit;
+        limit.rlim_cur = bytes;
+        mSet = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~StFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &mPreviousLimit);
+        sigaction(SIGXFSZ, &mPreviousAction, nullptr);
+    }
+    StFileSizeLimit(const StFileSizeLimit&) = delete;
+    StFileSizeLimit& operator=(const StFileSizeLimit&) = delete;
+    bool Set() const { return mSet; }
+
+private:
+    struct sigaction mPreviousAction{};
+    rlimit mPreviousLimit{};
+    bool mSet = false;
 };
 
 }  // namespace specialfiles
