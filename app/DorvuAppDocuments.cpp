@@ -111,6 +111,9 @@ void DorvuApp::PrintDocument(FSSpec* spec) {
 
 void DorvuApp::ChooseDocument() {
     UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetTitle("Open");
+    chooser.SetPrompt("Open an instrument or a bank:");
+    chooser.SetKindName("Dorvu instruments and banks");
     if (!chooser.AskOpenFile(LFileTypeList{kInstType, kBankType})) return;
     FSSpec spec;
     if (chooser.GetFileSpec(1, spec)) OpenOrPrintDocList({spec}, false);
@@ -118,6 +121,12 @@ void DorvuApp::ChooseDocument() {
 
 void DorvuApp::ChooseImportFile() {
     UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetTitle("Import File");
+    chooser.SetPrompt("Choose a SoundFont or a SampleCell instrument to import:");
+    chooser.SetKindName("SoundFonts and SampleCell instruments");
+    chooser.SetObjectFilterProc([](const FSSpec& spec, OSType type) {
+        return type == kSampleCellInst || type == kSampleCellSample || CallsItselfASoundFont(spec);
+    });
     if (!chooser.AskOpenFile(LFileTypeList{})) return;
     FSSpec spec;
     if (chooser.GetFileSpec(1, spec)) OpenOrPrintDocList({spec}, false);
@@ -125,6 +134,9 @@ void DorvuApp::ChooseImportFile() {
 
 void DorvuApp::ChooseSampleCellFile() {
     UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetTitle("Import SampleCell Instrument");
+    chooser.SetPrompt("Choose a SampleCell instrument to import:");
+    chooser.SetKindName("SampleCell instruments");
     chooser.SetObjectFilterProc(SampleCellFilterProc);
     if (!chooser.AskOpenFile(LFileTypeList{})) return;
     FSSpec spec;

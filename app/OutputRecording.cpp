@@ -151,6 +151,8 @@ Boolean CreateOutputFile() {
     UNavServicesDialogs::LFileDesignator designator;
     designator.SetFileType(kRecordingType);
     designator.SetFileCreator(kRecordingCreator);
+    designator.SetTitle("Record Output");
+    designator.SetPrompt("Record what plays into the file:");
     if (!designator.AskDesignateFile("Dorvu Output.SDII"_p)) return false;
     FSSpec spec;
     designator.GetFileSpec(spec);

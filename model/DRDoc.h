@@ -99,12 +99,15 @@ public:
     // The name of the last file the user was asked for and did not choose
     // (the plug-ins show it where a host user looks); whoever reads it empties it.
     static Str63 fLastMissing;
-    static void FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types);
+    static void FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types, const char* kindName);
     static void FindInst(AliasHandle alias, FSSpec& found);
     static void FindInstOrBank(AliasHandle alias, FSSpec& found);
     // Asks the user for name through the chooser after the "Please find the file:"
-    // alert; true when a file was chosen (found and fLastFile become it).
-    static Boolean AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types);
+    // alert; true when a file was chosen (found and fLastFile become it). The
+    // chooser lists the files of the types first (kindName names them for the
+    // user) and offers all files beside them.
+    static Boolean AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types,
+                                  const char* kindName);
     // True when a file called name exists in the folder of fLastFile (found becomes it).
     static Boolean FindInLastFolder(ConstStr255Param name, FSSpec& found);
 

@@ -114,6 +114,8 @@ void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
 bool DRDoc::AskSaveAs(FSSpec& out, bool /*recordIt*/) {
     auto designator = std::make_unique<UNavServicesDialogs::LFileDesignator>();
     designator->SetFileType(GetFileType());
+    designator->SetTitle("Save As");
+    designator->SetPrompt(GetFileType() == FourCC("DRBN") ? "Save the bank as:" : "Save the instrument as:");
     Str255 name{};
     GetDescriptor(name);
     if (!designator->AskDesignateFile(name)) return false;

@@ -2,6 +2,7 @@
 // succeeded, then by asking the user.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "foundation/CError.h"
 #include "model/DRDoc.h"
@@ -33,10 +34,15 @@ Boolean DRDoc::FindInLastFolder(ConstStr255Param name, FSSpec& found) {
     return true;
 }
 
-Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types) {
+Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types,
+                               const char* kindName) {
     CError::DoError("Please find the file:"_p, name, "in the next dialog."_p, ""_p);
     // The host runs the dialog's own loop, also where no event loop runs (a plug-in).
     UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetTitle("Find File");
+    const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+    chooser.SetPrompt("Where is \u201C" + wanted + "\u201D?");
+    chooser.SetKindName(kindName);
     FSSpec chosen;
     if (!chooser.AskChooseOneFile(types, chosen) || chosen.name[0] == 0) {
         std::memcpy(fLastMissing, name, std::size_t(std::min<UInt8>(name[0], kMaxFileName)) + 1);
@@ -48,21 +54,21 @@ Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileT
     return true;
 }
 
-void DRDoc::FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types) {
+void DRDoc::FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types, const char* kindName) {
     ClearSpec(found);
     Str63 name;
     TargetName(alias, name);
     if (name[0] == 0 || name[0] > kMaxFileName) return;  // nothing to look for
     if (FindInLastFolder(name, found)) return;
-    AskUserForFile(name, found, types);
+    AskUserForFile(name, found, types, kindName);
 }
 
 void DRDoc::FindInst(AliasHandle alias, FSSpec& found) {
-    FindFile(alias, found, LFileTypeList(FourCC("DRIN")));
+    FindFile(alias, found, LFileTypeList(FourCC("DRIN")), "Dorvu instruments");
 }
 
 void DRDoc::FindInstOrBank(AliasHandle alias, FSSpec& found) {
-    FindFile(alias, found, LFileTypeList{FourCC("DRIN"), FourCC("DRBN")});
+    FindFile(alias, found, LFileTypeList{FourCC("DRIN"), FourCC("DRBN")}, "Dorvu instruments and banks");
 }
 
 #endif  // DORVU_DOCUMENTS

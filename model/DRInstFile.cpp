@@ -9,6 +9,7 @@
 #include "model/InstFileFormat.h"
 #include "model/InstRecordsIO.h"
 #include "model/ResourceBytes.h"
+#include "model/SampleFileCheck.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -195,7 +196,7 @@ void DRInst::FindSampleByName(ConstStr255Param name, FSSpec& found, FSSpec* docS
             return;
         }
     }
-    if (!AskUserForFile(name, found, LFileTypeList())) {
+    if (!AskUserForFile(name, found, SampleFileTypes(), kSampleFilesKind)) {
         found.name[0] = 0;
         cancelled = true;
     }

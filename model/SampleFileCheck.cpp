@@ -40,6 +40,10 @@ bool SDIILoads(const FSSpec& file) {
 
 }  // namespace
 
+LFileTypeList SampleFileTypes() {
+    return LFileTypeList{FourCC("AIFF"), FourCC("AIFC"), FourCC("WAVE"), FourCC("Sd2f")};
+}
+
 bool IsLoadableSampleBits(int bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
 
 bool IsLoadableChannelCount(long channels) { return channels >= 1 && channels <= kMaxSampleChannels; }

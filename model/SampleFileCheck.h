@@ -5,6 +5,12 @@
 #pragma once
 
 #include "platform/carbon/Files.h"
+#include "platform/powerplant/UNavServicesDialogs.h"
+
+// The file types of the sample files the loaders read (AIFF, AIFC, WAVE,
+// Sound Designer II), and their name for the user in a file chooser.
+LFileTypeList SampleFileTypes();
+inline constexpr const char* kSampleFilesKind = "Sample files";
 
 bool IsLoadableSampleBits(int bits);
 // A voice steps over a frame of at most this many channels (the engine keeps

@@ -1,5 +1,7 @@
 #include "app/editors/DRBankWindow.h"
 
+#include <string>
+
 #include "foundation/CError.h"
 #include "foundation/CStdWindow.h"
 #include "model/DRBank.h"
@@ -111,7 +113,11 @@ void DRBankWindow::FindCommandStatus(CommandT command, Boolean& outEnabled, Bool
 
 void DRBankWindow::ChooseInstrument(SInt32 r) {
     FSSpec file;
-    if (!UNavServicesDialogs::AskChooseOneFile(kInstFileType, file)) return;
+    UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetTitle("Choose Instrument");
+    chooser.SetPrompt("Choose the instrument of row " + std::to_string(r + 1) + ":");
+    chooser.SetKindName("Dorvu instruments");
+    if (!chooser.AskChooseOneFile(LFileTypeList(kInstFileType), file)) return;
     mBank->SetInstFile(r, file);
     // Unset attributes get the usual values: -1, -127 and 0 mark "not set".
     auto fill = [this, r](bool unset, SInt32 column, auto set) {

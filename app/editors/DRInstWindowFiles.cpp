@@ -29,6 +29,9 @@ bool IsFileKind(SInt16 kind) { return kind == kResNumAIFF || kind == kResNumSDII
 
 void DRInstWindow::ChooseSampleFile(SInt32 row) {
     UNavServicesDialogs::LFileChooser chooser;
+    chooser.SetTitle("Choose Sample");
+    chooser.SetPrompt("Choose the sample of row " + std::to_string(row + 1) + ":");
+    chooser.SetKindName(kSampleFilesKind);
     chooser.SetObjectFilterProc(SampleFileFilter);
     FSSpec file;
     if (!chooser.AskChooseOneFile(LFileTypeList(), file)) return;

@@ -14,6 +14,7 @@
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/Float80.h"
 #include "model/DRInst.h"
+#include "model/SampleFileCheck.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SampleCellChunks.h"
 #include "platform/carbon/Aliases.h"
@@ -201,7 +202,7 @@ void SampleCellImporter::FindByName(ConstStr255Param name, FSSpec* found) {
     found->name[0] = 0;
     if (name[0] < 1 || name[0] > kMaxFileName) return;
     if (!SafeFileName(name)) {
-        if (!DRDoc::AskUserForFile(name, *found, LFileTypeList())) found->name[0] = 0;
+        if (!DRDoc::AskUserForFile(name, *found, SampleFileTypes(), kSampleFilesKind)) found->name[0] = 0;
         return;
     }
     Boolean cancelled = false;

@@ -375,21 +375,6 @@ bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr
 // What a file given to the import is, found before the user is asked anything.
 enum class FileKind { SoundFont, DamagedSoundFont, Sample, Other };
 
-// Whether the file's first bytes say it is a SoundFont (a 'RIFF' or 'RIFX'
-// chunk of form 'sfbk'), however much of it follows.
-bool CallsItselfASoundFont(const FSSpec& file) {
-    SInt16 refNum = 0;
-    if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) return false;
-    UInt8 header[12] = {};
-    SInt32 count = sizeof header;
-    const OSErr err = FSRead(refNum, &count, header);
-    FSClose(refNum);
-    if (err != noErr || count != SInt32(sizeof header)) return false;
-    const OSType container = endian::LoadBE32(header);
-    return (container == FourCC("RIFF") || container == FourCC("RIFX")) &&
-           endian::LoadBE32(header + 8) == FourCC("sfbk");
-}
-
 FileKind KindOf(const FSSpec& file) {
     QuietReader<CSoundFont> reader(file);
     if (reader.CheckFile() == noErr) return FileKind::SoundFont;
@@ -422,6 +407,19 @@ bool RefusedBeforeAsking(const FSSpec& file) {
 }
 
 }  // namespace
+
+bool CallsItselfASoundFont(const FSSpec& file) {
+    SInt16 refNum = 0;
+    if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) return false;
+    UInt8 header[12] = {};
+    SInt32 count = sizeof header;
+    const OSErr err = FSRead(refNum, &count, header);
+    FSClose(refNum);
+    if (err != noErr || count != SInt32(sizeof header)) return false;
+    const OSType container = endian::LoadBE32(header);
+    return (container == FourCC("RIFF") || container == FourCC("RIFX")) &&
+           endian::LoadBE32(header + 8) == FourCC("sfbk");
+}
 
 SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine) {
     if (file == nullptr || RefusedBeforeAsking(*file)) return 1;

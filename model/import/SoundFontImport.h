@@ -12,6 +12,10 @@
 class CDRE;
 class LCommander;
 
+// Whether the file's first bytes say it is a SoundFont (a 'RIFF' or 'RIFX'
+// chunk of form 'sfbk'), however much of it follows; reads 12 bytes.
+bool CallsItselfASoundFont(const FSSpec& file);
+
 // 0 when the import ran to its end, 1 when it was cancelled or stopped by an
 // error (after its message).
 SInt16 ImportSoundFont(LCommander* app, FSSpec* file, CDRE* engine);

@@ -173,14 +173,19 @@ struct AlertRequest {
 };
 
 struct ChooseFileRequest {
+    std::string title;   // the dialog's title; empty: the host's
     std::string prompt;
     std::vector<OSType> types;  // empty: any type
     // The object filter: true shows the file. May be empty.
     std::function<bool(const FSSpec& spec, OSType fileType)> filter;
-    std::string startFolder;  // POSIX path; empty: the host's choice
+    // What the types and the filter let through ("Sample files"): the dialog
+    // lists those files first and offers all files beside them.
+    std::string kindName;
+    std::string startFolder;  // POSIX path; empty: the host's choice (the last folder used)
 };
 
 struct SaveFileRequest {
+    std::string title;
     std::string prompt;
     std::string defaultName;  // UTF-8, at most 63 bytes
     std::string startFolder;

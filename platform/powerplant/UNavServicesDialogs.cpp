@@ -12,9 +12,12 @@ std::string FromPascal(ConstStr255Param text) {
 
 bool LFileChooser::AskChooseOneFile(const LFileTypeList& types, FSSpec& outSpec) {
     PP::ChooseFileRequest request;
+    request.title = mTitle;
     request.prompt = mPrompt;
     request.types = types.Types();
     request.filter = mFilter;
+    request.kindName = mKindName;
+    request.startFolder = mStartFolder;
     FSSpec chosen;
     mHasFile = PP::GetHost().ChooseFile(request, &chosen);
     if (!mHasFile) return false;
@@ -67,6 +70,7 @@ SInt16 AskSaveChanges(ConstStr255Param documentName, ConstStr255Param, bool quit
 
 bool LFileDesignator::AskDesignateFile(ConstStr255Param defaultName) {
     PP::SaveFileRequest request;
+    request.title = mTitle;
     request.prompt = mPrompt;
     request.defaultName = FromPascal(defaultName);
     bool replacing = false;

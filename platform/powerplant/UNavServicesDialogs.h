@@ -32,7 +32,13 @@ using ObjectFilter = std::function<bool(const FSSpec& spec, OSType fileType)>;
 class LFileChooser {
 public:
     void SetObjectFilterProc(ObjectFilter filter) { mFilter = std::move(filter); }
+    void SetTitle(std::string title) { mTitle = std::move(title); }
     void SetPrompt(std::string prompt) { mPrompt = std::move(prompt); }
+    // What the type list and the filter let through, named for the user
+    // ("Sample files"); the dialog offers all files beside it.
+    void SetKindName(std::string name) { mKindName = std::move(name); }
+    // The folder to start in (POSIX path) instead of the last one used.
+    void SetStartFolder(std::string folder) { mStartFolder = std::move(folder); }
     // True with the chosen file; false when cancelled.
     bool AskChooseOneFile(const LFileTypeList& types, FSSpec& outSpec);
     bool AskOpenFile(const LFileTypeList& types);  // the file is then GetFileSpec(1)
@@ -43,7 +49,10 @@ public:
 
 private:
     ObjectFilter mFilter;
+    std::string mTitle;
     std::string mPrompt;
+    std::string mKindName;
+    std::string mStartFolder;
     FSSpec mFile;
     bool mHasFile = false;
 };
@@ -56,6 +65,7 @@ class LFileDesignator {
 public:
     void SetFileType(OSType type) { mFileType = type; }
     void SetFileCreator(OSType creator) { mFileCreator = creator; }
+    void SetTitle(std::string title) { mTitle = std::move(title); }
     void SetPrompt(std::string prompt) { mPrompt = std::move(prompt); }
     bool AskDesignateFile(ConstStr255Param defaultName);
     void GetFileSpec(FSSpec& outSpec) const { outSpec = mSpec; }
@@ -67,6 +77,7 @@ public:
 private:
     OSType mFileType = 0;
     OSType mFileCreator = 0;
+    std::string mTitle;
     std::string mPrompt;
     FSSpec mSpec;
     bool mReplacing = false;

@@ -1,5 +1,7 @@
 // Command routing: the enabling rules, new/open/save/close/quit with scripted
 // answers, the Window menu, and the current instrument in the editors.
+#include <fstream>
+
 #include "AppFixture.h"
 #include "FakeWindows.h"
 #include "engine/CDRE.h"
@@ -105,6 +107,8 @@ TEST_F(CommandsTest, NewSaveCloseAndOpenAgain) {
     app->ProcessCommand(cmd_Open);
     ASSERT_EQ(DocumentCount(), 2u);
     EXPECT_EQ(host.FileRequests().back().types, (std::vector<OSType>{FourCC("DRIN"), FourCC("DRBN")}));
+    EXPECT_EQ(host.FileRequests().back().title, "Open");
+    EXPECT_EQ(host.FileRequests().back().kindName, "Dorvu instruments and banks");
     FSSpec again = file;
     app->ProcessCommand(cmd::OpenDocumentFile, &again);
     EXPECT_EQ(DocumentCount(), 2u);
@@ -154,6 +158,21 @@ TEST_F(CommandsTest, FilesOfOtherKindsGoToTheImports) {
     ASSERT_TRUE(host.FileRequests().back().filter);
     EXPECT_TRUE(host.FileRequests().back().filter(sampleCell, FourCC("SCin")));
     EXPECT_FALSE(host.FileRequests().back().filter(text, FourCC("TEXT")));
+    EXPECT_EQ(host.FileRequests().back().title, "Import SampleCell Instrument");
+
+    // The import chooser lists SoundFonts (by their first bytes, whatever
+    // their name) and SampleCell files first.
+    host.ScriptCancel();
+    app->ProcessCommand(cmd::ImportAnyFile);
+    const PP::ChooseFileRequest& import = host.FileRequests().back();
+    EXPECT_EQ(import.title, "Import File");
+    EXPECT_EQ(import.kindName, "SoundFonts and SampleCell instruments");
+    ASSERT_TRUE(import.filter);
+    const char soundFontStart[] = "RIFF\x40\0\0\0sfbkLIST";
+    std::ofstream(mFolder / "Strings", std::ios::binary).write(soundFontStart, sizeof soundFontStart - 1);
+    EXPECT_TRUE(import.filter(SpecFor("Strings"), kUnknownType));
+    EXPECT_TRUE(import.filter(sampleCell, FourCC("SCin")));
+    EXPECT_FALSE(import.filter(text, FourCC("TEXT")));
 }
 
 TEST_F(CommandsTest, TheWindowMenuListsTheOpenDocuments) {

@@ -56,7 +56,12 @@ TEST_F(MovedFilesTest, UserIsAskedForASampleMovedElsewhereAndItsFolderIsRemember
     EXPECT_EQ(RowPath(inst, 0), folder / "elsewhere/a.wav");
     EXPECT_EQ(RowPath(inst, 1), folder / "elsewhere/b.wav");  // no second question
     ASSERT_EQ(host.FileRequests().size(), 1u);
-    EXPECT_TRUE(host.FileRequests()[0].types.empty());
+    // The sample files are listed first; the chooser offers all files beside them.
+    const PP::ChooseFileRequest& asked = host.FileRequests()[0];
+    EXPECT_EQ(asked.types, (std::vector<OSType>{FourCC("AIFF"), FourCC("AIFC"), FourCC("WAVE"), FourCC("Sd2f")}));
+    EXPECT_EQ(asked.kindName, "Sample files");
+    EXPECT_EQ(asked.title, "Find File");
+    EXPECT_EQ(asked.prompt, "Where is \u201Ca.wav\u201D?");
     ASSERT_EQ(host.Alerts().size(), 1u);
     EXPECT_NE(host.Alerts()[0].message.find("Please find the file:"), std::string::npos);
     EXPECT_NE(host.Alerts()[0].message.find("a.wav"), std::string::npos);
@@ -102,6 +107,7 @@ TEST_F(MovedFilesTest, InstrumentSearchFiltersTheChooserByType) {
     EXPECT_EQ(found.name[0], 0);
     ASSERT_EQ(host.FileRequests().size(), 1u);
     EXPECT_EQ(host.FileRequests()[0].types, (std::vector<OSType>{FourCC("DRIN"), FourCC("DRBN")}));
+    EXPECT_EQ(host.FileRequests()[0].kindName, "Dorvu instruments and banks");
     DisposeHandle(reinterpret_cast<Handle>(alias));
 }
 

@@ -98,6 +98,9 @@ TEST_F(BankTable, ChoosingAnInstrumentFillsUnsetValuesFromTheRow) {
     window->ChangeNumRows(40);
     host.ScriptChooseFile(SpecFor("strings"));
     window->ChooseInstrument(40);
+    ASSERT_FALSE(host.FileRequests().empty());
+    EXPECT_EQ(host.FileRequests().back().prompt, "Choose the instrument of row 41:");
+    EXPECT_EQ(host.FileRequests().back().types, std::vector<OSType>{FourCC("DRIN")});
     EXPECT_EQ(bank->GetMidiChnl(40), 9);
     EXPECT_EQ(bank->GetPatch(40), 41);
     EXPECT_EQ(TextOf(window->GetCellPane(40, 2)), "9");

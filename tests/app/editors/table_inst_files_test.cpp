@@ -99,6 +99,10 @@ TEST_F(InstFiles, ASuffixNamesTheKindOfAFileOfAnotherType) {
 TEST_F(InstFiles, ChoosingARowsFileFillsItsUnsetValues) {
     host.ScriptChooseFile(SpecFor(std::filesystem::path(WaveWithRoot("root.wav", 50)).filename()));
     window->ObeyCommand(window->GetPaneID(3, 1), nullptr);  // the file cell of row 3 clicked
+    ASSERT_FALSE(host.FileRequests().empty());
+    EXPECT_EQ(host.FileRequests().back().title, "Choose Sample");
+    EXPECT_EQ(host.FileRequests().back().prompt, "Choose the sample of row 4:");
+    EXPECT_EQ(host.FileRequests().back().kindName, "Sample files");
     EXPECT_EQ(Row(3), (std::vector<int>{kResNumWAVE, 1, 127, 50, 64, 1, 127, 127}));
     EXPECT_EQ(TextOf(window->GetCellPane(3, 2)), "WAVE");
     EXPECT_FALSE(window->GetCellPane(3, 2)->IsEnabled());  // no 'snd ' resources to choose

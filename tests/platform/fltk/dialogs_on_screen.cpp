@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
@@ -145,6 +147,119 @@ TEST_F(DialogsOnX, FileChooserPassesOverAPipeInItsFolder) {
     ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(chosen.name + 1), chosen.name[0]), "Piano.aif");
     EXPECT_FALSE(watchdog.Tripped()) << "the listing waited in the pipe";
+    fs::remove_all(folder);
+}
+
+// The chooser's path field (the first text field, under the prompt).
+Fl_Input* PathField(Fl_Window& w) {
+    for (int i = 0; i < w.children(); ++i)
+        if (auto* input = dynamic_cast<Fl_Input*>(w.child(i)); input != nullptr && input->visible()) return input;
+    return nullptr;
+}
+
+// Types a path into the chooser's path field (replacing what it shows) and Return.
+void TypePath(Fl_Window& w, const std::string& path) {
+    Fl_Input* field = PathField(w);
+    ASSERT_NE(field, nullptr);
+    Focus(w);
+    xvfb::Xdotool({"mousemove", std::to_string(w.x() + field->x() + 20), std::to_string(w.y() + field->y() + 12),
+                   "click", "1"});
+    xvfb::XdotoolPumping({"key", "ctrl+a"});
+    xvfb::XdotoolPumping({"type", "--delay", "10", path});
+    xvfb::XdotoolPumping({"key", "Return"});
+}
+
+std::string NameOf(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
+
+// A path typed into the path field and Return: an open dialog takes the file
+// it names; the next chooser starts in that file's folder. Each has its title.
+TEST_F(DialogsOnX, FileChooserTakesATypedPathAndStartsInTheFolderUsedLast) {
+    const fs::path folder = fs::temp_directory_path() / ("dorvu_typed_" + std::to_string(getpid()));
+    fs::create_directories(folder / "A");
+    fs::create_directories(folder / "B");
+    for (const fs::path& file : {folder / "A" / "Piano.aif", folder / "B" / "Drums.aif"})
+        std::ofstream(file, std::ios::binary).write("FORM\0\0\0\x04" "AIFF", 12);
+    PP::ChooseFileRequest request;
+    request.title = "Choose Sample";
+    request.prompt = "Choose the sample of row 1:";
+    request.startFolder = (folder / "A").string();
+    request.types = {FourCC("AIFF")};
+    request.kindName = "Sample files";
+    std::string title;
+    {
+        xvfb::ModalScript script([&](Fl_Window& w) {
+            title = w.label() != nullptr ? w.label() : "";
+            TypePath(w, (folder / "B" / "Drums.aif").string());
+        });
+        FSSpec chosen;
+        ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
+        EXPECT_EQ(NameOf(chosen), "Drums.aif");
+        EXPECT_EQ(title, "Choose Sample");
+    }
+    std::string startedIn;
+    xvfb::ModalScript script([&](Fl_Window& w) {
+        title = w.label() != nullptr ? w.label() : "";
+        xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("folder_chooser.png"));
+        if (Fl_Input* path = PathField(w)) startedIn = path->value();
+        Focus(w);
+        xvfb::Xdotool({"key", "Escape"});
+    });
+    FSSpec folderChosen;
+    EXPECT_FALSE(PP::GetHost().ChooseFolder("Save imported instruments to:", &folderChosen));
+    EXPECT_EQ(startedIn, (folder / "B").string());
+    EXPECT_EQ(title, "Choose a Folder");
+    fs::remove_all(folder);
+}
+
+// An open dialog with a kind lists that kind; its "Show all files" box lists the rest.
+TEST_F(DialogsOnX, FileChooserOffersAllFilesBesideItsKind) {
+    const fs::path folder = fs::temp_directory_path() / ("dorvu_kinds_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "Notes.txt") << "Bring the cables.\n";
+    std::ofstream(folder / "Piano.aif", std::ios::binary).write("FORM\0\0\0\x04" "AIFF", 12);
+    xvfb::ModalScript script([&](Fl_Window& w) {
+        Fl_Browser* list = nullptr;
+        for (int i = 0; i < w.children() && list == nullptr; ++i) list = dynamic_cast<Fl_Browser*>(w.child(i));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->size(), 1);
+        xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("file_chooser_kind.png"));
+        // The "Show all files" box below the list, at its right.
+        xvfb::Xdotool({"mousemove", std::to_string(w.x() + 330), std::to_string(w.y() + 342 + 12), "click", "1"});
+        EXPECT_TRUE(xvfb::RunUntil([list] { return list->size() == 2; })) << "All files lists no more";
+        xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("file_chooser_all_files.png"));
+        OpenFirstListed(w);
+    });
+    PP::ChooseFileRequest request;
+    request.prompt = "Choose a sample";
+    request.startFolder = folder.string();
+    request.types = {FourCC("AIFF")};
+    request.kindName = "Sample files";
+    FSSpec chosen;
+    ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
+    EXPECT_EQ(NameOf(chosen), "Notes.txt");
+    fs::remove_all(folder);
+}
+
+// A save dialog takes a typed path: its folder is shown and its name filled in.
+TEST_F(DialogsOnX, SaveDialogTakesATypedPath) {
+    const fs::path folder = fs::temp_directory_path() / ("dorvu_save_typed_" + std::to_string(getpid()));
+    fs::create_directories(folder / "Banks");
+    xvfb::ModalScript script([&](Fl_Window& w) {
+        xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("save_dialog.png"));
+        TypePath(w, (folder / "Banks" / "Strings Bank").string());  // to the folder, the name filled in
+        xvfb::Xdotool({"key", "Return"});                            // and saved
+    });
+    PP::SaveFileRequest request;
+    request.title = "Save As";
+    request.prompt = "Save the bank as:";
+    request.defaultName = "untitled";
+    request.startFolder = folder.string();
+    FSSpec chosen;
+    bool replacing = true;
+    ASSERT_TRUE(PP::GetHost().SaveFileAs(request, &chosen, &replacing));
+    EXPECT_EQ(NameOf(chosen), "Strings Bank");
+    EXPECT_EQ(FSSpecToPath(chosen), (folder / "Banks" / "Strings Bank").string());
+    EXPECT_FALSE(replacing);
     fs::remove_all(folder);
 }
 
