@@ -1,4 +1,5 @@
-// Envelope, LFO, filter settings and gain ramps of eight voices at a time.
+// Envelope, LFO, filter settings and gain ramps of eight voices at a time
+// (the AVX2 and AVX-512 sets; the baseline's form is RenderControlScalar.cpp).
 // Each lane does one voice's scalar arithmetic (LaneMath.h), so the results
 // are the ones the voices would get one by one. The records a voice reads
 // come from its copies (TVoiceRecords); a voice entering an envelope stage,
@@ -12,6 +13,7 @@
 
 #include "engine/CDRE.h"
 #include "engine/LaneMath.h"
+#include "engine/RenderControlScalar.h"
 #include "engine/RenderWork.h"
 
 namespace {
@@ -319,18 +321,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
 __attribute__((always_inline)) inline void ControlAll(CDRE& e, TRenderWork& work, int n) {
     work.control.sounding = 0;
     const int limit = e.EffectiveVoiceLimit();
-    // The tables may have been rewritten while the gate was closed.
-    const unsigned closes = e.renderGate.Closes();
-    if (closes != work.records.gateCloses) {
-        work.records.gateCloses = closes;
-        for (int v = 0; v < limit; ++v)
-            if (e.voiceChannel[v] != kFreeVoice) CopyRecords(e, work.records, v);
-    }
     for (int v0 = 0; v0 < limit; v0 += kLanes) ControlEight(e, work, v0, n, limit);
-}
-
-void ControlBaseline(CDRE& e, TRenderWork& work, int n) {
-    ControlAll(e, work, n);
 }
 
 __attribute__((target("avx2"))) void ControlAvx2(CDRE& e, TRenderWork& work, int n) {
@@ -344,12 +335,24 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void ControlAvx512
 }  // namespace
 
 void ControlVoices(CDRE& e, TRenderWork& work, int n, KernelSet set) {
+    // The tables may have been rewritten while the gate was closed.
+    const unsigned closes = e.renderGate.Closes();
+    if (closes != work.records.gateCloses) {
+        work.records.gateCloses = closes;
+        const int limit = e.EffectiveVoiceLimit();
+        for (int v = 0; v < limit; ++v)
+            if (e.voiceChannel[v] != kFreeVoice) CopyRecords(e, work.records, v);
+    }
     switch (set) {
         case KernelSet::Avx512: return ControlAvx512(e, work, n);
         case KernelSet::Avx2: return ControlAvx2(e, work, n);
         case KernelSet::Baseline: break;
     }
-    ControlBaseline(e, work, n);
+    ControlVoicesOneByOne(e, work, n);
+}
+
+void CopyStageRecords(const CDRE& e, TRenderWork& work, int v) {
+    CopyStage(e, work.records, v);
 }
 
 void CopyVoiceRecords(const CDRE& e, TRenderWork& work, int v) {
