@@ -57,7 +57,7 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
         l.on = pick(0, 1);
         l.rate = pick(1, 100);
         l.pitchDepth = pick(0, 2) ? pick(-100, 100) : 0;
-        l.filterDepth = pick(0, 2) ? pick(-100, 100) : 0;
+        l.filterDepth = pick(0, 2) ? pick(-300, 300) : 0;  // beyond +-100 the cutoff would go below 0
         l.modWheelShare = pick(0, 100);
         l.ampDepth = pick(0, 2) ? pick(-100, 100) : 0;
         TuningPacket& t = e.slotTuning[s];

@@ -258,6 +258,26 @@ TEST(RenderEdges, ALoudMixSaturatesInsteadOfWrapping) {
     EXPECT_GT(clipped, 0);
 }
 
+// An LFO filter depth beyond +-100 would take the cutoff below 0, where the
+// low-pass runs away for good (its history turns to infinities, the voice to
+// silence). The cutoff stops at 0 instead: once the LFO brings it back up, in
+// the second half of the LFO's period, the voice sounds again as the sample
+// can: at most 16383 x 256 >> 4 at a gain of 4080, times the Q 1 low-pass's
+// peak of 1 / sqrt(0.75), and well above a quarter of that.
+TEST(RenderEdges, AnLfoFilterDepthBeyond100LeavesAFilterThatRecovers) {
+    auto e = MakeEngine();
+    LoadSingle(*e, Sine(0.01, 1000000, 0.5));
+    e->slotFilter[0] = FilterPacket{1, {}, 2000, 0, 0, 0, 0, 0, {}};
+    e->slotLFO[0] = LFOPacket{1, {}, 100, 0, -300, 100, 0, {}};  // 10 Hz (138 blocks), filter depth -300
+    Send(*e, 0xB0, 1, 127);  // the whole depth
+    Send(*e, 0x90, 60, 127);
+    RenderSide(*e, 72, 0, 0);  // the LFO's first half: the cutoff collapses
+    const std::vector<SInt32> back = RenderSide(*e, 64, 0, 0);
+    const double bound = 16383.0 * 256 / 16 * 4080 / std::sqrt(0.75);
+    EXPECT_LT(double(Peak(back)), bound);
+    EXPECT_GT(double(Peak(back)), bound / 4);
+}
+
 TEST(RenderEdges, HugeStepsAndLongNotesStayInRange) {
     auto e = MakeEngine();
     SampleSpec spec = Sine(0.01, 2000, 0.9);

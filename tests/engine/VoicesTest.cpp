@@ -140,6 +140,24 @@ TEST(Voices, ANegativeRootKeyCountsBelowKeyZero) {
     EXPECT_EQ(e->voiceStep[0], 4u * 4096u);  // two octaves above the root, not 256 - 12
 }
 
+// A pitch more than 126 octaves from the root (an instrument tuning of +-2000
+// semitones) plays at the step of 126 octaves: the largest step up, nothing
+// down, never a step from a power of two beyond the float range.
+TEST(Voices, TuningsFarBeyondTheKeyboardStopAt126Octaves) {
+    struct Case {
+        SInt32 instTuning;  // cents
+        UInt32 step;        // round(2^126 x 4096) saturated; round(2^-126 x 4096)
+    };
+    for (const Case c : {Case{200000, 0xFFFFFFFFu}, Case{-200000, 0u}}) {
+        auto e = MakeEngine();
+        LoadSingle(*e, Sine(0.01, 1000, 0.5));
+        e->slotTuning[0].instTuning = c.instTuning;
+        Send(*e, 0x90, 60, 100);
+        Render(*e);
+        EXPECT_EQ(e->voiceStep[0], c.step) << c.instTuning;
+    }
+}
+
 TEST(Voices, KeyRangesAreClampedForTheZoneTables) {
     EXPECT_EQ(CDRE::ClampKey(60 - 72), 0);
     EXPECT_EQ(CDRE::ClampKey(120 + 24), 127);

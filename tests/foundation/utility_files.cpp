@@ -71,13 +71,18 @@ TEST_F(UtilityFiles, TextFields) {
     EXPECT_EQ(value, 77);
     ASSERT_EQ(host.alerts.size(), 1u);
     EXPECT_NE(host.alerts[0].message.find("Error reading file"), std::string::npos);
+    // A field cut short leaves the string as it was, not half read.
+    SetFPos(ref, fsFromStart, 5);
+    EXPECT_FALSE(ReadText(ref, s));
+    EXPECT_EQ(Text(s), "abc");
+    EXPECT_EQ(host.alerts.size(), 2u);
     FSClose(ref);
 
     FSSpec spec = Spec("fields");
     FSpOpenDF(&spec, fsRdPerm, &ref);
     EXPECT_FALSE(WriteText(ref, "hi"_p));
-    ASSERT_EQ(host.alerts.size(), 2u);
-    EXPECT_NE(host.alerts[1].message.find("Error writing file"), std::string::npos);
+    ASSERT_EQ(host.alerts.size(), 3u);
+    EXPECT_NE(host.alerts[2].message.find("Error writing file"), std::string::npos);
     FSClose(ref);
 }
 

@@ -218,12 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
                     SdiiLoopCase{"shortRecord", Cut(LoopRecord(1, 100, 0x00000200), 14), 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fills a stretch of the stack with a pattern, so that a record the next
+// call leaves partly unset would show it.
+__attribute__((noinline)) void PaintStack() {
+    volatile unsigned char paint[16384];
+    for (auto& b : paint) b = 0xA5;
+}
+
 TEST(Sdii, SetLoopStoresTheFrameAfterTheLoop) {
     TempFolder folder;
     SdiiRecipe recipe;
     recipe.samples = Bytes(4 * 300);
     WriteSdii(folder.Path("s"), recipe);
     CSDII sdii(folder.Spec("s"));
+    PaintStack();  // the record's other fields are zeros whatever the stack held
     ASSERT_EQ(sdii.SetLoop(100, 199), noErr);
     UInt32 start = 0, end = 0;
     ASSERT_EQ(sdii.GetLoop(&start, &end), noErr);

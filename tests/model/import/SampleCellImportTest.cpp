@@ -131,6 +131,30 @@ TEST_F(SampleCellImportTest, VelocityZonesReachUpToTheNextZone) {
     EXPECT_EQ(inst.GetMaxVel(1), 127);
 }
 
+// A zone's lowest velocity is stored in sixteenths (0..16): x 127 / 16,
+// rounded, and held to 1..127 whatever the file holds.
+TEST_F(SampleCellImportTest, LowestVelocitiesAreHeldToTheVelocityRange) {
+    struct Case {
+        int sixteenths;  // as the file's 16-bit field holds it
+        int minVel;
+    };
+    const Case cases[] = {{0, 1}, {1, 8}, {8, 64}, {16, 127}, {17, 127}, {0x7FFF, 127}, {0xFFFE, 1}, {0x8000, 1}};
+    int saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sixteenths);
+        DRInst made(nullptr);
+        scwriter::Instrument in = OneRegion();
+        in.keygroups[0].zones = {scwriter::Zone{0, -1, c.sixteenths}};
+        scwriter::Write(folder / "inst.scin", scwriter::Build(in));
+        host.ScriptSaveAs(SpecFor(out / ("Velocity" + std::to_string(saved++))));
+        FSSpec spec = SpecFor(folder / "inst.scin");
+        ASSERT_EQ(ImportSampleCell(made, &spec), 0);
+        ASSERT_EQ(made.GetNumRows(), 1);
+        EXPECT_EQ(made.GetMinVel(0), c.minVel);
+        EXPECT_EQ(made.GetMaxVel(0), 127);
+    }
+}
+
 TEST_F(SampleCellImportTest, TakenSampleNamesGetANumber) {
     std::ofstream(out / "Cut") << "x";
     std::ofstream(out / "Cut 1") << "x";

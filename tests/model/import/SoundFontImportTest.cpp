@@ -227,6 +227,29 @@ TEST_F(SoundFontImportTest, RowValuesFromTheSplit) {
     EXPECT_EQ(env.envelopes.rows[0].release, 10);
 }
 
+// The preset's pan adds to the instrument zone's; the sum is held to the
+// pan's range (+-500 tenths of a percent) before it becomes a row's 0..127.
+TEST_F(SoundFontImportTest, PanSumsBeyondTheRangeStopAtItsEnds) {
+    struct Case {
+        SInt16 presetPan, zonePan;
+        int rowPan;  // round((sum + 500) x 127 / 1000), the sum held to -500..500
+    };
+    const Case cases[] = {{400, 300, 127}, {-400, -300, 0}, {400, -300, 76}, {-400, 300, 51}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.presetPan) + " + " + std::to_string(c.zonePan));
+        Font font = OneSampleFont({{Amount(kPan, c.presetPan)}}, {{Amount(kPan, c.zonePan)}});
+        const std::string name = "pan" + std::to_string(c.presetPan) + "_" + std::to_string(c.zonePan);
+        font.presets[0].name = name;
+        ASSERT_EQ(Import(WriteFont(font, name + ".sf2")), 0);
+        DRInst* inst = nullptr;
+        for (DRInst* open : OpenDocuments<DRInst>()) inst = open;
+        ASSERT_NE(inst, nullptr);
+        ASSERT_EQ(inst->GetNumRows(), 1);
+        EXPECT_EQ(inst->GetPan(0), c.rowPan);
+        inst->Close();
+    }
+}
+
 TEST_F(SoundFontImportTest, BankRowsTakeProgramAndBankFromOne) {
     Font font = OneSampleFont({{}}, {{}});
     font.presets = {Preset{"Drums", 0, 128, {{Amount(kInstrument, 0)}}},
@@ -249,7 +272,7 @@ TEST_F(SoundFontImportTest, AnImportedBankPlaysFromMidi) {
     Font font = OneSampleFont({{}}, {{Amount(kSampleModes, 1)}});
     font.presets.clear();
     for (uint16_t program = 0; program < 18; ++program)
-        font.presets.push_back(Preset{"P" + std::to_string(program), program, 0, {{Amount(kInstrument, 0)}}});
+        font.presets.push_back(Preset{std::string("P").append(std::to_string(program)), program, 0, {{Amount(kInstrument, 0)}}});
     ASSERT_EQ(Import(WriteFont(font, "Many.sf2")), 0);
     DRBank bank(SpecFor(out / "Many Bank"), engine);
     ASSERT_EQ(bank.GetNumRows(), 18);
