@@ -63,6 +63,7 @@ private:
     bool SampleFileFor(SInt32 s, const SplitWords& words, FSSpec* spec);
     bool WriteSample(SInt32 s, const SplitWords& words, FSSpec* spec);
     bool AddBankRow(SInt32 p, const FSSpec& instSpec);
+    void GiveChannels();
     bool SaveBank();
     bool SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr255Param fallback);
 
@@ -329,11 +330,7 @@ bool SoundFontImporter::AddBankRow(SInt32 p, const FSSpec& instSpec) {
     const int row = mBankRows++;
     mBank->SetNumRows(row + 1);
     mBank->SetInstFile(row, instSpec);
-    // The first sixteen rows of each bank play on channels 1 to 16, as a
-    // multitimbral set-up starts: a row without a channel enters no channel's
-    // note map, so a bank of such rows alone would play nothing until a
-    // program change (and then only on a channel whose bank a row has set).
-    mBank->SetMidiChnl(row, row < kMidiChannels ? row + 1 : 0);
+    mBank->SetMidiChnl(row, 0);  // GiveChannels picks the rows that get one
     mBank->SetOutput(row, 1);
     mBank->SetLevel(row, 127);
     mBank->SetPan(row, 64);
@@ -345,8 +342,41 @@ bool SoundFontImporter::AddBankRow(SInt32 p, const FSSpec& instSpec) {
     return true;
 }
 
+// A row without a channel enters no channel's note map, and a channel's bank
+// number comes only from a row on it: a bank of such rows alone plays
+// nothing, not even after a program change. So the bank's rows get the
+// channels a General MIDI player starts with: channel n the preset of program
+// n - 1 in bank 0, channel 10 the first drum kit (bank 128); a channel left
+// without its preset takes the first row that has no channel yet, so that any
+// SoundFont plays on all sixteen. Program changes then reach every preset of
+// the bank number of the row a channel started with.
+void SoundFontImporter::GiveChannels() {
+    constexpr int kDrumChannel = 10;
+    constexpr unsigned char kFirstBank = 1, kNoBank = 0;  // bank 0; bank 128 and above
+    const int rows = mBank->GetNumRows();
+    std::vector<bool> taken(static_cast<std::size_t>(rows), false);
+    std::vector<int> rowOf(kMidiChannels + 1, -1);
+    auto take = [&](int channel, auto wanted) {
+        for (int r = 0; r < rows && rowOf[channel] == -1; ++r) {
+            if (taken[std::size_t(r)] || !wanted(r)) continue;
+            taken[std::size_t(r)] = true;
+            rowOf[channel] = r;
+        }
+    };
+    for (int channel = 1; channel <= kMidiChannels; ++channel) {
+        if (channel == kDrumChannel)
+            take(channel, [&](int r) { return mBank->GetBank(r) == kNoBank; });
+        else
+            take(channel, [&](int r) { return mBank->GetPatch(r) == channel && mBank->GetBank(r) == kFirstBank; });
+    }
+    for (int channel = 1; channel <= kMidiChannels; ++channel) take(channel, [](int) { return true; });
+    for (int channel = 1; channel <= kMidiChannels; ++channel)
+        if (rowOf[channel] != -1) mBank->SetMidiChnl(rowOf[channel], channel);
+}
+
 // The bank is named after the SoundFont file, without its ".sf2".
 bool SoundFontImporter::SaveBank() {
+    GiveChannels();
     Str255 name;
     StringCopy(mFile.name, name);
     StringJoin(name, " Bank"_p);

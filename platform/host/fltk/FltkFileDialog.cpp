@@ -79,10 +79,10 @@ public:
     ChooserDialog(ChooserMode mode, const ChooserText& text, const std::string& folder,
                   const PP::ChooseFileRequest* filter)
         : mMode(mode), mFilter(filter), mHasKind(HasKind(mode, filter)),
-          mWindow(kWidth, mode == ChooserMode::SaveAs || mHasKind ? 440 : 400, ""),
+          mWindow(kWidth, mHasKind ? 470 : mode == ChooserMode::SaveAs ? 440 : 400, ""),
           mPrompt(10, 8, 460, 22), mFolder(10, 34, 400, 24), mUp(416, 34, 54, 24, "Up"),
-          mList(10, 64, 460, 270), mName(60, kRowTop, 410, 24, "Name:"), mKind(10, kRowTop, 300, 24),
-          mShowAll(320, kRowTop, 150, 24, "Show all files"),
+          mList(10, 64, 460, 270), mName(60, kRowTop, 410, 24, "Name:"), mKind(10, kRowTop, 460, 24),
+          mShowAll(10, kRowTop + 28, 200, 24, "Show all files"),
           mCancel(280, mWindow.h() - 40, 90, 28, "Cancel"),
           mOK(380, mWindow.h() - 40, 90, 28, mode == ChooserMode::SaveAs ? "Save" : mode == ChooserMode::OpenFile ? "Open" : "Choose") {
         mWindow.end();
@@ -192,8 +192,9 @@ private:
         if (!parent.empty() && parent != fs::path(mCurrent)) Show(parent.string());
     }
 
-    // Return in the path field: a folder is shown; in an open dialog a file
-    // is chosen; in a save dialog a new name in an existing folder becomes the
+    // Return in the path field: a folder is shown (the folder already shown is
+    // taken as the default button takes it); in an open dialog a file is
+    // chosen; in a save dialog a new name in an existing folder becomes the
     // name there. Anything else beeps and leaves the typing to be mended.
     void GoToTyped() {
         std::error_code ec;
@@ -204,7 +205,9 @@ private:
             name = path.filename().string();
         }
         if (fs::is_directory(path, ec)) {
-            Show(path.string());
+            // Return again on the folder shown is the default button's.
+            if (path == fs::path(mCurrent).lexically_normal()) Accept();
+            else Show(path.string());
             return;
         }
         const fs::path folder = path.parent_path();

@@ -261,22 +261,31 @@ TEST_F(SoundFontImportTest, BankRowsTakeProgramAndBankFromOne) {
     EXPECT_EQ(bank.GetBank(0), 0);  // percussion
     EXPECT_EQ(bank.GetPatch(1), 0);
     EXPECT_EQ(bank.GetBank(1), 6);
-    EXPECT_EQ(bank.GetMidiChnl(0), 1);
-    EXPECT_EQ(bank.GetMidiChnl(1), 2);
+    EXPECT_EQ(bank.GetMidiChnl(0), 10);  // the drum kit on the drum channel
+    EXPECT_EQ(bank.GetMidiChnl(1), 1);   // no piano: the first row left takes channel 1
     EXPECT_EQ(bank.GetOutput(0), 1);
 }
 
-// An imported bank plays from MIDI as it comes: its first sixteen rows on
-// channels 1 to 16, the others reached by program changes on those channels.
+// An imported bank plays from MIDI as a General MIDI player starts: channel n
+// the preset of program n - 1, channel 10 the drum kit; the other presets are
+// reached by program changes.
 TEST_F(SoundFontImportTest, AnImportedBankPlaysFromMidi) {
     Font font = OneSampleFont({{}}, {{Amount(kSampleModes, 1)}});
     font.presets.clear();
-    for (uint16_t program = 0; program < 18; ++program)
-        font.presets.push_back(Preset{std::string("P").append(std::to_string(program)), program, 0, {{Amount(kInstrument, 0)}}});
+    for (int program = 17; program >= 0; --program)  // rows 0 to 17: programs 17 down to 0
+        font.presets.push_back(
+            Preset{std::string("P").append(std::to_string(program)), uint16_t(program), 0, {{Amount(kInstrument, 0)}}});
+    font.presets.push_back(Preset{"Kit", 0, 128, {{Amount(kInstrument, 0)}}});  // row 18
     ASSERT_EQ(Import(WriteFont(font, "Many.sf2")), 0);
     DRBank bank(SpecFor(out / "Many Bank"), engine);
-    ASSERT_EQ(bank.GetNumRows(), 18);
-    for (int r = 0; r < 18; ++r) EXPECT_EQ(bank.GetMidiChnl(r), r < 16 ? r + 1 : 0) << r;
+    ASSERT_EQ(bank.GetNumRows(), 19);
+    // Row r holds program 17 - r: channel c (not 10) is on row 18 - c.
+    for (int r = 0; r < 18; ++r) {
+        const int program = 17 - r;
+        const int channel = program <= 15 && program != 9 ? program + 1 : 0;
+        EXPECT_EQ(bank.GetMidiChnl(r), channel) << "program " << program;
+    }
+    EXPECT_EQ(bank.GetMidiChnl(18), 10);
 
     engine->SetSampleRate(44100);  // as the bank's play command does
     engine->Unload();
@@ -293,8 +302,11 @@ TEST_F(SoundFontImportTest, AnImportedBankPlaysFromMidi) {
     };
     EXPECT_TRUE(heard(1));
     EXPECT_TRUE(heard(16));
-    SendMidi(*engine, 0xC1, 17);  // channel 2 to the 18th preset, which has no channel of its own
+    EXPECT_TRUE(heard(10));
+    SendMidi(*engine, 0xC1, 17);  // channel 2 to program 17, which has no channel of its own
     EXPECT_TRUE(heard(2));
+    SendMidi(*engine, 0xC9, 0);  // channel 10 to its kit again
+    EXPECT_TRUE(heard(10));
 }
 
 TEST_F(SoundFontImportTest, TakenNamesGetANumber) {

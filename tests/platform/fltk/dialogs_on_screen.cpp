@@ -196,16 +196,19 @@ TEST_F(DialogsOnX, FileChooserTakesATypedPathAndStartsInTheFolderUsedLast) {
         EXPECT_EQ(NameOf(chosen), "Drums.aif");
         EXPECT_EQ(title, "Choose Sample");
     }
+    // A folder typed and Return is shown; Return again chooses it.
     std::string startedIn;
+    fs::create_directories(folder / "B" / "Imported");
     xvfb::ModalScript script([&](Fl_Window& w) {
         title = w.label() != nullptr ? w.label() : "";
         xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("folder_chooser.png"));
         if (Fl_Input* path = PathField(w)) startedIn = path->value();
-        Focus(w);
-        xvfb::Xdotool({"key", "Escape"});
+        TypePath(w, (folder / "B" / "Imported").string());
+        xvfb::Xdotool({"key", "Return"});
     });
     FSSpec folderChosen;
-    EXPECT_FALSE(PP::GetHost().ChooseFolder("Save imported instruments to:", &folderChosen));
+    ASSERT_TRUE(PP::GetHost().ChooseFolder("Save imported instruments to:", &folderChosen));
+    EXPECT_EQ(FSSpecToPath(folderChosen), (folder / "B" / "Imported").string());
     EXPECT_EQ(startedIn, (folder / "B").string());
     EXPECT_EQ(title, "Choose a Folder");
     fs::remove_all(folder);
@@ -223,8 +226,8 @@ TEST_F(DialogsOnX, FileChooserOffersAllFilesBesideItsKind) {
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->size(), 1);
         xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("file_chooser_kind.png"));
-        // The "Show all files" box below the list, at its right.
-        xvfb::Xdotool({"mousemove", std::to_string(w.x() + 330), std::to_string(w.y() + 342 + 12), "click", "1"});
+        // The "Show all files" box under the kind's name, below the list.
+        xvfb::Xdotool({"mousemove", std::to_string(w.x() + 20), std::to_string(w.y() + 342 + 28 + 12), "click", "1"});
         EXPECT_TRUE(xvfb::RunUntil([list] { return list->size() == 2; })) << "All files lists no more";
         xvfb::CaptureToPng(GlobalRectOf(w), xvfb::ArtifactPath("file_chooser_all_files.png"));
         OpenFirstListed(w);
