@@ -127,6 +127,7 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
             vp.fetched = true;
             vp.filtered = false;
         }
+        FilePlans(*scratch, kBlockFrames);  // every voice now mixed from its rows
         const UInt64 f2 = __rdtsc();
         FilterLanes(lanes, laneCount, kBlockFrames, set);
         const UInt64 f3 = __rdtsc();
