@@ -8,8 +8,27 @@
 namespace samples {
 namespace {
 
+// Reverses the bytes of each 16-bit sample, eight bytes at a time (the
+// commonest conversion: big-endian 16-bit files; it runs over every sample
+// of every load).
+void Swap16(UInt8* bytes, std::size_t count) {
+    constexpr UInt64 kLowBytes = 0x00FF00FF00FF00FFull;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        UInt64 word;
+        std::memcpy(&word, bytes + 2 * i, sizeof word);
+        word = ((word & kLowBytes) << 8) | ((word >> 8) & kLowBytes);
+        std::memcpy(bytes + 2 * i, &word, sizeof word);
+    }
+    for (; i < count; ++i) std::swap(bytes[2 * i], bytes[2 * i + 1]);
+}
+
 // Native order and sign for one run of samples.
 void Normalise(UInt8* bytes, std::size_t count, int width, bool bigEndian, bool offsetBinary) {
+    if (width == 2 && bigEndian && !offsetBinary) {
+        Swap16(bytes, count);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         UInt8* sample = bytes + i * static_cast<std::size_t>(width);
         if (bigEndian) std::reverse(sample, sample + width);

@@ -136,6 +136,7 @@ Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
 
 Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
     CSDII sdii(file);
+    CSDII::HeldFork fork(sdii, fsRdPerm);  // its resources read once for all the questions
     SInt16 channels = 0, bits = 0;
     UInt32 total = 0;
     double rate = 0;

@@ -70,22 +70,20 @@ private:
     bool own;
 };
 
-CSDII::HeaderWrite::HeaderWrite(CSDII& file) : mFile(file), mPrevious(CurResFile()) {
-    mFile.mHeldFork = FSpOpenResFile(&mFile.GetSpecifier(), fsRdWrPerm);
+CSDII::HeldFork::HeldFork(CSDII& file, SInt8 permission) : mFile(file), mPrevious(CurResFile()) {
+    if (mFile.mHeldFork != -1) return;
+    mFile.mHeldFork = FSpOpenResFile(&mFile.GetSpecifier(), permission);
+    mOpened = mFile.mHeldFork != -1;
 }
 
-CSDII::HeaderWrite::~HeaderWrite() {
-    if (mFile.mHeldFork != -1) CloseResFile(mFile.mHeldFork);
-    mFile.mHeldFork = -1;
-    UseResFile(mPrevious);
-}
-
-OSErr CSDII::HeaderWrite::Commit() {
-    if (mFile.mHeldFork == -1) return 1;
+OSErr CSDII::HeldFork::Close() {
+    if (!mOpened) return mFile.mHeldFork == -1 ? OSErr(resFNotFound) : OSErr(noErr);
     CloseResFile(mFile.mHeldFork);
+    const OSErr err = ResError();
     mFile.mHeldFork = -1;
+    mOpened = false;
     UseResFile(mPrevious);
-    return ResError() == noErr ? OSErr(noErr) : OSErr(1);
+    return err;
 }
 
 CSDII::CSDII(const FSSpec& spec) : LFileStream(spec) {}
@@ -93,7 +91,7 @@ CSDII::CSDII(const FSSpec& spec) : LFileStream(spec) {}
 CSDII::~CSDII() = default;
 
 bool CSDII::ReadText(ResID id, Str255 text, bool* hasFork) {
-    ResourceForkScope fork(GetSpecifier(), fsRdPerm);
+    ResourceForkScope fork(GetSpecifier(), fsRdPerm, mHeldFork);
     *hasFork = fork.IsOpen();
     if (!fork.IsOpen()) return false;
     SInt32 got = 0;
@@ -170,7 +168,7 @@ OSErr CSDII::GetLoop(UInt32* start, UInt32* end) {
     UInt8 record[kLoopRecordBytes] = {};  // a short record leaves the rest zero
     SInt32 got = 0;
     {
-        ResourceForkScope fork(GetSpecifier(), fsRdPerm);
+        ResourceForkScope fork(GetSpecifier(), fsRdPerm, mHeldFork);
         if (!fork.IsOpen()) return 1;
         *start = 0;
         *end = 0;

@@ -41,27 +41,44 @@ public:
     UInt8 sampleBytes = 0;      // as last set by SetSampleBits
     Boolean bigEndianData = 1;  // samples and loop record are big-endian
 
+    // Keeps the resource fork open for the getters and setters called in its
+    // scope, so that it is read once instead of once per call. A scope
+    // inside another uses the fork the outer one holds.
+    class HeldFork {
+    public:
+        HeldFork(CSDII& file, SInt8 permission);
+        ~HeldFork() { Close(); }
+        HeldFork(const HeldFork&) = delete;
+        HeldFork& operator=(const HeldFork&) = delete;
+        // Closes the fork if this scope opened it (writing what changed);
+        // the Resource Manager's result.
+        OSErr Close();
+
+    private:
+        CSDII& mFile;
+        SInt16 mPrevious;
+        bool mOpened = false;
+    };
+
     // Keeps the resource fork open across the setters called in its scope,
     // their changes in memory, so that a new file's fork is written once (by
     // Commit), not once per setter.
     class HeaderWrite {
     public:
-        explicit HeaderWrite(CSDII& file);
-        ~HeaderWrite();  // closes the fork if Commit did not
+        explicit HeaderWrite(CSDII& file) : mFork(file, fsRdWrPerm) {}
         HeaderWrite(const HeaderWrite&) = delete;
         HeaderWrite& operator=(const HeaderWrite&) = delete;
         // Writes the fork and closes it; 1 when it could not be written.
-        OSErr Commit();
+        OSErr Commit() { return mFork.Close() == noErr ? OSErr(noErr) : OSErr(1); }
 
     private:
         StResourceWriteBatch mBatch;
-        CSDII& mFile;
-        SInt16 mPrevious;
+        HeldFork mFork;
     };
 
 private:
     class ResourceForkScope;
-    SInt16 mHeldFork = -1;  // the fork a HeaderWrite keeps open
+    SInt16 mHeldFork = -1;  // the fork a HeldFork keeps open
     // The text of 'STR ' id; false when the file has no fork or no such resource.
     bool ReadText(ResID id, Str255 text, bool* hasFork);
     bool ReadNumber(ResID id, SInt32* number, bool* hasFork);
