@@ -2,26 +2,37 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <list>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/MacMemory.h"
 
 struct TSampleRef::Entry {
+    enum class State { loading, filling, ready, failed };
+
     TSampleStore* store = nullptr;  // null: adopted, found by no key
     TSampleKey key;
+    bool listed = false;  // found by its key
     Handle block = nullptr;
     TSampleFacts facts;
+    std::function<bool(Handle)> fill;
     // Changed only under the store's mutex, except that a holder of a
     // reference may add one (the count cannot be 0 then).
     std::atomic<UInt32> refs{1};
-    bool loading = false;
+    State state = State::loading;
 };
 
 namespace {
+
+using Entry = TSampleRef::Entry;
 
 struct KeyHash {
     std::size_t operator()(const TSampleKey& k) const noexcept {
@@ -45,21 +56,38 @@ struct KeyHash {
 
 SInt64 Nanoseconds(const struct timespec& t) { return SInt64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-void Free(TSampleRef::Entry* entry) noexcept {
+std::size_t BlockBytes(const Entry& entry) {
+    return entry.block ? static_cast<std::size_t>(GetHandleSize(entry.block)) : 0;
+}
+
+void Free(Entry* entry) noexcept {
     DisposeHandle(entry->block);
     delete entry;
 }
 
-std::size_t BlockBytes(const TSampleRef::Entry& entry) {
-    return entry.block ? static_cast<std::size_t>(GetHandleSize(entry.block)) : 0;
+// Helper threads: enough to overlap reads with each other on a busy machine,
+// few enough to leave the rest to the host.
+unsigned FillThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
 }
 
 }  // namespace
 
+struct TSampleStore::Helper {
+    std::thread thread;
+    bool ended = false;
+};
+
 struct TSampleStore::State {
     mutable std::mutex mutex;
-    std::condition_variable loaded;
-    std::unordered_map<TSampleKey, TSampleRef::Entry*, KeyHash> entries;
+    std::condition_variable changed;  // a load or a fill ended
+    std::unordered_map<TSampleKey, Entry*, KeyHash> entries;
+    std::deque<Entry*> fills;         // each holds a reference until it has run
+    // Helper threads end (detached) when no fill is left: none is left
+    // running when the process (or a host that unloads a plug-in) ends.
+    std::list<Helper> helpers;
+    unsigned running = 0;
     UInt64 loads = 0;
     std::size_t bytes = 0;
 };
@@ -86,11 +114,24 @@ const TSampleFacts& TSampleRef::Facts() const noexcept {
     return mEntry ? mEntry->facts : kNone;
 }
 
+bool TSampleRef::WaitReady() const {
+    if (!mEntry) return false;
+    if (!mEntry->store) return true;  // adopted samples are read whole
+    TSampleStore::State& s = *mEntry->store->mState;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return mEntry->state != Entry::State::filling; });
+    return mEntry->state == Entry::State::ready;
+}
+
 TSampleStore::TSampleStore() : mState(new State) {}
 
 TSampleStore::~TSampleStore() {
-    // Only a store made on its own (a test's) ends; whatever it still holds
-    // goes with it.
+    // Only a store made on its own (a test's) ends; its fills run to their
+    // end first, and whatever it still holds goes with it.
+    {
+        std::unique_lock lock(mState->mutex);
+        mState->changed.wait(lock, [&] { return mState->running == 0; });
+    }
     for (auto& [key, entry] : mState->entries) Free(entry);
     delete mState;
 }
@@ -126,21 +167,20 @@ bool TSampleStore::KeyOf(const std::string& path, SInt32 form, UInt32 frameLimit
 TSampleRef TSampleStore::Acquire(const TSampleKey& key, const Loader& load) {
     State& s = *mState;
     std::unique_lock lock(s.mutex);
-    TSampleRef::Entry* entry = nullptr;
     for (;;) {
         const auto found = s.entries.find(key);
         if (found == s.entries.end()) break;
-        if (found->second->loading) {
-            s.loaded.wait(lock);  // another thread reads it; it may also fail
+        if (found->second->state == Entry::State::loading) {
+            s.changed.wait(lock);  // another thread runs its loader; it may also fail
             continue;
         }
         found->second->refs.fetch_add(1, std::memory_order_relaxed);
         return TSampleRef(found->second);
     }
-    entry = new TSampleRef::Entry;
+    auto* entry = new Entry;
     entry->store = this;
     entry->key = key;
-    entry->loading = true;
+    entry->listed = true;
     s.entries.emplace(key, entry);
     ++s.loads;
     lock.unlock();
@@ -149,44 +189,112 @@ TSampleRef TSampleStore::Acquire(const TSampleKey& key, const Loader& load) {
     bool ok = false;
     // Whatever the loader does, the entry must stop loading: waiters hang otherwise.
     struct Finish {
-        State& s;
-        TSampleRef::Entry* entry;
+        TSampleStore& store;
+        Entry* entry;
         TSampleBlock& block;
         bool& ok;
-        ~Finish() {
-            std::lock_guard guard(s.mutex);
-            entry->loading = false;
-            if (ok) {
-                entry->block = block.block;
-                entry->facts = block.facts;
-                s.bytes += BlockBytes(*entry);
-            } else {
-                s.entries.erase(entry->key);
-                DisposeHandle(block.block);
-                delete entry;
-            }
-            s.loaded.notify_all();
-        }
-    } finish{s, entry, block, ok};
+        ~Finish() { store.EndLoad(entry, block, ok); }
+    } finish{*this, entry, block, ok};
     ok = load(block) && block.block != nullptr;
     return ok ? TSampleRef(entry) : TSampleRef();
 }
 
-TSampleRef TSampleStore::Adopt(TSampleBlock&& block) {
-    if (!block.block) return {};
-    auto* entry = new TSampleRef::Entry;
+void TSampleStore::EndLoad(Entry* entry, TSampleBlock& block, bool ok) noexcept {
+    State& s = *mState;
+    std::unique_lock lock(s.mutex);
+    if (!ok) {
+        s.entries.erase(entry->key);
+        DisposeHandle(block.block);
+        delete entry;
+        s.changed.notify_all();
+        return;
+    }
     entry->block = block.block;
     entry->facts = block.facts;
+    s.bytes += BlockBytes(*entry);
+    entry->state = Entry::State::ready;
+    if (block.fill) {
+        bool queued = false;
+        try {
+            s.helpers.remove_if([](const Helper& helper) { return helper.ended; });
+            if (s.running < FillThreads()) {
+                Helper& helper = s.helpers.emplace_back();
+                helper.thread = std::thread([this, &helper] { RunFills(helper); });
+                ++s.running;
+            }
+            s.fills.push_back(entry);
+            queued = true;
+        } catch (...) {
+            // No thread or no room in the queue: this thread reads the frames.
+        }
+        entry->state = Entry::State::filling;
+        if (queued) {
+            // A helper reads the frames; the fill keeps the sample alive.
+            entry->fill = std::move(block.fill);
+            entry->refs.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            lock.unlock();
+            const bool read = block.fill(entry->block);
+            lock.lock();
+            entry->state = read ? Entry::State::ready : Entry::State::failed;
+        }
+    }
+    if (entry->state == Entry::State::failed) {
+        s.entries.erase(entry->key);
+        entry->listed = false;
+    }
+    s.changed.notify_all();
+}
+
+void TSampleStore::RunFills(Helper& self) {
+    State& s = *mState;
+    std::unique_lock lock(s.mutex);
+    while (!s.fills.empty()) {
+        Entry* entry = s.fills.front();
+        s.fills.pop_front();
+        lock.unlock();
+        const bool read = entry->fill(entry->block);
+        lock.lock();
+        entry->fill = nullptr;
+        entry->state = read ? Entry::State::ready : Entry::State::failed;
+        if (!read && entry->listed) {
+            // Those who ask again read it again; its holders learn of it in WaitReady.
+            s.entries.erase(entry->key);
+            entry->listed = false;
+        }
+        s.changed.notify_all();
+        lock.unlock();
+        Release(entry);  // the fill's reference
+        lock.lock();
+    }
+    // Nothing of the store is touched after this, under the lock.
+    self.thread.detach();
+    self.ended = true;
+    --s.running;
+    s.changed.notify_all();
+}
+
+TSampleRef TSampleStore::Adopt(TSampleBlock&& block) {
+    if (!block.block) return {};
+    if (block.fill && !block.fill(block.block)) {
+        DisposeHandle(block.block);
+        block.block = nullptr;
+        return {};
+    }
+    auto* entry = new Entry;
+    entry->block = block.block;
+    entry->facts = block.facts;
+    entry->state = Entry::State::ready;
     block.block = nullptr;
     return TSampleRef(entry);
 }
 
-void TSampleStore::Release(TSampleRef::Entry* entry) noexcept {
+void TSampleStore::Release(Entry* entry) noexcept {
     State& s = *mState;
     {
         std::lock_guard lock(s.mutex);
         if (entry->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        s.entries.erase(entry->key);
+        if (entry->listed) s.entries.erase(entry->key);
         s.bytes -= BlockBytes(*entry);
     }
     Free(entry);

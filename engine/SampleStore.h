@@ -13,9 +13,12 @@
 // again; what engines still play of the old one stays theirs.
 //
 // Threads: Acquire, and copying or dropping references, may be called from
-// any number of control threads at once. The render call never calls the
-// store: it only reads data pointers that its engine published under the
-// render gate, and those stay valid while the engine holds their reference.
+// any number of control threads at once. Loaders may leave the reading of
+// the frames to the store's helper threads (a few, made when first needed
+// and kept for the process), so that one load reads several samples at once.
+// The render call never calls the store: it only reads data pointers that
+// its engine published under the render gate, once their frames were read,
+// and those stay valid while the engine holds their reference.
 #pragma once
 
 #include <cstddef>
@@ -58,10 +61,15 @@ struct TSampleFacts {
 };
 
 // A sample as a loader hands it over: the engine's block (four lead bytes,
-// then little-endian interleaved frames), owned, and its facts.
+// then little-endian interleaved frames), owned, and its facts. A loader may
+// leave the reading of the frames to the store's helper threads: it then
+// allocates the block and sets fill, which reads them into it (false when
+// they could not be read). fill runs on a helper thread: it must not use
+// what another thread may change (the Resource Manager, alerts).
 struct TSampleBlock {
     Handle block = nullptr;
     TSampleFacts facts;
+    std::function<bool(Handle block)> fill;
 };
 
 class TSampleStore;
@@ -81,7 +89,13 @@ public:
     void Reset() noexcept;
     explicit operator bool() const noexcept { return mEntry != nullptr; }
     // The block: four lead bytes, then the frames; null for an empty reference.
+    // While the frames are being read (see WaitReady) the pointer is final
+    // but the frames are not there yet.
     Ptr Data() const noexcept;
+    // Control thread: waits until the frames are all there; false when they
+    // could not be read (the sample is never to be played then) or for an
+    // empty reference.
+    bool WaitReady() const;
     const TSampleFacts& Facts() const noexcept;
     bool SameSample(const TSampleRef& other) const noexcept { return mEntry == other.mEntry; }
 
@@ -108,11 +122,14 @@ public:
     static bool KeyOf(const std::string& path, SInt32 form, UInt32 frameLimit, TSampleKey* key);
 
     // The stored sample of key, loaded by load when no one holds it yet; an
-    // empty reference when the load fails. While one thread loads a key,
-    // others that ask for it wait for that load.
+    // empty reference when the load fails. While one thread runs the loader
+    // of a key, others that ask for it wait for it. A sample whose frames are
+    // still being read is handed out at once: WaitReady before playing it.
+    // A sample whose frames could not be read is found by no key any more.
     TSampleRef Acquire(const TSampleKey& key, const Loader& load);
     // A sample that no key finds (data that is not a file's): the reference
-    // owns it; an empty reference when block has none.
+    // owns it (its frames read at once); an empty reference when block has
+    // none or its frames could not be read.
     static TSampleRef Adopt(TSampleBlock&& block);
 
     // Figures for tests and benchmarks: samples held, loads run so far, and
@@ -129,6 +146,9 @@ public:
 private:
     friend class TSampleRef;
     struct State;
+    struct Helper;
+    void EndLoad(TSampleRef::Entry* entry, TSampleBlock& block, bool ok) noexcept;
+    void RunFills(Helper& self);
     void Release(TSampleRef::Entry* entry) noexcept;
     State* mState;
 };

@@ -9,6 +9,7 @@
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/LoadProgress.h"
+#include "model/SampleFills.h"
 
 #if DORVU_DOCUMENTS
 
@@ -49,6 +50,9 @@ Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutput
     CDRE* engine = mEngine;
     if (engine == nullptr) return false;
     StRenderGate gate(engine);
+    // The frames of every instrument's samples are read on the sample
+    // store's helper threads while the next instruments are read.
+    StSampleFills fills;
     const int rows = GetNumRows();
     LoadProgress progress(showProgress, rows, "Loading Dorvu Bank..."_p);
     int loaded = 0;
@@ -71,6 +75,7 @@ Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutput
         engine->SetSlots(loaded, false);
         progress.SetValue(row + 1);
     }
+    if (!fills.Finish()) return false;
     engine->SetSlots(loaded, true);
     return true;
 }

@@ -192,10 +192,13 @@ public:
                      Boolean showProgress, Boolean stream);
     // Reads a sample of kind resNum from file, at most maxFrames frames, in
     // the engine's form; false after the reason was shown (or for no kind).
-    static Boolean ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
-    static Boolean ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
-    static Boolean ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
-    static Boolean ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
+    // With deferFrames, the frames of a sample file may be left to the
+    // sample store's helper threads (the block's fill).
+    static Boolean ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block,
+                              Boolean deferFrames = false);
+    static Boolean ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames);
+    static Boolean ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames);
+    static Boolean ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames);
     static Boolean ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block);
     void TimeToBuffer(const TimeEnvelope& env, BufferEnvelope* out) const;
 

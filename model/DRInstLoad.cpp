@@ -15,6 +15,7 @@
 #include "foundation/samplefiles/CWave.h"
 #include "model/DRInst.h"
 #include "model/LoadProgress.h"
+#include "model/SampleFills.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 
@@ -87,6 +88,7 @@ Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpo
 
     if (loadSamples) {
         engine->InstallZones(slot, rows);
+        StSampleFills fills;  // frames read on the store's helper threads meanwhile
         LoadProgress progress(showProgress, rows);
         for (int r = 0; r < kMaxRows; ++r) mLoaded[r] = LoadedZone{};
         for (int r = 0; r < rows; ++r) {
@@ -95,6 +97,7 @@ Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpo
             }
             progress.SetValue(r + 1);
         }
+        if (!fills.Finish()) return false;
     } else {
         // The samples stay; rows added since the load get empty zones.
         engine->InstallZones(slot, rows, true);
@@ -111,7 +114,7 @@ Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream
     StAlertGroup oneAlert;  // the reader's reason and the row's failure show together
     bool readFailed = false;
     const TSampleStore::Loader load = [&](TSampleBlock& block) {
-        if (!ReadSample(row.resNum, row.file, frameLimit, block)) {
+        if (!ReadSample(row.resNum, row.file, frameLimit, block, true)) {
             readFailed = true;
             return false;
         }
@@ -141,6 +144,7 @@ Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream
         return false;
     }
     engine->SetZoneSample(slot, r, sample, row.file);
+    StSampleFills::Add(engine, slot, r, sample, row.file);
     const TSampleFacts& facts = sample.Facts();
     mLoaded[r] = LoadedZone{true, facts.rootKey, facts.loopStart, facts.loopEnd, slot, engine->SlotLoad(slot)};
     return true;

@@ -36,31 +36,30 @@ void Normalise(UInt8* bytes, std::size_t count, int width, bool bigEndian, bool 
     }
 }
 
-// Moves the data up behind the lead, which keeps a copy of the first bytes.
-bool AddLead(Handle block, Size dataBytes) {
-    if (UInt64(dataBytes) + kLeadBytes > kLargestHandle) return false;  // no handle holds it
-    SetHandleSize(block, dataBytes + kLeadBytes);
-    if (MemError() != noErr) return false;
-    BlockMoveData(*block, *block + kLeadBytes, dataBytes);
-    std::memset(*block, 0, kLeadBytes);
-    std::memcpy(*block, *block + kLeadBytes, static_cast<std::size_t>(std::min<Size>(dataBytes, kLeadBytes)));
-    return true;
+// The lead in front of dataBytes of samples: a copy of the first bytes.
+void FillLeadBytes(UInt8* block, std::size_t dataBytes) {
+    std::memset(block, 0, kLeadBytes);
+    std::memcpy(block, block + kLeadBytes, std::min<std::size_t>(dataBytes, kLeadBytes));
 }
 
 }  // namespace
 
-Handle ToEngineBlock(Handle data, int bytesPerSample, bool bigEndian, bool offsetBinary) {
-    const Size size = GetHandleSize(data);
-    const std::size_t count = static_cast<std::size_t>(size) / static_cast<std::size_t>(bytesPerSample);
+void ConvertSamples(UInt8* samples, std::size_t bytes, int bytesPerSample, bool bigEndian, bool offsetBinary) {
     if (bytesPerSample > 1 || offsetBinary) {
-        Normalise(reinterpret_cast<UInt8*>(*data), count, bytesPerSample, bigEndian && bytesPerSample > 1,
-                  offsetBinary);
+        Normalise(samples, bytes / static_cast<std::size_t>(bytesPerSample), bytesPerSample,
+                  bigEndian && bytesPerSample > 1, offsetBinary);
     }
-    if (!AddLead(data, size)) {
-        DisposeHandle(data);
-        return nullptr;
-    }
-    return data;
+}
+
+void FillLead(Handle block) {
+    FillLeadBytes(reinterpret_cast<UInt8*>(*block), static_cast<std::size_t>(GetHandleSize(block)) - kLeadBytes);
+}
+
+void MakeEngineBlock(Handle block, int bytesPerSample, bool bigEndian, bool offsetBinary) {
+    ConvertSamples(reinterpret_cast<UInt8*>(*block) + kLeadBytes,
+                   static_cast<std::size_t>(GetHandleSize(block)) - kLeadBytes, bytesPerSample, bigEndian,
+                   offsetBinary);
+    FillLead(block);
 }
 
 Handle SoundResourceBlock(const UInt8* stored, int storedChannels, int keptChannels,
@@ -68,17 +67,14 @@ Handle SoundResourceBlock(const UInt8* stored, int storedChannels, int keptChann
     const std::size_t width = static_cast<std::size_t>(bytesPerSample);
     const std::size_t frameIn = width * static_cast<std::size_t>(storedChannels);
     const std::size_t frameOut = width * static_cast<std::size_t>(keptChannels);
-    if (UInt64(frameOut) * frames + kLeadBytes > kLargestHandle) return nullptr;
-    const Size dataBytes = static_cast<Size>(frameOut * frames);
-    Handle block = NewHandle(dataBytes);
+    if (UInt64(frameOut) * frames + kLeadBytes > kLargestHandle) return nullptr;  // no handle holds it
+    const std::size_t dataBytes = frameOut * frames;
+    Handle block = NewHandle(static_cast<Size>(dataBytes + kLeadBytes));
     if (block == nullptr) return nullptr;
-    UInt8* out = reinterpret_cast<UInt8*>(*block);
+    UInt8* out = reinterpret_cast<UInt8*>(*block) + kLeadBytes;
     for (UInt32 f = 0; f < frames; ++f) std::memcpy(out + f * frameOut, stored + f * frameIn, frameOut);
-    Normalise(out, frameOut * frames / width, bytesPerSample, bytesPerSample > 1, bytesPerSample == 1);
-    if (!AddLead(block, dataBytes)) {
-        DisposeHandle(block);
-        return nullptr;
-    }
+    Normalise(out, dataBytes / width, bytesPerSample, bytesPerSample > 1, bytesPerSample == 1);
+    FillLeadBytes(out - kLeadBytes, dataBytes);
     return block;
 }
 

@@ -1,6 +1,7 @@
 // Reading a row's sample in the engine's form: AIFF/AIFC, Sound Designer II,
 // WAVE and 'snd ' resources, each made native (little-endian) and signed, in
 // a block with four lead bytes in front of the first sample.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/SampleStore.h"
@@ -50,21 +51,70 @@ bool FactsPlayable(const TSampleFacts& facts, long channels, ConstStr255Param na
     return false;
 }
 
+// Frames are read and converted this many bytes at a time, while they are
+// in the cache: a whole number of samples of every width.
+constexpr std::size_t kFillChunkBytes = std::size_t(3) << 16;
+
+// Reads a block's frames from a data fork, from dataStart on, and makes them
+// the engine's. Runs on the store's helper threads: File Manager calls only,
+// no messages (the loading thread tells of a failure).
+bool FillFrames(const FSSpec& file, UInt64 dataStart, int width, bool bigEndian, bool offsetBinary, Handle block) {
+    SInt16 refNum = 0;
+    if (FSpOpenDF(&file, fsRdPerm, &refNum) != noErr) return false;
+    UInt8* const frames = reinterpret_cast<UInt8*>(*block) + samples::kLeadBytes;
+    const std::size_t total = static_cast<std::size_t>(GetHandleSize(block)) - samples::kLeadBytes;
+    bool ok = SetFPos64(refNum, dataStart) == noErr;
+    for (std::size_t done = 0; ok && done < total;) {
+        const std::size_t chunk = std::min(total - done, kFillChunkBytes);
+        SInt32 count = static_cast<SInt32>(chunk);
+        ok = FSRead(refNum, &count, frames + done) == noErr && static_cast<std::size_t>(count) == chunk;
+        if (ok) samples::ConvertSamples(frames + done, chunk, width, bigEndian, offsetBinary);
+        done += chunk;
+    }
+    FSClose(refNum);
+    if (ok) samples::FillLead(block);
+    return ok;
+}
+
+// Where a sample's frames lie in its data fork, for a read left to the
+// store's helper threads; frames of other files are read at once.
+struct FramesAt {
+    bool deferred = false;
+    UInt64 dataStart = 0;
+};
+
 // Reads every channel of the sample's frames from a sample file, makes them
-// native and signed, and hands them over in block.
+// native and signed, and hands them over in block. A deferred read only
+// makes the block here; the store's helper threads read the frames
+// (block.fill). The odd cases (no frames, a block too large) are read at
+// once, so that the reader says what is wrong with them.
 template <class SampleFile>
-bool ReadBlock(SampleFile& file, TSampleBlock& block, bool bigEndian, bool offsetBinary) {
+bool ReadBlock(SampleFile& file, const FSSpec& spec, TSampleBlock& block, bool bigEndian, bool offsetBinary,
+               const FramesAt& at) {
     const TSampleFacts& facts = block.facts;
+    const UInt64 bytes = UInt64(facts.frames) * UInt64(facts.channels > 0 ? facts.channels : 0) * facts.bytesPerSample;
+    if (at.deferred && bytes > 0 && bytes <= kLargestHandle - samples::kLeadBytes) {
+        Handle data = NewHandleToFill(static_cast<Size>(bytes + samples::kLeadBytes));
+        if (data == nullptr) {
+            CError::DoError(kOutOfMemory);
+            return false;
+        }
+        HLockHi(data);
+        block.block = data;
+        const int width = facts.bytesPerSample;
+        block.fill = [spec, dataStart = at.dataStart, width, bigEndian, offsetBinary](Handle h) {
+            return FillFrames(spec, dataStart, width, bigEndian, offsetBinary, h);
+        };
+        return true;
+    }
     Handle data = nullptr;
-    if (file.GetSampleData(&data, 1, facts.channels, 1, facts.frames) != noErr || data == nullptr) {
+    if (file.GetSampleData(&data, 1, facts.channels, 1, facts.frames, samples::kLeadBytes) != noErr ||
+        data == nullptr) {
         return false;  // the sample-file class has said why
     }
-    block.block = samples::ToEngineBlock(data, facts.bytesPerSample, bigEndian, offsetBinary);
-    if (block.block == nullptr) {
-        CError::DoError(kOutOfMemory);
-        return false;
-    }
-    HLockHi(block.block);
+    samples::MakeEngineBlock(data, facts.bytesPerSample, bigEndian, offsetBinary);
+    HLockHi(data);
+    block.block = data;
     return true;
 }
 
@@ -90,17 +140,18 @@ private:
 
 }  // namespace
 
-Boolean DRInst::ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
+Boolean DRInst::ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block,
+                           Boolean deferFrames) {
     switch (resNum) {
-        case kResNumAIFF: return ReadAIFF(file, maxFrames, block);
-        case kResNumSDII: return ReadSDII(file, maxFrames, block);
-        case kResNumWAVE: return ReadWAVE(file, maxFrames, block);
+        case kResNumAIFF: return ReadAIFF(file, maxFrames, block, deferFrames);
+        case kResNumSDII: return ReadSDII(file, maxFrames, block, deferFrames);
+        case kResNumWAVE: return ReadWAVE(file, maxFrames, block, deferFrames);
         case kResNumNone: return false;
         default: return ReadSndResource(resNum, file, maxFrames, block);
     }
 }
 
-Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
+Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
     CAIFF aiff(file);
     SInt16 channels = 0, bits = 0;
     UInt32 total = 0, compression = 0;
@@ -131,10 +182,12 @@ Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     facts.rootKey = RootOr60(static_cast<UInt8>(note));
     facts.totalFrames = total;
     if (!FactsPlayable(facts, channels, file.name)) return false;
-    return ReadBlock(aiff, block, true, offsetBinary);
+    FramesAt at;
+    at.deferred = deferFrames && facts.frames > 0 && aiff.GetDataOffset(&at.dataStart) == noErr;
+    return ReadBlock(aiff, file, block, true, offsetBinary, at);
 }
 
-Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
+Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
     CSDII sdii(file);
     CSDII::HeldFork fork(sdii, fsRdPerm);  // its resources read once for all the questions
     SInt16 channels = 0, bits = 0;
@@ -157,10 +210,10 @@ Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     facts.rootKey = 60;
     facts.totalFrames = total;
     if (!FactsPlayable(facts, channels, file.name)) return false;
-    return ReadBlock(sdii, block, sdii.bigEndianData, false);
+    return ReadBlock(sdii, file, block, sdii.bigEndianData, false, FramesAt{deferFrames != 0, 0});
 }
 
-Boolean DRInst::ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {
+Boolean DRInst::ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
     CWave wave(file);
     if (wave.CheckFile() != noErr) {
         CError::DoError("Error in file "_p, file.name);
@@ -187,8 +240,10 @@ Boolean DRInst::ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     facts.rootKey = RootOr60(wave.GetPitch());
     facts.totalFrames = total;
     if (!FactsPlayable(facts, channels, file.name)) return false;
+    FramesAt at;
+    at.deferred = deferFrames && facts.frames > 0 && wave.GetDataOffset(&at.dataStart) == noErr;
     // 8-bit WAVE data are unsigned; RIFX data are big-endian.
-    return ReadBlock(wave, block, wave.bigEndianData, bits == 8);
+    return ReadBlock(wave, file, block, wave.bigEndianData, bits == 8, at);
 }
 
 Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFrames, TSampleBlock& block) {

@@ -211,7 +211,7 @@ OSErr CAIFF::GetDataOffset(UInt64* offset) {
 }
 
 OSErr CAIFF::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt32 firstFrame,
-                           UInt32 lastFrame) {
+                           UInt32 lastFrame, UInt32 leadBytes) {
     *out = nullptr;
     CommonChunk common;
     if (firstFrame > lastFrame || GetCommonChunk(&common) != noErr) return kChunkNotFound;
@@ -223,5 +223,6 @@ OSErr CAIFF::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
     return ReadSampleFrames(out, start, layout, firstChannel, lastChannel, firstFrame, lastFrame,
                             {"CAIFF::GetSampleData - File Positioning Error"_p,
                              "CAIFF::GetSampleData - Handle Creation Error - possibly out of memory"_p,
-                             "CAIFF::GetSampleData - Read Error"_p, "CAIFF: Error allocating memory."_p});
+                             "CAIFF::GetSampleData - Read Error"_p, "CAIFF: Error allocating memory."_p},
+                            leadBytes);
 }

@@ -57,7 +57,7 @@ public:
     // File offset of the first sample byte: the sound data chunk's header + 16 + its offset field.
     OSErr GetDataOffset(UInt64* offset);
     OSErr GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt32 firstFrame,
-                        UInt32 lastFrame);
+                        UInt32 lastFrame, UInt32 leadBytes = 0);
 
 private:
     // Where the samples begin and how many bytes of them the file holds.

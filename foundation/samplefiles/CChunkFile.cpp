@@ -345,12 +345,12 @@ OSErr CChunkFile::GetSubSubChunkOffsetFromStart(OSType parent, OSType sub, OSTyp
 
 OSErr CChunkFile::ReadSampleFrames(Handle* out, UInt64 dataStart, const SampleLayout& layout,
                                    int firstChannel, int lastChannel, UInt32 firstFrame,
-                                   UInt32 lastFrame, const FrameReadMessages& messages) {
+                                   UInt32 lastFrame, const FrameReadMessages& messages, UInt32 leadBytes) {
     *out = nullptr;
     if (!SampleBoundsAccepted(layout, firstChannel, lastChannel, firstFrame, &lastFrame))
         return kChunkNotFound;
     const FrameReadOutcome outcome = ReadChannelFrames(refNum, dataStart, layout, firstChannel,
-                                                       lastChannel, firstFrame, lastFrame, out);
+                                                       lastChannel, firstFrame, lastFrame, out, leadBytes);
     switch (outcome.failedStep) {
         case FrameReadStep::None:
             return noErr;

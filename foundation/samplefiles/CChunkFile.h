@@ -80,9 +80,10 @@ protected:
     // Header, data and pad byte of a chunk with this size.
     UInt64 ChunkSpan(UInt32 size) const;
 
-    // GetSampleData of the readers: frames of the data at dataStart, each failure
-    // reported in the reader's words (an allocation failure of the result with
-    // error number 0 and code 1).
+    // GetSampleData of the readers: frames of the data at dataStart (after
+    // leadBytes bytes, see ReadChannelFrames), each failure reported in the
+    // reader's words (an allocation failure of the result with error number 0
+    // and code 1).
     struct FrameReadMessages {
         ConstStr255Param position;
         ConstStr255Param buffer;
@@ -91,7 +92,7 @@ protected:
     };
     OSErr ReadSampleFrames(Handle* out, UInt64 dataStart, const SampleLayout& layout, int firstChannel,
                            int lastChannel, UInt32 firstFrame, UInt32 lastFrame,
-                           const FrameReadMessages& messages);
+                           const FrameReadMessages& messages, UInt32 leadBytes = 0);
 
     Boolean isOpen = 0;
     SInt16 refNum = 0;

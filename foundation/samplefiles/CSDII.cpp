@@ -189,7 +189,7 @@ OSErr CSDII::GetLoop(UInt32* start, UInt32* end) {
 }
 
 OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt32 firstFrame,
-                           UInt32 lastFrame) {
+                           UInt32 lastFrame, UInt32 leadBytes) {
     *out = nullptr;
     SInt16 bits = 0, channels = 0;
     UInt32 frames = 0;
@@ -206,7 +206,7 @@ OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
         return 1;
     }
     const FrameReadOutcome outcome = ReadChannelFrames(data.refNum, 0, layout, firstChannel, lastChannel,
-                                                       firstFrame, lastFrame, out);
+                                                       firstFrame, lastFrame, out, leadBytes);
     switch (outcome.failedStep) {
         case FrameReadStep::None:
             return noErr;

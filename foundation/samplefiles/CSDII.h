@@ -28,7 +28,7 @@ public:
     // Start and inclusive end frame of the loop; 0, 0 when there is none.
     OSErr GetLoop(UInt32* start, UInt32* end);
     OSErr GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt32 firstFrame,
-                        UInt32 lastFrame);
+                        UInt32 lastFrame, UInt32 leadBytes = 0);
 
     OSErr SetSampleBits(SInt16 bits);
     OSErr SetChannels(SInt16 channels);

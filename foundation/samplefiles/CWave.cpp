@@ -204,7 +204,7 @@ OSErr CWave::GetLoop(UInt32* start, UInt32* end) {
 }
 
 OSErr CWave::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt32 firstFrame,
-                           UInt32 lastFrame) {
+                           UInt32 lastFrame, UInt32 leadBytes) {
     *out = nullptr;
     if (firstFrame > lastFrame) return kChunkNotFound;
     ReadFmt();
@@ -215,5 +215,6 @@ OSErr CWave::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
     return ReadSampleFrames(out, start, layout, firstChannel, lastChannel, firstFrame, lastFrame,
                             {"CWave::GetSampleData - File Positioning Error"_p,
                              "CWave::GetSampleData - Handle Creation Error - possibly out of memory"_p,
-                             "CWave::GetSampleData - Read Error"_p, "CWave: Error allocating memory."_p});
+                             "CWave::GetSampleData - Read Error"_p, "CWave: Error allocating memory."_p},
+                            leadBytes);
 }

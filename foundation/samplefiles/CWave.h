@@ -33,7 +33,7 @@ public:
     // The first forward loop: start and inclusive end frame; 0, 0 when there is none.
     OSErr GetLoop(UInt32* start, UInt32* end);
     OSErr GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt32 firstFrame,
-                        UInt32 lastFrame);
+                        UInt32 lastFrame, UInt32 leadBytes = 0);
 
     UInt16 formatTag = 0;
     UInt16 channels = 0;

@@ -46,7 +46,7 @@ bool SampleBoundsAccepted(const SampleLayout& layout, int firstChannel, int last
 
 FrameReadOutcome ReadChannelFrames(SInt16 refNum, UInt64 dataStart, const SampleLayout& layout,
                                    int firstChannel, int lastChannel, UInt32 firstFrame,
-                                   UInt32 lastFrame, Handle* out) {
+                                   UInt32 lastFrame, Handle* out, UInt32 leadBytes) {
     *out = nullptr;
     const UInt64 sampleBytes = UInt64(layout.bits / 8);
     const UInt64 frameBytes = sampleBytes * layout.channels;
@@ -54,8 +54,9 @@ FrameReadOutcome ReadChannelFrames(SInt16 refNum, UInt64 dataStart, const Sample
     const UInt64 keptBytes = sampleBytes * UInt64(lastChannel - firstChannel + 1);
     const UInt64 frames = UInt64(lastFrame) - firstFrame + 1;
 
-    Handle result = AllocateBytes(frames * keptBytes);
+    Handle result = AllocateBytes(leadBytes + frames * keptBytes);
     if (result == nullptr) return {FrameReadStep::Result, memFullErr};
+    UInt8* const first = reinterpret_cast<UInt8*>(*result) + leadBytes;
 
     OSErr err = SetFPos64(refNum, dataStart + (UInt64(firstFrame) - 1) * frameBytes);
     if (err != noErr) {
@@ -63,7 +64,7 @@ FrameReadOutcome ReadChannelFrames(SInt16 refNum, UInt64 dataStart, const Sample
         return {FrameReadStep::Position, err};
     }
     if (keptBytes == frameBytes) {  // every channel: the bytes go straight into the result
-        err = ReadExactly(refNum, *result, frames * frameBytes);
+        err = ReadExactly(refNum, first, frames * frameBytes);
         if (err != noErr) {
             DisposeHandle(result);
             return {FrameReadStep::Read, err};
@@ -79,7 +80,7 @@ FrameReadOutcome ReadChannelFrames(SInt16 refNum, UInt64 dataStart, const Sample
         DisposeHandle(result);
         return {FrameReadStep::Buffer, memErr ? memErr : OSErr(memFullErr)};
     }
-    UInt8* dst = reinterpret_cast<UInt8*>(*result);
+    UInt8* dst = first;
     for (UInt64 done = 0; done < frames;) {
         const UInt64 block = std::min(frames - done, framesPerBlock);
         err = ReadExactly(refNum, *buffer, block * frameBytes);

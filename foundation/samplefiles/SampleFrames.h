@@ -33,7 +33,8 @@ struct FrameReadOutcome {
 // Reads frames firstFrame..lastFrame (accepted bounds) of the interleaved data
 // that start at dataStart in the open fork, keeping channels firstChannel to
 // lastChannel, each sample's bytes as stored. Only what is asked for is
-// allocated and read.
+// allocated and read, after leadBytes bytes (zero) that the caller may use
+// (the engine's block keeps four bytes in front of the frames).
 FrameReadOutcome ReadChannelFrames(SInt16 refNum, UInt64 dataStart, const SampleLayout& layout,
                                    int firstChannel, int lastChannel, UInt32 firstFrame,
-                                   UInt32 lastFrame, Handle* out);
+                                   UInt32 lastFrame, Handle* out, UInt32 leadBytes = 0);

@@ -43,7 +43,7 @@ Ptr AllocateData(Size byteCount, bool clear) {
     return static_cast<Ptr>(p);
 }
 
-Handle MakeHandle(Size byteCount) {
+Handle MakeHandle(Size byteCount, bool clear = true) {
     if (byteCount < 0) {
         Report(memFullErr);
         return nullptr;
@@ -53,7 +53,7 @@ Handle MakeHandle(Size byteCount) {
         Report(memFullErr);
         return nullptr;
     }
-    block->data = AllocateData(byteCount, true);
+    block->data = AllocateData(byteCount, clear);
     if (!block->data) {
         std::free(block);
         Report(memFullErr);
@@ -95,6 +95,7 @@ OSErr MemError() { return tLastMemError; }
 
 Handle NewHandle(Size byteCount) { return MakeHandle(byteCount); }
 Handle NewHandleClear(Size byteCount) { return MakeHandle(byteCount); }
+Handle NewHandleToFill(Size byteCount) { return MakeHandle(byteCount, false); }
 
 void DisposeHandle(Handle h) {
     if (!h) {

@@ -122,6 +122,51 @@ TEST(SampleStore, AFailedOrThrowingLoadKeepsNothing) {
     EXPECT_TRUE(store.Acquire(KeyNumber(1), [](TSampleBlock& b) { return FillBlock(b, 8, 1); }));
 }
 
+TEST(SampleStore, FramesReadByAHelperAreThereOnceTheSampleIsReady) {
+    TSampleStore store;
+    int loads = 0;
+    auto load = [&](TSampleBlock& b) {
+        ++loads;
+        b.block = NewHandle(4 + 4000);
+        b.facts.frames = 2000;
+        b.fill = [](Handle h) {  // on a helper thread
+            for (int i = 0; i < 4000; ++i) (*h)[4 + i] = char(i % 100);
+            return true;
+        };
+        return true;
+    };
+    TSampleRef first = store.Acquire(KeyNumber(1), load);
+    TSampleRef second = store.Acquire(KeyNumber(1), load);  // while it may still be read
+    ASSERT_TRUE(first.WaitReady());
+    EXPECT_TRUE(second.WaitReady());
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(first.SameSample(second));
+    for (int i = 0; i < 4000; i += 333) ASSERT_EQ(first.Data()[4 + i], char(i % 100)) << i;
+}
+
+TEST(SampleStore, FramesThatCannotBeReadAreNeverServedAgain) {
+    TSampleStore store;
+    bool readable = false;
+    auto load = [&](TSampleBlock& b) {
+        FillBlock(b, 64, 0);
+        b.fill = [readable](Handle) { return readable; };
+        return true;
+    };
+    TSampleRef failed = store.Acquire(KeyNumber(1), load);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed.WaitReady());
+    EXPECT_EQ(store.Count(), 0u);  // no key finds it; its holders still have it
+    readable = true;
+    TSampleRef again = store.Acquire(KeyNumber(1), load);
+    EXPECT_TRUE(again.WaitReady());
+    EXPECT_FALSE(again.SameSample(failed));
+    EXPECT_EQ(store.Loads(), 2u);
+    failed.Reset();
+    EXPECT_EQ(store.Count(), 1u);  // letting the failed one go leaves the new one found
+    EXPECT_TRUE(store.Acquire(KeyNumber(1), load).SameSample(again));
+    EXPECT_FALSE(TSampleRef().WaitReady());
+}
+
 TEST(SampleStore, AdoptedDataBelongToTheirReferencesAlone) {
     TSampleStore& shared = TSampleStore::Shared();
     const std::size_t before = shared.Count();

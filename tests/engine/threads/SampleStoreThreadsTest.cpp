@@ -94,3 +94,29 @@ TEST(SampleStoreThreads, ReferencesTakenAndDroppedOnTwoThreadsBalance) {
     EXPECT_EQ(store.Bytes(), 0u);
     EXPECT_GE(store.Loads(), 5u);
 }
+
+TEST(SampleStoreThreads, FramesReadOnHelpersWhileTwoThreadsLoadAndWait) {
+    TSampleStore store;
+    auto work = [&](int seed) {
+        std::vector<TSampleRef> held;
+        for (int i = 0; i < 300; ++i) {
+            const UInt64 inode = UInt64((i * 3 + seed) % 11);
+            TSampleRef sample = store.Acquire(KeyNumber(inode), [&](TSampleBlock& b) {
+                b.block = NewHandle(4 + 1024);
+                b.fill = [inode](Handle h) {
+                    std::memset(*h + 4, int(inode), 1024);
+                    return true;
+                };
+                return true;
+            });
+            ASSERT_TRUE(sample.WaitReady());
+            ASSERT_EQ(sample.Data()[4 + 1023], char(inode));
+            held.push_back(sample);
+            if (held.size() > 5) held.erase(held.begin());
+        }
+    };
+    std::thread a(work, 0), b(work, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(store.Count(), 0u);
+}

@@ -43,6 +43,19 @@ TEST(MemoryHandles, LockedHandleDoesNotMoveAndRefusesToGrow) {
     DisposeHandle(h);
 }
 
+TEST(MemoryHandles, AHandleToFillIsSizedAndAHandleLikeAnyOther) {
+    Handle h = NewHandleToFill(1 << 20);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(MemError(), noErr);
+    EXPECT_EQ(GetHandleSize(h), 1 << 20);
+    std::memset(*h, 7, 1 << 20);  // ASan: all of it is there
+    SetHandleSize(h, 16);
+    EXPECT_EQ((*h)[15], 7);
+    DisposeHandle(h);
+    EXPECT_EQ(NewHandleToFill(-1), nullptr);
+    EXPECT_EQ(MemError(), memFullErr);
+}
+
 TEST(MemoryHandles, FailuresAreReportedNotThrown) {
     EXPECT_EQ(NewHandle(-1), nullptr);
     EXPECT_EQ(MemError(), memFullErr);

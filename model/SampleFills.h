@@ -1,0 +1,41 @@
+// The samples a load has taken whose frames the sample store's helper
+// threads are still reading. The outermost scope on a thread collects those
+// of every instrument loaded in it (all of a bank's), so that the frames of
+// one instrument are read while the next instrument's file is; Finish waits
+// for them all before the load may end (and the render gate open).
+#pragma once
+
+#include <vector>
+
+#include "engine/SampleStore.h"
+#include "platform/carbon/Files.h"
+
+class CDRE;
+
+class StSampleFills {
+public:
+    StSampleFills();
+    ~StSampleFills();  // waits (without messages) when Finish was not called
+    StSampleFills(const StSampleFills&) = delete;
+    StSampleFills& operator=(const StSampleFills&) = delete;
+
+    // Loading thread: zone z of slot s in engine plays sample (from file)
+    // once its frames are read.
+    static void Add(CDRE* engine, int slot, int zone, const TSampleRef& sample, const FSSpec& file);
+    // The outermost scope waits for what was added: false after "Error
+    // loading sample" for each sample whose frames could not be read (its
+    // zones then play nothing). Inner scopes leave them to it: true.
+    bool Finish();
+
+private:
+    struct Pending {
+        CDRE* engine;
+        int slot, zone;
+        TSampleRef sample;
+        FSSpec file;
+    };
+    bool WaitForAll(bool tell);
+
+    bool mOutermost;
+    std::vector<Pending> mPending;
+};
