@@ -14,6 +14,7 @@
 #include "engine/CDRE.h"
 #include "engine/StreamRecord.h"
 #include "platform/carbon/Files.h"
+#include "tests/platform/carbon/IOWorkerHold.h"
 #include "tests/plugins/PluginFixtures.h"
 
 namespace plugtest {
@@ -53,27 +54,19 @@ StreamRecord* StartStream(CDRE& engine, RenderBlock renderBlock) {
     return OpenStream(engine);
 }
 
-// While it lives, the I/O worker is held inside a completion routine that
-// waits for this object's end, and its queue is full behind it, so that every
-// asynchronous call is refused. Lets the worker go on and waits for its calls
-// when it ends.
+// While it lives, the I/O worker is held inside a completion routine and its
+// queue is full behind it, so that every asynchronous call is refused. Lets
+// the worker go on and waits for its calls when it ends.
 class StIOQueueFull {
 public:
     StIOQueueFull() {
-        mHold.ioRefNum = 0;  // no such file: the close completes at once, into the routine
-        mHold.ioCompletion = HoldWorker;
-        if (PBCloseAsync(&mHold) != noErr) return;
         // The worker frees the call's cell when it takes it: fill only once it is held.
-        for (int tries = 0; tries < 20000 && !mHold.held.load(); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!mHold.held.load()) return;
+        if (!mHold.Held()) return;
         while (mIssued < kFillers && PBCloseAsync(&mFillers[std::size_t(mIssued)]) == noErr) ++mIssued;
     }
     ~StIOQueueFull() {
-        mHold.release.store(true);
-        while (mIssued > 0 && mFillers[std::size_t(mIssued - 1)].ioResult.load() == kPending)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        while (mHold.ioResult.load() == kPending || (mHold.held.load() && !mHold.left.load()))
+        mHold.Release();
+        while (mIssued > 0 && mFillers[std::size_t(mIssued - 1)].ioResult.load() == StIOWorkerHold::kPending)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     StIOQueueFull(const StIOQueueFull&) = delete;
@@ -82,22 +75,8 @@ public:
     bool Full() const { return mIssued > 0 && mIssued < kFillers; }
 
 private:
-    struct HoldBlock : ParamBlockRec {
-        std::atomic<bool> held{false};
-        std::atomic<bool> release{false};
-        std::atomic<bool> left{false};
-    };
-    // Runs on the I/O worker: keeps it until the holder lets it go.
-    static void HoldWorker(ParamBlockRec* pb) {
-        auto* hold = static_cast<HoldBlock*>(pb);
-        hold->held.store(true);
-        while (!hold->release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        hold->left.store(true);
-    }
-
     static constexpr int kFillers = 8192;
-    static constexpr OSErr kPending = 1;  // ioResult of a call not yet done
-    HoldBlock mHold{};
+    StIOWorkerHold mHold;
     std::unique_ptr<ParamBlockRec[]> mFillers{new ParamBlockRec[kFillers]()};
     int mIssued = 0;
 };

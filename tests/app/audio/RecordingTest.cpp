@@ -1,10 +1,13 @@
 // Recording the output into a Sound Designer II file: the file and its
 // resources, the samples as rendered, the pairs recorded, MIDI Start and
 // Stop, and the failures.
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "AudioTestSupport.h"
+#include "tests/platform/carbon/IOWorkerHold.h"
 #include "tests/platform/coreaudio/JackTestServer.h"
 
 namespace audiotest {
@@ -128,6 +131,51 @@ TEST_F(RecordingTest, ACallLongerThanTheBufferSizeIsRecordedWhole) {
     ASSERT_GT(r.samples.size(), played.size() * 2);
     for (std::size_t f = 0; f < played.size(); ++f) ASSERT_EQ(r.samples[f * 2], played[f] & SInt32(0xFFFFFF00)) << f;
     EXPECT_GT(Rms(played, 2000, 3000), 0.0);
+}
+
+// While the disk still writes the first buffer, the second fills up: going
+// back to the first would overwrite bytes on their way to the disk. The
+// recording stops there instead (the write error, the engine not ready), and
+// the file holds both buffers as they were rendered.
+TEST_F(RecordingTest, ABufferIsNotFilledAgainWhileItsWriteIsPending) {
+    ArmAndLoad();
+    Send(0x90, 72, 127);
+    const std::size_t bufferFrames = kRecordBufferBytes / 6;
+    std::vector<SInt32> played;
+    {
+        StIOWorkerHold slowDisk;
+        ASSERT_TRUE(slowDisk.Held());
+        while (played.size() < 2 * bufferFrames + 2000 && gEngine->recordWriteError.load() == 0) {
+            const auto channels = RenderCall(1000);
+            played.insert(played.end(), channels[0].begin(), channels[0].end());
+        }
+        EXPECT_EQ(gEngine->recordWriteError.load(), 1);
+        EXPECT_EQ(gEngine->ready.load(), 0);
+    }
+    StopSoundOutput();
+    const Recorded r = ReadRecording(mFile);
+    ASSERT_EQ(r.info.channels, 2);
+    ASSERT_EQ(std::size_t(r.info.frames), 2 * bufferFrames);
+    for (std::size_t f = 0; f < 2 * bufferFrames; ++f)
+        ASSERT_EQ(r.samples[f * 2], played[f] & SInt32(0xFFFFFF00)) << "frame " << f;
+}
+
+// The buffers are freed only once the disk has written what it was given.
+TEST_F(RecordingTest, BuffersAreFreedOnlyAfterTheirWrites) {
+    ArmAndLoad();
+    StIOWorkerHold slowDisk;
+    ASSERT_TRUE(slowDisk.Held());
+    const std::vector<UInt8> bytes(std::size_t(kRecordBufferBytes) + 6, 0x5A);
+    ASSERT_TRUE(WriteOutputData(bytes.data(), bytes.size()));  // the first buffer's write, held
+    std::atomic<bool> freeing{false};
+    std::thread disk([&] {
+        while (!freeing.load()) std::this_thread::yield();
+        slowDisk.Release();
+    });
+    freeing = true;
+    FreeRecordingBuffers();
+    EXPECT_EQ(DataForkSize(mFile), std::uintmax_t(kRecordBufferBytes));
+    disk.join();
 }
 
 TEST_F(RecordingTest, WithMidiWaitOnlyStartToStopIsWrittenAndTheStopCallOnce) {

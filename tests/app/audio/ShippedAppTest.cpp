@@ -14,7 +14,11 @@
 
 #include "app/AppCommands.h"
 #include "app/AudioOutput.h"
+#include "app/CoreMIDIInput.h"
+#include "app/DeviceMenus.h"
 #include "app/DorvuApp.h"
+#include "app/editors/CMidiInputWindow.h"
+#include "app/editors/EditorPanes.h"
 #include "engine/CDRE.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -202,6 +206,29 @@ TEST_F(ShippedAppTest, SaveAsIntoAFolderThatMayNotBeWrittenShowsAnAlertAndKeepsT
     EXPECT_FALSE(inst->IsModified());
     DRInst reread(saved, gEngine);
     EXPECT_EQ(reread.GetLevel(0), 90);
+}
+
+// A choice in the MIDI input window's source menu travels up the command
+// chain as the menu's value (a control's 32-bit value) to the application,
+// which stores that source and connects it.
+TEST_F(ShippedAppTest, ASourceChosenInTheMidiInputWindowIsStoredAndConnected) {
+    REQUIRE_JACK();
+    JackTestClient keys("keys", 0, true), pads("pads", 0, true);
+    StartAsShipped();
+    ASSERT_TRUE(gCoreMIDIUp);
+    gPrefs.extraCoreMIDIInput = 1;
+    app->ObeyCommand(cmd::OpenMidiInputWindow, nullptr);
+    auto* window = dynamic_cast<CMidiInputWindow*>(app->GetMidiInputWindow());
+    ASSERT_NE(window, nullptr);
+    auto& menu = FindPaneAs<CCoreMIDIInputMenu>(*window, CMidiInputWindow::kCoreMIDIMenu);
+    for (const JackTestClient* source : {&pads, &keys}) {
+        const SInt32 uid = MIDIUniqueIDOfName(source->MidiOutName());
+        const SInt16 item = CCoreMIDIInputMenu::GetItemOfUniqueID(uid);
+        ASSERT_GT(item, 0) << source->MidiOutName();
+        menu.SetValue(item);  // as a choice in the pop-up does
+        EXPECT_EQ(gPrefs.coreMIDIInput, static_cast<UInt32>(uid)) << source->MidiOutName();
+        EXPECT_EQ(ConnectedCoreMIDISource(), uid) << source->MidiOutName();
+    }
 }
 
 }  // namespace
