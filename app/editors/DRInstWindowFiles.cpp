@@ -40,7 +40,7 @@ void DRInstWindow::ChooseSampleFile(SInt32 row) {
     const SInt16 kind = SampleKindOf(file, info.fdType);
     // A row takes only a file that loads: one message, and the row stays as it was.
     if (kind != kResNumNone && !SampleFileLoads(file, kind)) {
-        CError::DoError("Dorvu cannot read this file as a sample:"_p, file.name);
+        CError::DoError("Dorvu can not read this file as a sample:"_p, file.name);
         return;
     }
     mInstrument->SetSndFile(row, file);

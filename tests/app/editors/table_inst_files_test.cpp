@@ -155,7 +155,7 @@ TEST_F(InstFiles, AFileThatDoesNotLoadFillsNoRow) {
         host.ScriptChooseFile(SpecFor(c.name));
         window->ObeyCommand(window->GetPaneID(2, 1), nullptr);  // the file cell of row 2 clicked
         EXPECT_TRUE(window->IsRowEmpty(2)) << c.name;
-        EXPECT_EQ(AlertTexts(), std::vector<std::string>{std::string("Dorvu cannot read this file as a sample: ") + c.name})
+        EXPECT_EQ(AlertTexts(), std::vector<std::string>{std::string("Dorvu can not read this file as a sample: ") + c.name})
             << c.name;
         EXPECT_FALSE(inst->IsModified()) << c.name;
 
