@@ -138,7 +138,9 @@ void SoundFontImporter::TellWhatWasLeftOut() const {
     std::string text;
     auto add = [&text](int count, const char* one, const char* many) {
         if (count == 0) return;
-        text += (text.empty() ? "" : " ") + std::to_string(count) + (count == 1 ? one : many);
+        if (!text.empty()) text += ' ';
+        text += std::to_string(count);
+        text += count == 1 ? one : many;
     };
     add(mLeftOut.outsideData, " split lies outside the SoundFont's sample data and was left out.",
         " splits lie outside the SoundFont's sample data and were left out.");
