@@ -6,6 +6,7 @@
 
 #include "engine/LayerMap.h"
 #include "tests/engine/EngineTestKit.h"
+#include "tests/support/CaseNames.h"
 
 using namespace enginetest;
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"controller value above 127", {0xB0, 7, 128, 0, 0}, false, false, {}},
         FilterCase{"program above 127", {0xC0, 130, 0, 0, 0}, true, false, {}},
         FilterCase{"running-status data byte", {0x45, 60, 100, 0, 0}, false, false, {}},
-        FilterCase{"zero status", {0x00, 60, 100, 0, 0}, false, false, {}}));
+        FilterCase{"zero status", {0x00, 60, 100, 0, 0}, false, false, {}}),
+    [](const auto& info) { return testnames::CamelCase(info.param.name); });
 
 TEST(MidiRing, NoteMemoryKeepsTheLastKey) {
     auto e = MakeEngine();

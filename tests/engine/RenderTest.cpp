@@ -6,6 +6,7 @@
 
 #include "tests/engine/EngineTestKit.h"
 #include "tests/engine/ReferenceRenderer.h"
+#include "tests/support/CaseNames.h"
 
 using namespace enginetest;
 
@@ -22,6 +23,14 @@ SInt64 Peak(const std::vector<SInt32>& v, size_t from = 0) {
     for (size_t i = from; i < v.size(); ++i) p = std::max<SInt64>(p, std::llabs(v[i]));
     return p;
 }
+
+// The frame gains of a note at full volume, expression and zone level, at the
+// centre pan, on the new curves without velocity modulation, worked out by
+// hand from the curves: the pan curve gives 88 at 127 - 64 = 63 (left) and
+// 89 at 64 (right); the amplitude index round(2 x 127^3 / 127^2 + 1) = 255
+// has the curve's 255; (255 x 88 x 255) >> 15 = 174 and (255 x 89 x 255) >> 15
+// = 176; the full envelope and LFO gains add (4096 x 4096) >> 20 = 16.
+constexpr SInt64 kCentreGainLeft = 174 * 16, kCentreGainRight = 176 * 16;
 
 // A long sine whose zone has a 100-block attack, then full level.
 void LoadSineWithSlowAttack(CDRE& e) {
@@ -53,8 +62,8 @@ TEST(Render, ANoteSoundsAtItsPitchAndLevelOnItsPair) {
     }
     EXPECT_NEAR(ZeroCrossings(left), 2 * 882, 4);
     EXPECT_EQ(Peak(other), 0);
-    // Full-scale 16-bit on the 24-bit scale, shifted by 4, times the voice's full frame gain.
-    const double expected = double((32767 * 256) >> 4) * double((e->voiceGain[0][0] * 4096u * 4096u) >> 20);
+    // Full-scale 16-bit on the 24-bit scale, shifted by 4, times the left frame gain.
+    const double expected = double((32767 * 256) >> 4) * double(kCentreGainLeft);
     EXPECT_NEAR(double(Peak(left, 1000)), expected, 0.01 * expected);
 }
 
@@ -63,12 +72,19 @@ TEST(Render, AMonoZoneAtCentrePanSendsTheSameSampleToBothSides) {
     LoadSingle(*e, Sine(0.013, 100000, 0.7));
     Send(*e, 0x90, 60, 100);
     Render(*e);  // the gains ramp up in the first block
-    const SInt64 gainLeft = (e->voiceGain[0][0] * 4096u * 4096u) >> 20;
-    const SInt64 gainRight = (e->voiceGain[0][1] * 4096u * 4096u) >> 20;
+    // Each side is the same sample (shifted by 4) times that side's gain.
+    bool sounded = false;
     for (int i = 0; i < 10; ++i) {
         Block b = Render(*e);
-        for (int f = 0; f < 32; ++f) ASSERT_EQ(SInt64(b.out[0][0][f]) * gainRight, SInt64(b.out[0][1][f]) * gainLeft);
+        for (int f = 0; f < 32; ++f) {
+            const SInt64 left = b.out[0][0][f], right = b.out[0][1][f];
+            ASSERT_EQ(left % kCentreGainLeft, 0) << f;
+            ASSERT_EQ(right % kCentreGainRight, 0) << f;
+            ASSERT_EQ(left / kCentreGainLeft, right / kCentreGainRight) << f;
+            sounded = sounded || left != 0;
+        }
     }
+    EXPECT_TRUE(sounded);
 }
 
 TEST(Render, ALoopPlaysItsFramesOverAndOver) {
@@ -134,14 +150,18 @@ TEST_P(SampleFormats, EveryFormatPlaysOnTheSameScale) {
     LoadSingle(*e, Sine(0.01, 100000, 0.9, c.bytes, c.channels));
     Send(*e, 0x90, 60, 127);
     const auto out = RenderSide(*e, 20, 0, 0);
-    // 0.9 of full scale on the 24-bit scale, shifted by 4, times the voice's full gain.
-    const double expected = 0.9 * 8388607 / 16 * double((e->voiceGain[0][0] * 4096u * 4096u) >> 20);
+    // 0.9 of full scale on the 24-bit scale, shifted by 4, times the left frame gain.
+    const double expected = 0.9 * 8388607 / 16 * double(kCentreGainLeft);
     EXPECT_NEAR(double(Peak(out, 100)), expected, 0.02 * expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SampleFormats,
                          ::testing::Values(FormatCase{1, 1}, FormatCase{2, 1}, FormatCase{3, 1}, FormatCase{4, 1},
-                                           FormatCase{1, 2}, FormatCase{2, 2}, FormatCase{3, 2}, FormatCase{4, 2}));
+                                           FormatCase{1, 2}, FormatCase{2, 2}, FormatCase{3, 2}, FormatCase{4, 2}),
+                         [](const auto& info) {
+                             return std::string(info.param.channels == 1 ? "Mono" : "Stereo") +
+                                    std::to_string(8 * info.param.bytes) + "Bit";
+                         });
 
 // --- Edge cases: one-frame and short slices, output pairs, limits, overflow ---
 
@@ -234,7 +254,11 @@ TEST_P(OutOfRangeLimits, AreClampedWhereTheyAreRead) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, OutOfRangeLimits,
                          ::testing::Values(LimitCase{0, 0, 1, 4}, LimitCase{200, 0, 64, 4}, LimitCase{64, 100, 64, 31},
-                                           LimitCase{10, -5, 10, 4}));
+                                           LimitCase{10, -5, 10, 4}),
+                         [](const auto& info) {
+                             return "VoiceLimit" + std::to_string(info.param.voiceLimit) + "Headroom" +
+                                    testnames::SignedNumber(info.param.headroom);
+                         });
 
 TEST(RenderEdges, ALoudMixSaturatesInsteadOfWrapping) {
     // 64 identical voices sum to 64 times one voice, clipped at the 32-bit range.

@@ -105,7 +105,13 @@ TEST_P(StreamedEqualsResident, BitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, StreamedEqualsResident,
                          ::testing::Values(StreamCase{2, 2, false, 200000}, StreamCase{3, 1, true, 150001},
-                                           StreamCase{4, 1, false, 70000}));
+                                           StreamCase{4, 1, false, 70000}),
+                         [](const auto& info) {
+                             const StreamCase& c = info.param;
+                             return std::string(c.channels == 1 ? "Mono" : "Stereo") + std::to_string(8 * c.bytes) +
+                                    "Bit" + (c.bigEndian ? "BigEndian" : "LittleEndian") + std::to_string(c.frames) +
+                                    "Frames";
+                         });
 
 TEST_F(StreamFiles, TheLastReadStopsAtTheEndOfTheData) {
     SampleSpec spec = Sine(0.001, 100000, 0.5);

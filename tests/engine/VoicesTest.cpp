@@ -114,7 +114,12 @@ TEST_P(LoopChoice, LoopsOnlyWithAnEnvelopeAndAValidRange) {
 INSTANTIATE_TEST_SUITE_P(Zones, LoopChoice,
                          ::testing::Values(LoopCase{1000, 100, 199, 1, true}, LoopCase{1000, 100, 100, 1, false},
                                            LoopCase{1000, 100, 1000, 1, false}, LoopCase{1000, 100, 999, 1, true},
-                                           LoopCase{1000, 100, 199, 0, false}));
+                                           LoopCase{1000, 100, 199, 0, false}),
+                         [](const auto& info) {
+                             const LoopCase& c = info.param;
+                             return "Loop" + std::to_string(c.loopStart) + "To" + std::to_string(c.loopEnd) + "Of" +
+                                    std::to_string(c.frames) + (c.envelopeOn ? "" : "WithoutEnvelope");
+                         });
 
 TEST(Voices, StepFollowsKeyRootAndRatesOrIgnoresThemWithoutTracking) {
     auto e = MakeEngine();

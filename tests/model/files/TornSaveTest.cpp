@@ -154,6 +154,9 @@ TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
     EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"inst", "._inst", "old.wav", "new.wav"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ShrinkingAndGrowing, TornSaveTest, ::testing::Values(std::pair{12, 1}, std::pair{1, 12}));
+INSTANTIATE_TEST_SUITE_P(ShrinkingAndGrowing, TornSaveTest, ::testing::Values(std::pair{12, 1}, std::pair{1, 12}),
+                         [](const auto& info) {
+                             return std::string(info.param.first > info.param.second ? "Shrinking" : "Growing");
+                         });
 
 }  // namespace
