@@ -88,7 +88,9 @@ run_tests() {
   fi
 
   echo "== fuzz targets (brief runs, side by side)"
-  CC=clang CXX=clang++ CXXFLAGS="-fsanitize=fuzzer-no-link" CFLAGS="-fsanitize=fuzzer-no-link" \
+  # A little optimised (-O1): in their brief runs the targets try several
+  # times as many inputs as unoptimised code would.
+  CC=clang CXX=clang++ CXXFLAGS="-fsanitize=fuzzer-no-link -O1" CFLAGS="-fsanitize=fuzzer-no-link -O1" \
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address \
       -DDORVU_FUZZ=ON -DDORVU_TESTS=OFF -DDORVU_BENCH=OFF >/dev/null
   local fuzz_targets

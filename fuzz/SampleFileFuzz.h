@@ -1,6 +1,9 @@
-// Shared by the sample-file fuzz targets: the input goes to a real file in a
-// private temporary folder, so that each reader is exercised through the File
-// and Resource Managers exactly as it is used.
+// Shared by the fuzz targets of file readers: the input goes to a real file in
+// a private temporary folder, so that each reader is exercised through the
+// File and Resource Managers exactly as it is used. Files are only a means
+// here, so they are kept cheap: in memory where there is a memory file
+// system, never flushed to disk one by one, and the alerts that readers show
+// go to a host that only records them.
 #pragma once
 
 #include <unistd.h>
@@ -15,13 +18,23 @@
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/ResourceFork.h"
+#include "platform/host/headless/HeadlessHost.h"
 
 namespace fuzzfiles {
 
+// Where the files go: a memory file system when there is one.
+inline std::filesystem::path ScratchRoot() {
+    std::error_code ec;
+    if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return std::filesystem::temp_directory_path();
+}
+
 // Made on first use and removed at exit; kept alive until then on purpose.
+// From then on no written file is flushed to disk on its own.
 inline const std::string& Folder() {
     static const std::string* folder = [] {
-        auto* made = new std::string((std::filesystem::temp_directory_path() / "samplefuzz-XXXXXX").string());
+        new StDeferredFlush;  // never ends: the scratch files need no flush
+        auto* made = new std::string((ScratchRoot() / "dorvufuzz-XXXXXX").string());
         if (::mkdtemp(made->data()) == nullptr) std::abort();
         std::atexit([] {
             std::error_code ignored;
@@ -30,6 +43,13 @@ inline const std::string& Folder() {
         return made;
     }();
     return *folder;
+}
+
+// A host that only records the alerts and answers every chooser with a
+// cancel; its records go at each call, so that they never pile up.
+inline void QuietAlerts() {
+    static PP::HeadlessHost* host = new PP::HeadlessHost;
+    host->ClearRecords();
 }
 
 inline void WriteBytes(const std::string& path, const UInt8* data, std::size_t size) {
@@ -41,6 +61,7 @@ inline void WriteBytes(const std::string& path, const UInt8* data, std::size_t s
 
 // Writes the data fork of "name" (and removes any sidecar) and gives its spec.
 inline FSSpec WriteFile(const char* name, const UInt8* data, std::size_t size) {
+    QuietAlerts();
     const std::string path = Folder() + "/" + name;
     WriteBytes(path, data, size);
     std::remove(SidecarPathFor(path).c_str());

@@ -1,22 +1,21 @@
-// LIBS: dorvu_model_plugin dorvu_plugin_common
+// LIBS: dorvu_model_plugin dorvu_plugin_common dorvu_host_headless
 // The instrument reader on any data fork and resource fork. The input is a
 // 2-byte data-fork length, the data fork, then either a raw resource fork
 // (first byte odd) or a list of resources (type index, 2-byte size, bytes)
 // written through the Resource Manager, so that the reader's own checks get
-// exercised and not only the fork parser's.
+// exercised and not only the fork parser's. The files are scratch files
+// (SampleFileFuzz.h) and the instrument is only read: no engine is made.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "SampleFileFuzz.h"
 #include "model/DRInst.h"
 #include "model/ResourceBytes.h"
-#include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/Resources.h"
-#include "platform/powerplant/Host.h"
 
 namespace {
 
@@ -27,42 +26,23 @@ const ResType kTypes[] = {
 };
 const ResID kIDs[] = {128, 129, 130, 131};
 
-std::string Folder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/dorvu-fuzz-inst-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
-}
-
-void WriteFile(const std::string& path, const uint8_t* bytes, size_t size) {
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(bytes, 1, size, f);
-        std::fclose(f);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const std::string path = Folder() + "/f.drin";
-    std::remove(path.c_str());
-    std::remove(SidecarPathFor(path).c_str());
-
     const size_t dataLength = std::min<size_t>((size_t(data[0]) << 8) | data[1], size - 2);
-    WriteFile(path, data + 2, dataLength);
+    const FSSpec spec = fuzzfiles::WriteFile("f.drin", data + 2, dataLength);
+    const std::string path = FSSpecToPath(spec);
     const uint8_t* rest = data + 2 + dataLength;
     size_t left = size - 2 - dataLength;
 
-    FSSpec spec;
-    if (FSSpecFromPath(path, &spec) != noErr) return 0;
     if (left > 0 && (rest[0] & 1)) {
         WriteResourceForkOf(path, std::vector<UInt8>(rest + 1, rest + left));
     } else if (left > 0) {
         ++rest;
         --left;
+        // Through the Resource Manager, with the fork written once at the close.
+        StResourceWriteBatch writeOnce;
         FSpCreateResFile(&spec, FourCC("Drvu"), FourCC("DRIN"), 0);
         const SInt16 ref = FSpOpenResFile(&spec, fsRdWrPerm);
         if (ref == -1) return 0;
@@ -77,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CloseResFile(ref);
     }
 
-    DRDoc::fLastFile = FSSpec{};  // nothing to find; the default host cancels choosers
+    DRDoc::fLastFile = FSSpec{};  // nothing to find; the quiet host cancels choosers
     try {
-        DRInst inst(spec, nullptr);
+        DRInst inst(spec, nullptr);  // read only: no engine is built
         for (int r = 0; r < inst.GetNumRows(); ++r) (void)inst.ValidLine(r);
     } catch (const LException&) {
     }

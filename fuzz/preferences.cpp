@@ -1,4 +1,4 @@
-// LIBS: dorvu_app
+// LIBS: dorvu_app dorvu_host_headless
 // The preferences reader on any settings: the input is a list of (setting,
 // length, bytes), each becoming the 'PRFN' resource of that setting in a
 // preferences file. Whatever the file holds, reading and validating give a

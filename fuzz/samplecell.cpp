@@ -1,4 +1,4 @@
-// LIBS: dorvu_model_app
+// LIBS: dorvu_model_app dorvu_host_headless
 // The SampleCell chunk readers and the row planning: any bytes in a
 // SampleCell file give its chunks or a refusal, and the rows planned from
 // them name only regions that were read, never reading outside a chunk.
