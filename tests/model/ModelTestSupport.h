@@ -22,15 +22,16 @@
 
 namespace modeltest {
 
-inline std::string MakeTempFolder() {
-    char pattern[] = "/tmp/dorvu-model-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
+// A new folder in root (which must exist); empty when none could be made.
+inline std::string MakeTempFolder(const std::string& root = "/tmp") {
+    std::string pattern = root + "/dorvu-model-XXXXXX";
+    const char* made = ::mkdtemp(pattern.data());
     return made ? made : "";
 }
 
 class TempFolder {
 public:
-    TempFolder() : mPath(MakeTempFolder()) {}
+    explicit TempFolder(const std::string& root = "/tmp") : mPath(MakeTempFolder(root)) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::remove_all(mPath, ec);

@@ -37,8 +37,7 @@ Print Version(const std::string& sample, int rows, int levelBase) {
     return print;
 }
 
-template <class Folder>
-void Fill(DRInst& inst, const Print& print, const Folder& folder) {
+void Fill(DRInst& inst, const Print& print, const TempFolder& folder) {
     inst.SetNumRows(static_cast<int>(print.size()));
     for (std::size_t r = 0; r < print.size(); ++r) {
         const RowPrint& row = print[r];
@@ -59,33 +58,19 @@ std::optional<Print> Read(const FSSpec& spec) {
     return print;
 }
 
-template <class Folder>
-std::set<std::string> FolderNames(const Folder& folder) {
+std::set<std::string> FolderNames(const TempFolder& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.insert(entry.path().filename().string());
     return names;
 }
 
-// A scratch folder in memory where there is one: the cuts are a process's
-// crashes, not the machine's, so the disk's flushes only cost time here.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char pattern[] = "/dev/shm/dorvu-torn-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        mPath = made ? made : MakeTempFolder();
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(mPath, ec);
-    }
-    const std::string& Path() const { return mPath; }
-    std::string operator/(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
+// Scratch folders in memory where there is one: the cuts are a process's
+// crashes, not the machine's, so the disk's flushes would only cost time here.
+std::string MemoryRoot() {
+    std::error_code ec;
+    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+}
 
 class TornSaveTest : public ::testing::TestWithParam<std::pair<int, int>> {
 protected:
@@ -118,7 +103,7 @@ protected:
         return inst.IsModified() ? 1 : 0;
     }
 
-    ScratchFolder folder;
+    TempFolder folder{MemoryRoot()};
     PP::HeadlessHost host;
     Print oldPrint, newPrint;
 };
