@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CProgressWindow.h"
+#include "foundation/resources/WindowLayouts.h"
 #include "model/import/SoundFontImport.h"
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/LDocument.h"
-#include "platform/powerplant/URegistrar.h"
 
 namespace {
 
@@ -67,8 +66,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dorvu-import: cannot use %s or %s\n", font.c_str(), folder.c_str());
         return 1;
     }
-    PP::RegisterFrameworkClasses();
-    RegisterClass_(CProgressWindow);
+    RegisterSharedWindows();  // the import's progress window
     ToolCommander app;
 
     const auto start = std::chrono::steady_clock::now();
