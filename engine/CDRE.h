@@ -176,7 +176,7 @@ public:
     SInt8 noteLayers[kMidiChannels][kKeys][kVelocities];
     // The records below have member defaults; the unions keep the constructor
     // from writing them, so their pages stay untouched until a load.
-    union { TuningPacket slotTuning[kSlots]; };
+    TSlotTuning slotTuning[kSlots];
     DorvuMIDIPacket midiRing[kRingSlots];
     UInt32 ringRead;
     UInt8 slotTrack[kSlots];

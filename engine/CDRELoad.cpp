@@ -117,7 +117,8 @@ void CDRE::MapZone(int channel, int slot, int zone) {
 
 void CDRE::SetSlotSound(int slot, const TSlotSound& sound) {
     slotTrack[slot] = sound.track;
-    slotTuning[slot] = sound.tuning;
+    slotTuning[slot] = TSlotTuning{sound.tuning.bendRange, sound.tuning.instTuning};
+    for (int z = 0; z < zoneCount[slot] && z < kMaxInstRows; ++z) Zone(slot, z).tuning = sound.tuning.sampleTuning[z];
     slotFilter[slot] = sound.filter;
     slotLFO[slot] = sound.lfo;
     slotVelAmpMod[slot] = sound.velocityAmpMod;

@@ -302,10 +302,16 @@ void CDRE::BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const
     });
     // Runs of neighbouring velocities with the same layers; empty cells are
     // what the program change clears anyway.
+    auto zonesOf = [&](int k, int v) {
+        // A cell's zones as one word, those beyond its layers masked off.
+        static_assert(sizeof cells.zone[0][0] == sizeof(UInt64));
+        UInt64 word;
+        std::memcpy(&word, cells.zone[k][v], sizeof word);
+        const int n = cells.layers[k][v];
+        return n >= kMaxLayers ? word : word & ((UInt64(1) << (16 * n)) - 1);
+    };
     auto sameLayers = [&](int k, int a, int b) {
-        const int n = cells.layers[k][a];
-        return n == cells.layers[k][b] &&
-               std::memcmp(cells.zone[k][a], cells.zone[k][b], sizeof(UInt16) * std::size_t(n)) == 0;
+        return cells.layers[k][a] == cells.layers[k][b] && zonesOf(k, a) == zonesOf(k, b);
     };
     std::vector<TLayerRun> runs;
     for (int k = 1; k < kKeys; ++k) {

@@ -128,10 +128,12 @@ void CDRE::SetVoiceGains(int v) {
 }
 
 float CDRE::CalcPitch(short v) {
-    const TuningPacket& t = slotTuning[voiceSlot[v]];
+    const int s = voiceSlot[v];
+    const TSlotTuning& t = slotTuning[s];
     const int c = voiceChannel[v] & 0x0F;
     const int zone = voiceZone[v];
-    const float zoneTuning = zone >= 0 && zone < kZonesPerSlot ? static_cast<float>(t.sampleTuning[zone]) : 0.0f;
+    const float zoneTuning =
+        zone >= 0 && zone < zoneCount[s] && slotZones[s] ? static_cast<float>(Zone(s, zone).tuning) : 0.0f;
     return static_cast<float>(voiceKey[v]) + static_cast<float>(t.instTuning) / 100.0f + zoneTuning / 100.0f +
            static_cast<float>(static_cast<SInt8>(t.bendRange)) * static_cast<float>(channelBend[c] - 8192) /
                8192.0f;

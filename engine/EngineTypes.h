@@ -50,7 +50,14 @@ struct TZone {
     UInt32 totalFrames;  // frames of the whole sample; beyond sample.frames they stream
     UInt32 dataOffset;   // streaming: file offset of frame 0
     FSSpec file;         // streaming: the sample file
+    SInt32 tuning;       // cents, the row's own
     SInt8 loKey, hiKey;  // 0..127; a zone whose range is empty covers no cell
     SInt8 loVel, hiVel;
     UInt8 swap;          // streaming: the file's samples are big-endian
+};
+
+// A slot's pitch settings; each zone keeps its own tuning.
+struct TSlotTuning {
+    UInt8 bendRange;     // semitones
+    SInt32 instTuning;   // cents
 };

@@ -60,12 +60,12 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
         l.filterDepth = pick(0, 2) ? pick(-300, 300) : 0;  // beyond +-100 the cutoff would go below 0
         l.modWheelShare = pick(0, 100);
         l.ampDepth = pick(0, 2) ? pick(-100, 100) : 0;
-        TuningPacket& t = e.slotTuning[s];
+        TSlotTuning& t = e.slotTuning[s];
         t.bendRange = static_cast<UInt8>(pick(0, 12));
         t.instTuning = pick(-200, 200);
         const int zones = pick(1, 4);
         for (int z = 0; z < zones; ++z) {
-            t.sampleTuning[z] = pick(-100, 100);
+            const int tuning = pick(-100, 100);
             const bool isLong = options.longZones && z == 0;
             const bool streamed = !options.streamFolder.empty() && z == 0;
             const int bytes = isLong ? 1 : streamed ? pick(2, 4) : pick(1, 4);
@@ -101,6 +101,7 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
             } else {
                 LoadZone(e, s, z, spec, lo, hi, loVel, hiVel);
             }
+            e.Zone(s, z).tuning = tuning;
             e.Zone(s, z).envelope = RandomEnvelope(rng);
         }
         MapSlot(e, s, s);
