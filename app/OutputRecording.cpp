@@ -37,6 +37,9 @@ SInt32 sPosition = -1;  // last byte written into the current buffer
 // and writes nothing more until the next play, so its error is raised once.
 bool sWriteFailed = false;
 ParamBlockRec sRequests[2];
+// While buffers are there the render thread hands full ones to the I/O
+// worker, which then looks for them by itself (no wake-up from that thread).
+bool sRealTimeWrites = false;
 
 UInt32 FrameBytes() { return kBytesPerSample * 2 * sPairs; }
 
@@ -186,7 +189,8 @@ Boolean PrepareRecordingBuffers(Boolean armed) {
     sBuffers[1] = new (std::nothrow) UInt8[kRecordBufferBytes];
     if (sBuffers[0] == nullptr || sBuffers[1] == nullptr) return NoMemoryForRecording();
     PrepareRequests(gRecordRefNum);
-    StartFileIOWorker();  // the audio thread's first write must not start it
+    BeginRealTimeFileIO();  // also starts the worker: the audio thread's first write must not
+    sRealTimeWrites = true;
     return FitRecordingToCalls(gPrefs.bufferSize);
 }
 
@@ -220,6 +224,8 @@ void FinishRecording(CDRE* engine) {
 
 void FreeRecordingBuffers() {
     WaitForWrites();
+    if (sRealTimeWrites) EndRealTimeFileIO();
+    sRealTimeWrites = false;
     delete[] sConversion;
     sConversion = nullptr;
     sConversionFrames = 0;

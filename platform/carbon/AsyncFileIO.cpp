@@ -5,13 +5,21 @@
 // addition), fills its cell, publishes it with the ticket as sequence number,
 // and wakes the worker through an eventfd. Nothing allocates, locks or waits.
 // The worker takes cells in ticket order, so calls complete in issue order.
+//
+// While real-time issuers or pollers are there, issuing wakes nothing (no
+// system call): the worker wakes by itself every kPollMillis, takes what was
+// issued and runs the pollers. Otherwise it sleeps until woken.
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Files.h"
 #include "FilesInternal.h"
@@ -30,6 +38,10 @@ struct Cell {
 
 constexpr std::size_t kQueueCapacity = 4096;
 constexpr OSErr kPending = 1;
+// How long a call issued without a wake-up may wait, and how often pollers
+// run: well under a host's shortest buffer period that matters here (a
+// recording buffer or a stream ring holds far more than this).
+constexpr int kPollMillis = 4;
 
 OSErr RunOpen(HParamBlockRec* pb) {
     FSSpec spec;
@@ -76,7 +88,7 @@ void Complete(CallKind kind, void* block, OSErr result) {
 
 class IOWorker {
 public:
-    IOWorker() : mWakeFd(::eventfd(0, EFD_CLOEXEC)), mThread([this] { Loop(); }) {}
+    IOWorker() : mWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mThread([this] { Loop(); }) {}
     ~IOWorker() {
         mStopping.store(true, std::memory_order_release);
         Wake();
@@ -94,12 +106,45 @@ public:
         Cell& cell = mCells[ticket % kQueueCapacity];
         cell.kind = kind;
         cell.block = block;
-        cell.sequence.store(ticket + 1, std::memory_order_release);
-        Wake();
+        // A worker that wakes by itself takes the cell within kPollMillis. It
+        // keeps waking so until the last real-time issuer has gone, whose end
+        // wakes it once more: a cell published before that end (both in one
+        // sequentially consistent order) is seen after that wake-up.
+        cell.sequence.store(ticket + 1, std::memory_order_seq_cst);
+        if (mRealTimeUsers.load(std::memory_order_seq_cst) == 0) Wake();
         return true;
     }
 
-private:
+    void BeginRealTime() {
+        mRealTimeUsers.fetch_add(1, std::memory_order_seq_cst);
+        Wake();  // from now on it wakes by itself
+    }
+    void EndRealTime() {
+        mRealTimeUsers.fetch_sub(1, std::memory_order_seq_cst);
+        Wake();
+    }
+
+    void AddPoller(TFileIOPoller* poller) {
+        {
+            std::lock_guard lock(mPollersMutex);
+            mPollers.push_back(poller);
+        }
+        BeginRealTime();
+    }
+    void RemovePoller(TFileIOPoller* poller) {
+        bool found = false;
+        {
+            // Held by the worker while it polls: taking it waits out a pass.
+            std::lock_guard lock(mPollersMutex);
+            auto at = std::find(mPollers.begin(), mPollers.end(), poller);
+            if (at != mPollers.end()) {
+                mPollers.erase(at);
+                found = true;
+            }
+        }
+        if (found) EndRealTime();
+    }
+
     void Wake() {
         UInt64 one = 1;
         // An eventfd write only fails when its counter would overflow, which
@@ -107,21 +152,41 @@ private:
         [[maybe_unused]] ssize_t n = ::write(mWakeFd, &one, sizeof one);
     }
 
+private:
+    UInt64 RunIssued(UInt64 head) {
+        for (;;) {
+            Cell& cell = mCells[head % kQueueCapacity];
+            if (cell.sequence.load(std::memory_order_seq_cst) != head + 1) return head;
+            CallKind kind = cell.kind;
+            void* block = cell.block;
+            ++head;
+            mFreeSlots.fetch_add(1, std::memory_order_release);  // the cell is free to reuse
+            Complete(kind, block, Run(kind, block));
+        }
+    }
+
+    void RunPollers() {
+        std::lock_guard lock(mPollersMutex);
+        for (TFileIOPoller* poller : mPollers) poller->PollOnFileIOWorker();
+    }
+
+    // Sleeps until woken, or at most kPollMillis while real-time users are there.
+    bool WaitForWork() {
+        const bool selfWaking = mRealTimeUsers.load(std::memory_order_seq_cst) > 0;
+        pollfd wake{mWakeFd, POLLIN, 0};
+        if (::poll(&wake, 1, selfWaking ? kPollMillis : -1) < 0 && errno != EINTR) return false;
+        UInt64 count = 0;
+        if (::read(mWakeFd, &count, sizeof count) < 0 && errno != EAGAIN && errno != EINTR) return false;
+        return true;
+    }
+
     void Loop() {
         UInt64 head = 0;
         for (;;) {
-            for (;;) {
-                Cell& cell = mCells[head % kQueueCapacity];
-                if (cell.sequence.load(std::memory_order_acquire) != head + 1) break;
-                CallKind kind = cell.kind;
-                void* block = cell.block;
-                ++head;
-                mFreeSlots.fetch_add(1, std::memory_order_release);  // the cell is free to reuse
-                Complete(kind, block, Run(kind, block));
-            }
+            head = RunIssued(head);
+            RunPollers();
             if (mStopping.load(std::memory_order_acquire)) return;
-            UInt64 count = 0;
-            if (::read(mWakeFd, &count, sizeof count) < 0 && errno != EINTR) return;
+            if (!WaitForWork()) return;
         }
     }
 
@@ -129,6 +194,9 @@ private:
     std::atomic<SInt64> mFreeSlots{SInt64(kQueueCapacity)};
     std::atomic<UInt64> mTail{0};
     std::atomic<bool> mStopping{false};
+    std::atomic<int> mRealTimeUsers{0};
+    std::mutex mPollersMutex;
+    std::vector<TFileIOPoller*> mPollers;  // guarded by mPollersMutex
     int mWakeFd;
     std::thread mThread;  // last: starts once everything above is ready
 };
@@ -158,6 +226,11 @@ OSErr RunHere(CallKind kind, Block* pb) {
 }  // namespace
 
 void StartFileIOWorker() { Worker(); }
+void BeginRealTimeFileIO() { Worker().BeginRealTime(); }
+void EndRealTimeFileIO() { Worker().EndRealTime(); }
+void AddFileIOPoller(TFileIOPoller* poller) { Worker().AddPoller(poller); }
+void RemoveFileIOPoller(TFileIOPoller* poller) { Worker().RemovePoller(poller); }
+void WakeFileIOWorker() { Worker().Wake(); }
 
 OSErr PBHOpenDFAsync(HParamBlockRec* pb) { return Issue(CallKind::Open, pb); }
 OSErr PBReadAsync(ParamBlockRec* pb) { return Issue(CallKind::Read, pb); }

@@ -186,10 +186,36 @@ struct HParamBlockRec {
 };
 
 // Starts the I/O worker ahead of the first asynchronous call, which would
-// otherwise start it (and allocate doing so). Real-time callers call this when
-// they load. When the worker's queue (4096 calls) is full, an asynchronous call
-// fails at once with ioErr (also in ioResult) and its completion never runs.
+// otherwise start it (and allocate doing so). When the worker's queue (4096
+// calls) is full, an asynchronous call fails at once with ioErr (also in
+// ioResult) and its completion never runs.
 void StartFileIOWorker();
+
+// Real-time issuers. Issuing wakes the worker with a system call, except while
+// at least one real-time issuer is there (or a poller, below): then the worker
+// wakes by itself every few milliseconds and looks at its queue, so a render
+// thread may issue without a system call. Begin and end on another thread
+// than the render thread, in pairs; both start the worker when needed.
+void BeginRealTimeFileIO();
+void EndRealTimeFileIO();
+
+// Work the I/O worker does by itself on each of those wake-ups, for as long as
+// the poller is registered (it counts as a real-time issuer meanwhile).
+class TFileIOPoller {
+public:
+    // On the I/O worker; never throws.
+    virtual void PollOnFileIOWorker() noexcept = 0;
+
+protected:
+    ~TFileIOPoller() = default;
+};
+// Control threads only. Remove returns once the worker is not inside the
+// poller's call and will not call it again.
+void AddFileIOPoller(TFileIOPoller* poller);
+void RemoveFileIOPoller(TFileIOPoller* poller);
+// Wakes the worker now (its pollers run): for callers that may make system
+// calls and want a poller's work done sooner, never the render thread.
+void WakeFileIOWorker();
 
 OSErr PBHOpenDFAsync(HParamBlockRec* pb);
 OSErr PBHOpenDFSync(HParamBlockRec* pb);

@@ -9,6 +9,7 @@
 #include "AudioTestSupport.h"
 #include "tests/platform/carbon/IOWorkerHold.h"
 #include "tests/platform/coreaudio/JackTestServer.h"
+#include "tests/support/RealTimeWatch.h"
 
 namespace audiotest {
 namespace {
@@ -216,6 +217,30 @@ TEST_F(RecordingTest, CancellingOrAFileOpenElsewhereStartsNoPlay) {
     EXPECT_EQ(gEngine->recordArmed.load(), 0);
     EXPECT_EQ(gRecordRefNum, 0);
     FSClose(other);
+}
+
+// The render callback hands each full buffer to the I/O worker without a
+// system call, and takes nothing from the heap.
+TEST_F(RecordingTest, RenderCallsThatHandOverFullBuffersMakeNoHeapOrSystemCall) {
+    ArmAndLoad();
+    Send(0x90, 72, 127);
+    RenderCall();  // the undefined-behaviour sanitizer checks the context's type once, with system calls of its own
+    const int calls = int(2 * kRecordBufferBytes / (6 * kCallFrames)) + 2;  // two buffers handed over
+    std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(kCallFrames));
+    AudioBufferList list;
+    list.mNumberBuffers = 8;
+    for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, kCallFrames * 4, channels[c].data()};
+    const realtime::RealTimeCounts counts = realtime::WatchRenderThread([&](realtime::RealTimeSpan& span) {
+        for (int call = 0; call < calls; ++call) {
+            span.Enter();
+            CDR_AUHAL::Render(static_cast<CAUHAL*>(mOutput.get()), nullptr, nullptr, 0, kCallFrames, &list);
+            span.Leave();
+        }
+    });
+    counts.ExpectNone(calls);
+    StopSoundOutput();
+    EXPECT_GE(DataForkSize(mFile), 2 * std::uintmax_t(kRecordBufferBytes));  // both were written
+    std::remove(mFile.c_str());
 }
 
 TEST_F(RecordingTest, AWriteThatCannotBeIssuedStopsPlayingAndRaisesTheFlag) {
