@@ -33,7 +33,6 @@ void DorvuApp::SpendTime(const EventRecord&) {
         if (auto* midi = dynamic_cast<MidiInputEditor*>(mMidiInputWindow); midi != nullptr) midi->UpdateCoreMIDIMenu();
         audiomidi::ConnectCoreMIDISource();
     }
-    if (gEngine != nullptr) gEngine->CleanStreams();
 }
 
 void DorvuApp::ReportEngineErrors() {

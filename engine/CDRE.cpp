@@ -8,7 +8,7 @@
 
 #include "engine/LayerMap.h"
 #include "engine/RenderWork.h"
-#include "engine/StreamPool.h"
+#include "engine/StreamService.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 
@@ -23,7 +23,7 @@ void CDRE::operator delete(void* p) noexcept {
     std::free(p);
 }
 
-CDRE::CDRE(FILE* log) : closeList() {
+CDRE::CDRE(FILE* log) {
     ready = 0;
     midiOverflowError = 0;
     streamBufferError = 0;
@@ -48,11 +48,11 @@ CDRE::CDRE(FILE* log) : closeList() {
     int built = 0;
     try {
         for (; built < kVoices * 2; ++built) voiceFilter[built / 2][built % 2] = new CNewLowPass;
-        streamPool = new TStreamPool;
+        streams = new TStreamService;
         renderWork = new TRenderWork{};
     } catch (...) {
         for (int i = 0; i < built; ++i) delete voiceFilter[i / 2][i % 2];
-        delete streamPool;
+        delete streams;
         throw;
     }
     for (int s = 0; s < kSlots; ++s) {
@@ -69,20 +69,7 @@ CDRE::CDRE(FILE* log) : closeList() {
 }
 
 CDRE::~CDRE() {
-    try {
-        Unload();
-    } catch (...) {
-        // A stream file that would not close: nothing more can be done for it here.
-    }
-    // No I/O worker call may still point into a record when the pool goes.
-    for (int i = 0; i < TStreamPool::kRecords; ++i) {
-        StreamRecord& r = (*streamPool)[i];
-        while (r.busy.load(std::memory_order_acquire)) std::this_thread::yield();
-        if (r.open.load(std::memory_order_acquire)) {
-            r.readBlock.ioCompletion = nullptr;
-            PBCloseSync(&r.readBlock);
-        }
-    }
+    Unload();  // the I/O worker has let go of the rings when it returns
     for (int v = 0; v < kVoices; ++v) {
         delete voiceFilter[v][0];
         delete voiceFilter[v][1];
@@ -93,7 +80,7 @@ CDRE::~CDRE() {
         delete[] slotZones[s];
     }
     delete renderWork;
-    delete streamPool;
+    delete streams;
 }
 
 void CDRE::InitSound() {
@@ -154,7 +141,6 @@ void CDRE::Unload() {
     streamBufferError = 0;
     recordWriteError = 0;
     for (int v = 0; v < kVoices; ++v) {
-        RetireStream(v);
         voiceEnded[v] = 0;
         voiceStreamDenied[v] = 0;
     }
@@ -183,6 +169,7 @@ StRenderGate::~StRenderGate() {
         } catch (...) {
             // Without memory for a map, program changes build the map themselves.
         }
+        mEngine->PrepareStreams();
     }
     mEngine->renderGate.Open();
 }

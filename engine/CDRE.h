@@ -10,13 +10,15 @@
 // the system backs only when they are touched.
 //
 // Threads: the render call (CalcAudioBuffer) never allocates, locks, blocks,
-// does file I/O or throws. Whoever rewrites tables while a render thread may
-// run holds an StRenderGate for the engine; the engine's own resets and
-// Unload close the gate themselves. ProcessPacket may be called from any
-// number of threads at once.
+// makes a system call or throws. Whoever rewrites tables while a render
+// thread may run holds an StRenderGate for the engine; the engine's own
+// resets and Unload close the gate themselves. ProcessPacket may be called
+// from any number of threads at once. Streamed frames are read ahead by the
+// I/O worker into one ring per voice (StreamService.h).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 
@@ -25,12 +27,11 @@
 #include "engine/EngineTypes.h"
 #include "engine/RenderGate.h"
 #include "engine/SampleStore.h"
-#include "engine/StreamRecord.h"
-#include "foundation/TList.h"
+#include "engine/StreamRing.h"
 #include "model/InstRecords.h"
 #include "platform/carbon/Files.h"
 
-class TStreamPool;
+class TStreamService;
 struct TSlotLayerMap;
 struct TLayerCells;
 struct TRenderWork;
@@ -114,11 +115,15 @@ public:
     void SetFilterParams(short voice, float lfoFactor);
 
     // --- Disk streams ---
-    void CleanStreams();
-    void DeleteStreams();
-    static void OpenFileCompletion(HParamBlockRec* pb);
-    static void ReadFileCompletion(ParamBlockRec* pb);
-    static void CloseFileCompletion(ParamBlockRec* pb);
+    // Control thread, render gate closed: the streamed zones' files opened
+    // and the voices' rings made (StRenderGate calls it when a load ends);
+    // DeleteStreams (Unload calls it) stops every stream and gives all back.
+    void PrepareStreams() noexcept;
+    void DeleteStreams() noexcept;
+    // Offline callers (tools, tests) on the render thread between render
+    // calls: waits until the I/O worker has filled every streaming voice's
+    // ring as far as it would now. False after `timeout`.
+    bool WaitForStreams(std::chrono::milliseconds timeout) const;
 
     // --- Rendering: n frames (1..32) into four stereo pairs ---
     void CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n);
@@ -161,13 +166,14 @@ public:
     // The voice limit and mix shift as the renderer uses them (clamped).
     int EffectiveVoiceLimit() const;
     int MixShift() const;
-    // Block steps used by both renderers: the ring drain, voice freeing, the
-    // pan and gain and the step calculations, stream service.
+    // Block steps used by both renderers (render call): the ring drain, voice
+    // freeing, the pan and gain and the step calculations, stream service.
     void TakeMidi();
     void FreeVoice(int voice);
     void SetVoiceGains(int voice);
     void SetVoiceStep(int voice);
     void ServeStream(int voice, UInt64 playFrame);
+    void FollowStreams();
 
     // ======== Tables, in the engine's documented order ========
     FILE* debugLog;
@@ -221,7 +227,7 @@ public:
     UInt8 voiceSlot[kVoices];
     SInt16 voiceZone[kVoices];
     UInt16 voiceBytes[kVoices];
-    StreamRecord* voiceStream[kVoices];
+    TStreamRing* voiceStream[kVoices];  // the voice's ring while its tape plays
     SInt8 voiceChannels[kVoices];
     SInt16 envStage[kVoices];
     SInt32 envLevel[kVoices];
@@ -269,19 +275,21 @@ public:
     float sineTable[65536];
     float lfoValue[kVoices];
     float lfoStep[kVoices];
-    TList closeList;
 
     // ======== State of this implementation ========
     TRenderGate renderGate;
-    TStreamPool* streamPool;
+    TStreamService* streams;
     UInt32 voiceFrames[kVoices];      // frames since note-on: envelope time for any slice length
     float lfoRate[kVoices];           // LFO change per frame towards the next 32-frame knot
     UInt8 voiceEnded[kVoices];        // a one-shot sample ran out: nothing revives the voice
-    UInt8 voiceStreamDenied[kVoices]; // no record could be taken: do not try again
+    UInt8 voiceStreamDenied[kVoices]; // no tape can play for it: do not try again
     UInt32 voiceResident[kVoices];    // frames of the zone held in memory
+    // Tape frame t of the voice's stream holds its frame t + origin on the
+    // current pass through the loop (modulo 2^64); each pass moves it back
+    // by the loop's streamed frames.
+    UInt64 voiceTapeOrigin[kVoices];
     TSlotLayerMap* slotLayerMap[kSlots];
     TRenderWork* renderWork;
-    std::atomic<bool> cleaningStreams;  // CleanStreams or DeleteStreams is walking the close list
     float filterGainTable[201];         // 10^(g / 100) for the filter gain words -100..100
     // Each slot's sample references, one per zone, and the room made for its
     // zones; what SlotLoad reports.
@@ -306,11 +314,10 @@ private:
     void ComputePendingVoiceSettings(int limit);
     void ResetChannel(int channel);
     void RetireStream(int voice);
+    UInt64 NextTapeFrame(int voice) const;
     void ClearZoneData();
     void ReleaseSlot(int slot);
     void BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const;
-    void WaitForPendingCalls(StreamRecord* record, UInt32 ticks);
-    void CloseStreamSync(StreamRecord* record);
 };
 
 // Holds the engine's render gate closed around a load or any other rewrite

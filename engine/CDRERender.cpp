@@ -24,5 +24,6 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
     ControlVoices(*this, work, n, set);
     PlanVoices(*this, work, n);
     RenderPlannedVoices(*this, work, n, MixShift(), out, set);
+    if (streamFromDisk.load(std::memory_order_relaxed)) FollowStreams();
     renderGate.LeaveRender();
 }

@@ -43,6 +43,7 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
 
     const int v = ChooseVoice();
     RetireStream(v);
+    voiceTapeOrigin[v] = kResidentStreamFrames;
     voiceChannel[v] = static_cast<UInt8>(channel);
     voiceHeld[v] = 0;
     voiceKey[v] = static_cast<UInt8>(key);

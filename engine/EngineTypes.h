@@ -16,6 +16,7 @@ constexpr int kBlockFrames = 32;
 constexpr int kOutputPairs = 4;
 constexpr UInt8 kFreeVoice = 157;     // no MIDI channel: the voice is free
 constexpr UInt32 kResidentStreamFrames = 65536;  // frames kept in memory in stream mode
+constexpr UInt64 kPos32LastFrame = 1048575;      // voices whose last frame lies beyond keep 64-bit positions
 
 // The sample record of one zone, as voices take it at note-on.
 struct ZoneSampleInfo {

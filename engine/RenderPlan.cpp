@@ -15,7 +15,7 @@ namespace {
 inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, TBlockFrames& block, bool& ended) {
     const UInt32 bytes = e.voiceBytes[v], channels = UInt32(e.voiceChannels[v]);
     if (increment >= kPlainIncrementLimit || bytes - 1 > 3 || channels != (e.voiceStereo[v] ? 2u : 1u) ||
-        e.voiceLastFrame64[v] > 1048575)
+        e.voiceLastFrame64[v] > kPos32LastFrame)
         return false;
     const bool loop = e.voiceLooping[v] != 0;
     const UInt32 pos = e.voicePos[v];
@@ -45,12 +45,12 @@ inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, TBlockFr
 // the voice's rows; its stream served. True when a one-shot sample ended.
 bool PlanOrFetch(CDRE& e, TRenderWork& work, TVoicePlan& plan, bool streaming, UInt64 increment, int n) {
     const int v = plan.voice;
-    const StreamRecord* record = streaming ? e.voiceStream[v] : nullptr;
+    const TStreamRing* ring = streaming ? e.voiceStream[v] : nullptr;
     const UInt32 bytes = e.voiceBytes[v] >= 1 && e.voiceBytes[v] <= 4 ? e.voiceBytes[v] : 2;
     const fetch::Source src{e.voiceData[v],
-                            record ? record->buffer : nullptr,
+                            ring ? ring->Buffer() : nullptr,
                             e.voiceResident[v],
-                            record ? record->framesReady.load(std::memory_order_acquire) : 0,
+                            ring ? ring->Ready() : 0,
                             bytes,
                             bytes * UInt32(e.voiceChannels[v] < 1 ? 1 : e.voiceChannels[v]),
                             fetch::kByteMask[bytes]};

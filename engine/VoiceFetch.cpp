@@ -1,5 +1,6 @@
 #include "engine/VoiceFetch.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -24,7 +25,7 @@ constexpr auto kFrames = FramesTable(std::make_integer_sequence<int, 16>());
 
 Result PlanOrFetch(CDRE& e, int v, const Source& src, bool streaming, UInt64 increment, int n, TBlockFrames& block,
                    SInt32* left, SInt32* right) {
-    const bool pos64 = e.voiceLastFrame64[v] > 1048575;
+    const bool pos64 = e.voiceLastFrame64[v] > kPos32LastFrame;
     const bool stereo = e.voiceStereo[v] != 0;
     const bool loop = e.voiceLooping[v] != 0;
     block.first = nullptr;
@@ -48,11 +49,19 @@ Result PlanOrFetch(CDRE& e, int v, const Source& src, bool streaming, UInt64 inc
                 frames = src.data + 4;
                 frameEnd = src.resident;
             }
-        } else if (firstFrame >= kResidentStreamFrames && src.buffer &&
-                   lastFrame + 1 < kResidentStreamFrames + src.ready) {
-            frames = src.buffer + 4;
-            firstIndex = kResidentStreamFrames;
-            frameEnd = kResidentStreamFrames + src.ready;
+        } else if (firstFrame >= kResidentStreamFrames && src.buffer) {
+            // From the voice's ring: the tape frames of this pass that are in
+            // and do not run past the ring's end, which must hold the frames
+            // up to the last partner and one more (the AVX2 kernels read a few
+            // bytes past it).
+            const UInt64 first = firstFrame - e.voiceTapeOrigin[v];
+            const UInt64 slot = first & (kStreamRingFrames - 1);
+            const UInt64 inRing = std::min(src.ready > first ? src.ready - first : 0, kStreamRingFrames - slot);
+            if (lastFrame + 2 - firstFrame < inRing) {
+                frames = src.buffer + 4 + slot * src.stride;
+                firstIndex = firstFrame;
+                frameEnd = firstFrame + inRing;
+            }
         }
     }
     if (!frames) {
@@ -71,14 +80,17 @@ Result PlanOrFetch(CDRE& e, int v, const Source& src, bool streaming, UInt64 inc
     const UInt64 after = pos + UInt64(n) * increment;
     const UInt64 loopLength = (loopEnd - loopStart + 1) << 12;
     Result r{n, lastFrame + 1, false};
+    UInt64 laps = 0;
     if (pos64) {
-        e.voicePos64[v] = loop ? WrapIntoLoop(after, loopEnd, loopLength) : after;
+        e.voicePos64[v] = loop ? WrapIntoLoop(after, loopEnd, loopLength, laps) : after;
         r.ended = !loop && after > (last << 12);
     } else {
         const UInt32 wrapped = static_cast<UInt32>(after);
-        e.voicePos[v] = loop ? static_cast<UInt32>(WrapIntoLoop(wrapped, loopEnd, loopLength)) : wrapped;
+        e.voicePos[v] = loop ? static_cast<UInt32>(WrapIntoLoop(wrapped, loopEnd, loopLength, laps)) : wrapped;
         r.ended = !loop && (after > (last << 12) || after > 0xFFFFFFFFull);
     }
+    // Each pass through a loop that streams puts its frames further on the tape.
+    if (streaming && laps != 0) e.voiceTapeOrigin[v] -= laps * TapeLapFrames(loopStart, loopEnd);
     return r;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/CDRE.h"
 #include "engine/RenderWork.h"
 #include "engine/SampleWords.h"
+#include "engine/StreamRing.h"
 
 namespace fetch {
 
@@ -22,20 +23,22 @@ inline SInt32 Interpolate(SInt32 s0, SInt32 s1, UInt32 frac) {
 
 struct Source {
     const char* data;       // resident data
-    const char* buffer;     // stream buffer (frames from 65536 on), or null
+    const char* buffer;     // the voice's stream ring (tape frame 0 four bytes on), or null
     UInt64 resident;        // frames in data
-    UInt64 ready;           // frames in buffer, from this block's snapshot
+    UInt64 ready;           // tape frames in the ring, from this block's snapshot
     UInt32 bytes;           // per sample
     UInt32 stride;          // bytes per frame
     UInt32 mask;
 
+    // Frame `frame` of the voice's sample; past the resident frames it is
+    // tape frame frame - origin (the origin of the pass it belongs to).
     template <bool Stream>
-    SInt32 Read(UInt64 frame, int channel) const {
+    SInt32 Read(UInt64 frame, int channel, UInt64 origin) const {
         const UInt32 offset = (channel + 1) * bytes;
         if (Stream && frame >= kResidentStreamFrames) {
-            const UInt64 f = frame - kResidentStreamFrames;
-            if (!buffer || f >= ready) return 0;
-            return WordToSample(LoadWord(buffer + f * stride + offset), mask);
+            const UInt64 t = frame - origin;
+            if (!buffer || t >= ready) return 0;
+            return WordToSample(LoadWord(buffer + (t & (kStreamRingFrames - 1)) * stride + offset), mask);
         }
         if (Stream && frame >= resident) return 0;
         return WordToSample(LoadWord(data + frame * stride + offset), mask);
@@ -43,11 +46,16 @@ struct Source {
 };
 
 // Brings a position that passed the loop end back into the loop: as many
-// loop lengths as that takes, subtracted at once.
-inline UInt64 WrapIntoLoop(UInt64 pos, UInt64 loopEnd, UInt64 loopLength) {
+// loop lengths as that takes, subtracted at once and counted in `laps`.
+inline UInt64 WrapIntoLoop(UInt64 pos, UInt64 loopEnd, UInt64 loopLength, UInt64& laps) {
     if ((pos >> 12) <= loopEnd) return pos;
     const UInt64 over = (pos >> 12) - loopEnd - 1;
+    laps += over / (loopLength >> 12) + 1;
     return pos - (over / (loopLength >> 12) + 1) * loopLength;
+}
+inline UInt64 WrapIntoLoop(UInt64 pos, UInt64 loopEnd, UInt64 loopLength) {
+    UInt64 laps = 0;
+    return WrapIntoLoop(pos, loopEnd, loopLength, laps);
 }
 
 struct Result {
@@ -90,22 +98,33 @@ Result RunFrames(CDRE& e, int v, const Source& src, UInt64 increment, int n, SIn
     const UInt64 endPos = last << 12;
     const Pos inc = static_cast<Pos>(increment);
     Result r{0, 0, false};
+    // Streamed frames: tape frames of the current pass through the loop, and
+    // how far back each further pass puts them (the loop's streamed frames).
+    UInt64 origin = Stream ? e.voiceTapeOrigin[v] : 0;
+    const UInt64 lapFrames = Stream && Loop ? TapeLapFrames(loopStart, loopEnd) : 0;
+    UInt64 laps = 0;
     for (int i = 0; i < n; ++i) {
         const UInt64 f = UInt64(pos) >> 12;
         const UInt32 frac = static_cast<UInt32>(pos) & 4095;
         UInt64 partner;
-        if (Loop)
+        UInt64 partnerOrigin = origin;  // the loop end's partner lies on the next pass
+        if (Loop) {
             partner = f >= loopEnd ? loopStart : f + 1;
-        else
+            if (f >= loopEnd) partnerOrigin = origin - lapFrames;
+        } else {
             partner = f >= last ? last : f + 1;
-        left[i] = Interpolate(src.Read<Stream>(f, 0), src.Read<Stream>(partner, 0), frac);
-        if (Stereo) right[i] = Interpolate(src.Read<Stream>(f, 1), src.Read<Stream>(partner, 1), frac);
+        }
+        left[i] = Interpolate(src.Read<Stream>(f, 0, origin), src.Read<Stream>(partner, 0, partnerOrigin), frac);
+        if (Stereo)
+            right[i] = Interpolate(src.Read<Stream>(f, 1, origin), src.Read<Stream>(partner, 1, partnerOrigin), frac);
         r.partner = partner;
         r.produced = i + 1;
         const Pos before = pos;
         pos = static_cast<Pos>(pos + inc);
         if (Loop) {
-            pos = static_cast<Pos>(WrapIntoLoop(UInt64(pos), loopEnd, loopLength));
+            laps = 0;
+            pos = static_cast<Pos>(WrapIntoLoop(UInt64(pos), loopEnd, loopLength, laps));
+            origin -= laps * lapFrames;
         } else if (UInt64(pos) > endPos || pos < before) {
             r.ended = true;
             break;
@@ -115,6 +134,7 @@ Result RunFrames(CDRE& e, int v, const Source& src, UInt64 increment, int n, SIn
         e.voicePos64[v] = pos;
     else
         e.voicePos[v] = static_cast<UInt32>(pos);
+    if (Stream) e.voiceTapeOrigin[v] = origin;
     return r;
 }
 

@@ -183,34 +183,74 @@ void ResidentVoices(benchmark::State& state, VoiceSetup setup, KernelSet set) {
     RunThroughput(state, *e, set);
 }
 
-void StreamedVoices(benchmark::State& state, KernelSet set) {
-    const std::string path = std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(getpid()));
-    SampleSpec spec = Sine(0.0037, 400000, 0.8);
-    const FSSpec file = WriteSampleFile(path, spec);
-    std::unique_ptr<CDRE> e(new CDRE(nullptr));
-    {
-        StRenderGate gate(e.get());
-        SetSlotDefaults(*e, 0);
-        for (int z = 0; z < 64; ++z) {
-            SampleSpec zone = spec;
-            zone.loopStart = 70000;
-            zone.loopEnd = 399000;
-            LoadStreamedZone(*e, 0, z, zone, file, 0, false, 30 + z, 30 + z);
-        }
-        MapSlot(*e, 0, 0);
-        e->slotCount = 1;
-        e->ready = 1;
+// 64 voices of one 400000-frame sample looped over 70000..399000, each zone
+// an interval above its root (one to two frames per frame), so that after the
+// warm-up every voice plays past the resident part. Streamed, or held in
+// memory whole (the peer).
+void LoadLongLoops(CDRE& e, const SampleSpec& spec, const FSSpec* file) {
+    StRenderGate gate(&e);
+    SetSlotDefaults(e, 0);
+    for (int z = 0; z < 64; ++z) {
+        SampleSpec zone = spec;
+        zone.loopStart = 70000;
+        zone.loopEnd = 399000;
+        zone.root = 30 + z - z % 12;
+        if (file)
+            LoadStreamedZone(e, 0, z, zone, *file, 0, false, 30 + z, 30 + z);
+        else
+            LoadZone(e, 0, z, zone, 30 + z, 30 + z);
     }
-    StartSixtyFour(*e);
-    // Play past the resident part and let every read arrive.
+    MapSlot(e, 0, 0);
+    e.slotCount = 1;
+    e.ready = 1;
+}
+
+// Streamed and resident voices on equal work, rendered in turns: the streamed
+// ones' render time per voice-frame and its ratio to the resident ones'. The
+// waits for the I/O worker lie outside the timed blocks.
+void StreamedVoices(benchmark::State& state, KernelSet set) {
+    StKernelCeiling kernels(set);
+    const std::string path = std::filesystem::temp_directory_path() / ("engine_bench_" + std::to_string(getpid()));
+    const SampleSpec spec = Sine(0.0037, 400000, 0.8);
+    const FSSpec file = WriteSampleFile(path, spec);
+    std::unique_ptr<CDRE> streamed(new CDRE(nullptr)), resident(new CDRE(nullptr));
+    LoadLongLoops(*streamed, spec, &file);
+    LoadLongLoops(*resident, spec, nullptr);
+    StartSixtyFour(*streamed);
+    StartSixtyFour(*resident);
+    auto serve = [&] {
+        if (!streamed->WaitForStreams(std::chrono::seconds(10))) state.SkipWithError("the streams ran dry");
+    };
     Block b;
     for (int i = 0; i < 2400; ++i) {
-        e->CalcAudioBuffer(b.out, 32);
-        for (int v = 0; v < 64; ++v)
-            while (e->voiceStream[v] && e->voiceStream[v]->busy) std::this_thread::yield();
+        streamed->CalcAudioBuffer(b.out, 32);
+        resident->CalcAudioBuffer(b.out, 32);
+        serve();
     }
-    RunThroughput(state, *e, set);
-    e->Unload();
+    if (ActiveVoices(*streamed) != 64) state.SkipWithError("not all 64 voices sound");
+    constexpr int kBlocksPerIteration = 16;
+    double streamSeconds = 0, residentSeconds = 0;
+    for (auto _ : state) {
+        double t0 = ThreadSeconds();
+        for (int i = 0; i < kBlocksPerIteration; ++i) {
+            streamed->CalcAudioBuffer(b.out, 32);
+            benchmark::DoNotOptimize(b.out[0][0][0]);
+        }
+        streamSeconds += ThreadSeconds() - t0;
+        t0 = ThreadSeconds();
+        for (int i = 0; i < kBlocksPerIteration; ++i) {
+            resident->CalcAudioBuffer(b.out, 32);
+            benchmark::DoNotOptimize(b.out[0][0][0]);
+        }
+        residentSeconds += ThreadSeconds() - t0;
+        serve();
+    }
+    const double voiceFrames = double(state.iterations()) * kBlocksPerIteration * 64 * 32;
+    state.counters["ns_per_voice_frame"] = streamSeconds * 1e9 / voiceFrames;
+    state.counters["resident_ns_per_voice_frame"] = residentSeconds * 1e9 / voiceFrames;
+    state.counters["stream_over_resident"] = streamSeconds / residentSeconds;
+    state.counters["voices"] = ActiveVoices(*streamed);
+    streamed->Unload();
     std::filesystem::remove(path);
 }
 

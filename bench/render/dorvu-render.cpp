@@ -26,11 +26,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "MidiFile.h"
 #include "WaveOut.h"
+#include "WholeKeyboardRow.h"
 #include "engine/CDRE.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -105,17 +105,7 @@ SInt16 KindOf(const FSSpec& spec) {
 // One row over the whole keyboard and every velocity.
 std::unique_ptr<DRInst> OneRowInstrument(CDRE* engine, const FSSpec& sample, int root, bool filter) {
     auto inst = std::make_unique<DRInst>(engine);
-    inst->SetNumRows(1);
-    inst->SetSndFile(0, sample);
-    inst->SetResNum(0, KindOf(sample));
-    inst->SetLoNote(0, 1);
-    inst->SetHiNote(0, 127);
-    inst->SetPitch(0, static_cast<SInt8>(root));
-    inst->SetPan(0, 64);
-    inst->SetLevel(0, 127);
-    inst->SetMinVel(0, 1);
-    inst->SetMaxVel(0, 127);
-    inst->SetGroup(0, 0);
+    SetWholeKeyboardRow(*inst, sample, KindOf(sample), root);
     inst->SetLoopOn(0, 1);  // the file's own loop, when it has one
     if (filter) {
         FilterPacket f;
@@ -126,18 +116,6 @@ std::unique_ptr<DRInst> OneRowInstrument(CDRE* engine, const FSSpec& sample, int
         inst->SetFilter(&f);
     }
     return inst;
-}
-
-// Lets every pending disk read finish before the next block: the tool renders
-// faster than real time, and a stream that ran dry would not sound as it does
-// when played. The wait is not part of the measured rendering time.
-void WaitForStreamReads(const CDRE& engine) {
-    for (int v = 0; v < kVoices; ++v) {
-        const StreamRecord* record = engine.voiceStream[v];
-        while (record != nullptr && record->busy.load(std::memory_order_acquire)) {
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
-    }
 }
 
 // The process's peak resident memory in kB (VmHWM), 0 when unknown.
@@ -289,9 +267,12 @@ int main(int argc, char** argv) {
         engine->CalcAudioBuffer(out, 32);
         rendering += std::chrono::steady_clock::now() - start;
         voiceFrames += 32u * static_cast<unsigned>(ActiveVoices(*engine, o.voices));
-        if (o.stream) {
-            engine->CleanStreams();
-            WaitForStreamReads(*engine);
+        // The tool renders faster than real time: each stream is given what
+        // the next block may read before it comes, as it is when played. The
+        // wait is not part of the measured rendering time.
+        if (o.stream && !engine->WaitForStreams(std::chrono::seconds(10))) {
+            std::fprintf(stderr, "dorvu-render: the streamed frames did not arrive within ten seconds\n");
+            return 1;
         }
         if (wave.IsOpen()) wave.Write(out[0], 32);
     }

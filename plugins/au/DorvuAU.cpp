@@ -306,7 +306,7 @@ OSStatus DorvuAU::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UIn
                 outputs[number] = static_cast<float*>(buffer.mData);
         }
     }
-    mRenderer.Render(outputs, frames, true);
+    mRenderer.Render(outputs, frames);
     return noErr;
 }
 

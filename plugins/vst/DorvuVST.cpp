@@ -106,7 +106,7 @@ void DorvuVST::processReplacing(float** inputs, float** outputs, VstInt32 sample
 
 void DorvuVST::process(float**, float** outputs, long sampleFrames) {
     if (sampleFrames <= 0) return;
-    mRenderer.Render(outputs, static_cast<UInt32>(sampleFrames), mStream.load(std::memory_order_relaxed));
+    mRenderer.Render(outputs, static_cast<UInt32>(sampleFrames));
 }
 
 // --- Controls ---

@@ -1,8 +1,9 @@
 // The engine object: construction, resets, unload, the render gate's silence.
 #include <gtest/gtest.h>
 
-#include "engine/StreamPool.h"
-#include "platform/carbon/LException.h"
+#include <filesystem>
+
+#include "engine/StreamService.h"
 #include "tests/engine/EngineTestKit.h"
 
 using namespace enginetest;
@@ -94,17 +95,21 @@ TEST(EngineObject, RendersSilenceWhileTheGateIsClosed) {
     EXPECT_NE(b.out[0][0][31], 0);
 }
 
-TEST(EngineObject, DestructorSurvivesAStreamThatWillNotClose) {
+// A streamed zone's file closed behind the engine's back: the unload's close
+// of it fails, and neither the unload nor the destructor throws.
+TEST(EngineObject, UnloadAndDestructorSurviveAStreamFileClosedBehindThem) {
+    char dir[] = "/tmp/engine-object-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/long.raw";
+    SampleSpec spec = Sine(0.002, 90000, 0.5);
+    const FSSpec file = WriteSampleFile(path, spec);
     auto e = MakeEngine();
-    // A retired record whose file reference is not open: closing it fails.
-    StreamRecord* r = e->streamPool->Take(4096);
-    ASSERT_NE(r, nullptr);
-    r->open = 1;
-    r->openBlock.ioRefNum = 31999;
-    r->retired = 1;
-    EXPECT_THROW(e->Unload(), LException);
-    r->open = 0;  // what the destructor would meet again is now closed
-    r->open = 1;
-    e.reset();  // must not terminate
-    SUCCEED();
+    LoadStreamedSingle(*e, spec, file);
+    const SInt16 refNum = e->streams->FileOf(file);
+    ASSERT_NE(refNum, 0);
+    ASSERT_EQ(FSClose(refNum), noErr);
+    EXPECT_NO_THROW(e->Unload());
+    EXPECT_EQ(e->streams->FileOf(file), 0);
+    EXPECT_NO_THROW(e.reset());
+    std::filesystem::remove_all(dir);
 }

@@ -137,6 +137,18 @@ inline void LoadSingle(CDRE& e, const SampleSpec& spec) {
     e.ready = 1;
 }
 
+// One streamed zone in slot 0 (its data at `dataOffset` in `file`), mapped on
+// channel 0, ready; the gate's end opens the file and makes the rings.
+inline void LoadStreamedSingle(CDRE& e, const SampleSpec& spec, const FSSpec& file, UInt32 dataOffset = 0,
+                               bool swap = false) {
+    StRenderGate gate(&e);
+    SetSlotDefaults(e, 0);
+    LoadStreamedZone(e, 0, 0, spec, file, dataOffset, swap);
+    MapSlot(e, 0, 0);
+    e.slotCount = 1;
+    e.ready = 1;
+}
+
 inline void Send(CDRE& e, UInt8 status, UInt8 d1 = 0, UInt8 d2 = 0) {
     DorvuMIDIPacket p{status, d1, d2, 0, 0};
     e.ProcessPacket(&p);

@@ -84,8 +84,9 @@ inline void BuildRandomScene(CDRE& e, std::mt19937& rng, const SceneOptions& opt
                 spec.loopStart = static_cast<UInt32>(pick(0, int(frames) / 2));
                 spec.loopEnd = static_cast<UInt32>(pick(int(spec.loopStart), int(frames) - 1));
             }
-            spec.rate = static_cast<float>(pick(8000, 96000));
-            spec.root = pick(-20, 100);
+            // A streamed voice steps at most a ring's worth of frames in a block.
+            spec.rate = static_cast<float>(streamed ? pick(8000, 48000) : pick(8000, 96000));
+            spec.root = streamed ? pick(20, 100) : pick(-20, 100);
             spec.pan = static_cast<UInt8>(pick(0, 127));
             spec.group = static_cast<UInt8>(pick(0, 3) == 0 ? 1 : 0);
             spec.level = static_cast<SInt8>(pick(1, 127));

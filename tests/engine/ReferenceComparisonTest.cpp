@@ -27,11 +27,6 @@ struct ComparisonCase {
     bool streams;  // zones streamed from files
 };
 
-// Lets both engines' pending reads arrive, so that both read the same frames.
-void WaitForReads(CDRE& e) {
-    for (int v = 0; v < kVoices; ++v)
-        while (e.voiceStream[v] && e.voiceStream[v]->busy) std::this_thread::yield();
-}
 
 class ReferenceComparison : public ::testing::TestWithParam<std::tuple<ComparisonCase, KernelSet>> {};
 
@@ -86,11 +81,10 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
         engine->CalcAudioBuffer(got, n);
         ReferenceCalcAudioBuffer(*reference, want, n);
         ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "block " << block << " n " << n;
+        // The reference reads streamed frames from the files; the engine's
+        // rings must have them whenever a voice reaches them.
         if (c.streams) {
-            WaitForReads(*engine);
-            WaitForReads(*reference);
-            engine->CleanStreams();
-            reference->CleanStreams();
+            ASSERT_TRUE(engine->WaitForStreams(std::chrono::seconds(10)));
         }
         ExpectSameVoices(*engine, *reference, block);
         bool sounding = false;
@@ -99,7 +93,7 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
         mostVoices = std::max(mostVoices, ActiveVoices(*engine));
         bool streaming = false;
         for (int v = 0; v < kVoices; ++v)
-            streaming = streaming || (engine->voiceStream[v] && engine->voiceStream[v]->framesReady > 0);
+            streaming = streaming || (engine->voiceStream[v] && engine->voiceStream[v]->Ready() > 0);
         streamingBlocks += streaming;
     }
     // The scene must really play: a silent comparison proves nothing.

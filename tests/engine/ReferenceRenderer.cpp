@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "engine/SaturatingMath.h"
 #include "foundation/NumericUtils.h"
@@ -16,13 +21,30 @@ SInt32 ReadWord(const char* p, UInt32 bytes) {
     return static_cast<SInt32>(w & keep) >> 8;
 }
 
-SInt32 Sample(const CDRE& e, int v, UInt64 frame, int c, bool streaming, UInt32 ready) {
+// The bytes of a file, read once: the reference takes a streamed zone's
+// frames past the resident part straight from its file.
+const std::vector<char>& FileBytes(const FSSpec& file) {
+    static std::map<std::string, std::vector<char>> files;
+    const std::string path = FSSpecToPath(file);
+    auto found = files.find(path);
+    if (found == files.end()) {
+        std::ifstream in(path, std::ios::binary);
+        found = files.emplace(path, std::vector<char>(std::istreambuf_iterator<char>(in), {})).first;
+    }
+    return found->second;
+}
+
+SInt32 Sample(const CDRE& e, int v, UInt64 frame, int c, bool streaming) {
     const UInt32 bytes = e.voiceBytes[v];
     const UInt64 stride = UInt64(bytes) * UInt64(e.voiceChannels[v]);
-    if (streaming && frame >= 65536) {
-        const StreamRecord* r = e.voiceStream[v];
-        if (!r || !r->buffer || frame - 65536 >= ready) return 0;
-        return ReadWord(r->buffer + (frame - 65536) * stride + (c + 1) * bytes, bytes);
+    const TZone& zone = e.Zone(e.voiceSlot[v], e.voiceZone[v]);
+    if (streaming && frame >= 65536 && zone.totalFrames > 65536) {
+        const std::vector<char>& file = FileBytes(zone.file);
+        const UInt64 at = zone.dataOffset + frame * stride + UInt64(c) * bytes;
+        if (at + bytes > file.size()) return 0;
+        char word[4] = {0, 0, 0, 0};  // the sample's bytes at the top, little-endian
+        for (UInt32 i = 0; i < bytes; ++i) word[4 - bytes + i] = file[at + (zone.swap ? bytes - 1 - i : i)];
+        return ReadWord(word, bytes);
     }
     if (streaming && frame >= e.voiceResident[v]) return 0;
     return ReadWord(e.voiceData[v] + frame * stride + (c + 1) * bytes, bytes);
@@ -158,11 +180,9 @@ void ReferenceCalcAudioBuffer(CDRE& e, SInt32 (*out)[2][32], int n) {
         }
 
         // Fetch, frame by frame.
-        const bool wide = e.voiceLastFrame64[v] > 1048575;
+        const bool wide = e.voiceLastFrame64[v] > kPos32LastFrame;
         const bool stereo = e.voiceStereo[v];
         const bool loop = e.voiceLooping[v];
-        const StreamRecord* record = e.voiceStream[v];
-        const UInt32 ready = streaming && record ? record->framesReady.load() : 0;
         UInt64 pos = wide ? e.voicePos64[v] : e.voicePos[v];
         const UInt64 last = wide ? e.voiceLastFrame64[v] : e.voiceLastFrame[v];
         const UInt64 ls = wide ? e.voiceLoopStart64[v] : e.voiceLoopStart[v];
@@ -179,8 +199,8 @@ void ReferenceCalcAudioBuffer(CDRE& e, SInt32 (*out)[2][32], int n) {
             else
                 partner = f >= last ? last : f + 1;
             for (int c = 0; c < (stereo ? 2 : 1); ++c) {
-                const SInt64 s0 = Sample(e, v, f, c, streaming, ready);
-                const SInt64 s1 = Sample(e, v, partner, c, streaming, ready);
+                const SInt64 s0 = Sample(e, v, f, c, streaming);
+                const SInt64 s1 = Sample(e, v, partner, c, streaming);
                 const SInt32 value = SInt32(((s0 << 8) + ((s1 - s0) >> 4) * SInt64(frac)) >> 8);
                 (c == 0 ? e.scratchLeft : e.scratchRight)[i] = value;
             }
@@ -212,7 +232,6 @@ void ReferenceCalcAudioBuffer(CDRE& e, SInt32 (*out)[2][32], int n) {
             mix[P][0][i] += lastL;
             mix[P][1][i] += lastR;
         }
-        if (streaming) e.ServeStream(v, partner);
         e.voiceLastOut[v][0] = produced == n ? SaturateToInt32(lastL) : 0;
         e.voiceLastOut[v][1] = produced == n ? SaturateToInt32(lastR) : 0;
     }

@@ -1,15 +1,18 @@
 // Disk streaming: a streamed sample renders the same bits as the sample held
-// in memory; records, reads, the end of the data, failed takes and cleaning.
+// in memory (plain, looped across and beyond the resident part, pitched);
+// the end of the data, short notes and zones, one ring per voice, a remainder
+// past half a gigabyte, and the file kept open exactly while it is loaded.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 
-#include "engine/StreamPool.h"
+#include "engine/StreamService.h"
 #include "tests/engine/EngineTestKit.h"
 
 using namespace enginetest;
@@ -27,37 +30,39 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(mDir); }
 
+    std::string NextPath() { return mDir + "/sample" + std::to_string(mFiles++) + ".raw"; }
     FSSpec WriteFile(const SampleSpec& spec, bool bigEndian, size_t trailerBytes = 0) {
-        return WriteSampleFile(mDir + "/sample" + std::to_string(mFiles++) + ".raw", spec, bigEndian, kHeaderBytes,
-                               trailerBytes);
+        return WriteSampleFile(NextPath(), spec, bigEndian, kHeaderBytes, trailerBytes);
     }
 
-    // Slot 0 zone 0 in stream mode, mapped on channel 0, ready.
     void LoadStreamed(CDRE& e, const SampleSpec& spec, const FSSpec& file, bool swap) {
-        StRenderGate gate(&e);
-        SetSlotDefaults(e, 0);
-        LoadStreamedZone(e, 0, 0, spec, file, kHeaderBytes, swap);
-        MapSlot(e, 0, 0);
-        e.slotCount = 1;
-        e.ready = 1;
+        LoadStreamedSingle(e, spec, file, kHeaderBytes, swap);
     }
 
     std::string mDir;
     int mFiles = 0;
 };
 
-// Lets the I/O worker finish what the last block asked for.
-void WaitForStreams(CDRE& e) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (int v = 0; v < kVoices; ++v)
-        while (e.voiceStream[v] && e.voiceStream[v]->busy && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+// Lets the I/O worker give the streams what the next block may read.
+void WaitForStreams(CDRE& e) { ASSERT_TRUE(e.WaitForStreams(std::chrono::seconds(10))); }
+
+// Descriptors of this process open on `path`.
+int OpenDescriptors(const std::string& path) {
+    int count = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(fd.path(), error) == path) ++count;
+    }
+    return count;
 }
 
 struct StreamCase {
     int bytes, channels;
     bool bigEndian;
     UInt32 frames;
+    UInt32 loopStart, loopEnd;  // both 0: no loop
+    UInt8 key;                  // the root is 60
+    int blocks;                 // 0: until the note ends
 };
 
 class StreamedEqualsResident : public StreamFiles, public ::testing::WithParamInterface<StreamCase> {};
@@ -69,6 +74,8 @@ TEST_P(StreamedEqualsResident, BitForBit) {
     SampleSpec spec;
     spec.bytes = c.bytes;
     spec.channels = c.channels;
+    spec.loopStart = c.loopStart;
+    spec.loopEnd = c.loopEnd;
     std::mt19937 rng(c.frames);
     const SInt64 full = (SInt64(1) << (8 * c.bytes - 1)) - 1;
     for (UInt32 i = 0; i < c.frames * UInt32(c.channels); ++i)
@@ -78,62 +85,64 @@ TEST_P(StreamedEqualsResident, BitForBit) {
     auto resident = MakeEngine(), streamed = MakeEngine();
     LoadSingle(*resident, spec);
     LoadStreamed(*streamed, spec, file, c.bigEndian);
-    Send(*resident, 0x90, 60, 127);
-    Send(*streamed, 0x90, 60, 127);
-    const int blocks = int(c.frames / 32) + 3;
-    StreamRecord* record = nullptr;
+    Send(*resident, 0x90, c.key, 127);
+    Send(*streamed, 0x90, c.key, 127);
+    const int blocks = c.blocks ? c.blocks : int(c.frames / 32) + 3;
+    UInt64 mostReady = 0;
     for (int b = 0; b < blocks; ++b) {
         Block want = Render(*resident), got = Render(*streamed);
         ASSERT_EQ(std::memcmp(want.out, got.out, sizeof want.out), 0) << "block " << b;
         WaitForStreams(*streamed);
-        if (streamed->voiceStream[0]) record = streamed->voiceStream[0];
-        streamed->CleanStreams();
+        if (const TStreamRing* ring = streamed->voiceStream[0]) mostReady = std::max(mostReady, ring->Ready());
     }
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(streamed->voiceChannel[0], kFreeVoice);
+    EXPECT_GT(mostReady, 0u);  // frames really came through the ring
+    if (c.blocks == 0) {
+        EXPECT_EQ(streamed->voiceChannel[0], kFreeVoice);
+        EXPECT_EQ(streamed->voiceStream[0], nullptr);  // the ended voice let its ring go
+    }
     EXPECT_EQ(streamed->ready, 1);
-    // The record is closed and freed by the cleaning passes (each close
-    // finishes on the I/O worker before a later pass frees the record).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (record && record->inUse) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the stream record was never freed";
-        streamed->CleanStreams();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(streamed->closeList.count, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, StreamedEqualsResident,
-                         ::testing::Values(StreamCase{2, 2, false, 200000}, StreamCase{3, 1, true, 150001},
-                                           StreamCase{4, 1, false, 70000}),
-                         [](const auto& info) {
-                             const StreamCase& c = info.param;
-                             return std::string(c.channels == 1 ? "Mono" : "Stereo") + std::to_string(8 * c.bytes) +
-                                    "Bit" + (c.bigEndian ? "BigEndian" : "LittleEndian") + std::to_string(c.frames) +
-                                    "Frames";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Samples, StreamedEqualsResident,
+    ::testing::Values(StreamCase{2, 2, false, 200000, 0, 0, 60, 0}, StreamCase{3, 1, true, 150001, 0, 0, 60, 0},
+                      StreamCase{4, 1, false, 70000, 0, 0, 60, 0},
+                      // a long loop past the resident part: each pass read again from the file
+                      StreamCase{2, 1, false, 300000, 100000, 250000, 67, 9000},
+                      // a loop across the resident part's end
+                      StreamCase{3, 2, true, 200000, 30000, 90000, 60, 6000},
+                      // a loop shorter than half a ring, many passes
+                      StreamCase{2, 2, false, 120000, 70000, 71000, 72, 4000}),
+    [](const auto& info) {
+        const StreamCase& c = info.param;
+        const std::string loop =
+            c.loopEnd ? "Loop" + std::to_string(c.loopStart) + "To" + std::to_string(c.loopEnd) : std::string();
+        return std::string(c.channels == 1 ? "Mono" : "Stereo") + std::to_string(8 * c.bytes) + "Bit" +
+               (c.bigEndian ? "BigEndian" : "LittleEndian") + std::to_string(c.frames) + "Frames" + loop + "Key" +
+               std::to_string(c.key);
+    });
 
 TEST_F(StreamFiles, TheLastReadStopsAtTheEndOfTheData) {
     SampleSpec spec = Sine(0.001, 100000, 0.5);
     const FSSpec file = WriteFile(spec, false, 100000);
-    auto e = MakeEngine();
+    auto e = MakeEngine(), resident = MakeEngine();
     LoadStreamed(*e, spec, file, false);
+    LoadSingle(*resident, spec);
     Send(*e, 0x90, 60, 127);
-    Render(*e);
-    StreamRecord* record = nullptr;
-    for (int b = 0; b < 3200 && e->voiceChannel[0] != kFreeVoice; ++b) {
-        Render(*e);
+    Send(*resident, 0x90, 60, 127);
+    UInt64 ready = 0;
+    for (int b = 0; b < 3200 && (b == 0 || e->voiceChannel[0] != kFreeVoice); ++b) {
+        Block want = Render(*resident), got = Render(*e);
+        ASSERT_EQ(std::memcmp(want.out, got.out, sizeof want.out), 0) << "block " << b;  // no trailer byte plays
         WaitForStreams(*e);
-        if (e->voiceStream[0]) record = e->voiceStream[0];
+        if (e->voiceStream[0]) ready = e->voiceStream[0]->Ready();
     }
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ(record->bytesRead, (100000u - 65536u) * 2u + 4u);
-    EXPECT_EQ(record->dataBytes + 4, record->bytesRead.load());
-    EXPECT_EQ(record->finished, 1);
+    EXPECT_EQ(ready, 100000u - 65536u);
+    EXPECT_EQ(e->voiceChannel[0], kFreeVoice);
     EXPECT_EQ(e->ready, 1);
 }
 
-TEST_F(StreamFiles, ShortNotesAndShortZonesNeverOpenTheFile) {
+TEST_F(StreamFiles, ShortNotesAndShortZonesNeverReadTheFile) {
     auto e = MakeEngine();
     SampleSpec exact = Sine(0.001, 65536, 0.5);
     LoadStreamed(*e, exact, WriteFile(exact, false), false);
@@ -152,58 +161,89 @@ TEST_F(StreamFiles, ShortNotesAndShortZonesNeverOpenTheFile) {
     EXPECT_EQ(e->voiceStream[0], nullptr);
 }
 
-TEST_F(StreamFiles, TwoVoicesOfOneZoneReadIntoTwoBuffers) {
+TEST_F(StreamFiles, TwoVoicesOfOneZoneReadIntoTwoRingsFromOneOpenFile) {
     SampleSpec spec = Sine(0.001, 100000, 0.5);
+    const std::string path = mDir + "/shared.raw";
     auto e = MakeEngine();
-    LoadStreamed(*e, spec, WriteFile(spec, false), false);
+    LoadStreamed(*e, spec, WriteSampleFile(path, spec, false, kHeaderBytes), false);
     Send(*e, 0x90, 60, 127);
     Send(*e, 0x90, 60, 127);
-    for (int b = 0; b < 600; ++b) Render(*e);
+    for (int b = 0; b < 600; ++b) {
+        Render(*e);
+        WaitForStreams(*e);
+    }
     ASSERT_NE(e->voiceStream[0], nullptr);
     ASSERT_NE(e->voiceStream[1], nullptr);
-    EXPECT_NE(e->voiceStream[0]->buffer, e->voiceStream[1]->buffer);
-    e->Unload();  // waits for pending calls, closes both files, frees both records
-    EXPECT_EQ(e->closeList.count, 0u);
-}
-
-TEST_F(StreamFiles, ABufferThatCannotBeHadRaisesTheErrorAndPlaysSilenceAfterTheResidentPart) {
-    SampleSpec spec = Sine(0.001, 70000, 0.5);
-    auto e = MakeEngine();
-    LoadStreamed(*e, spec, WriteFile(spec, false), false);
-    e->Zone(0, 0).totalFrames = 400000000;  // far beyond what a read buffer may hold
-    Send(*e, 0x90, 60, 127);
-    std::vector<SInt32> out = RenderSide(*e, 2200, 0, 0);
-    EXPECT_EQ(e->ready, 0);
-    EXPECT_EQ(e->streamBufferError, 1);
-    SInt64 resident = 0;
-    for (size_t i = 59000; i < 65000; ++i) resident = std::max<SInt64>(resident, std::llabs(out[i]));
-    EXPECT_GT(resident, 0);
-    for (size_t i = 65600; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+    EXPECT_NE(e->voiceStream[0]->Buffer(), e->voiceStream[1]->Buffer());
+    EXPECT_GT(e->voiceStream[0]->Ready(), 0u);
+    EXPECT_GT(e->voiceStream[1]->Ready(), 0u);
+    EXPECT_EQ(OpenDescriptors(path), 1);
     e->Unload();
-    EXPECT_EQ(e->streamBufferError, 0);
+    EXPECT_EQ(OpenDescriptors(path), 0);
 }
 
-TEST_F(StreamFiles, CleanStreamsClosesThenFrees) {
-    SampleSpec spec = Sine(0.001, 100000, 0.5);
+// The file is opened when the load ends, stays open however many notes start
+// and end, and is closed by the unload; nothing else opens it.
+TEST_F(StreamFiles, TheFileIsOpenExactlyWhileItsZoneIsLoaded) {
+    SampleSpec spec = Sine(0.001, 90000, 0.5);
+    const std::string path = mDir + "/kept.raw";
+    const FSSpec file = WriteSampleFile(path, spec, false, kHeaderBytes);
     auto e = MakeEngine();
-    LoadStreamed(*e, spec, WriteFile(spec, false), false);
-    Send(*e, 0x90, 60, 127);
-    for (int b = 0; b < 600; ++b) Render(*e);
-    WaitForStreams(*e);
-    ASSERT_NE(e->voiceStream[0], nullptr);
-    StreamRecord* record = e->voiceStream[0];
-    ASSERT_EQ(record->open, 1);
-    Send(*e, 0xB0, 120, 0);  // all sound off retires the record
-    Render(*e);
-    e->CleanStreams();  // first pass: the close
-    EXPECT_EQ(e->closeList.count, 1u);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (record->busy) {
-        ASSERT_LT(std::chrono::steady_clock::now(), until) << "the close never completed";
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    EXPECT_EQ(OpenDescriptors(path), 0);
+    LoadStreamed(*e, spec, file, false);
+    EXPECT_EQ(OpenDescriptors(path), 1);
+    for (int note = 0; note < 6; ++note) {
+        Send(*e, 0x90, UInt8(60 + note), 127);
+        for (int b = 0; b < 700; ++b) {
+            Render(*e);
+            WaitForStreams(*e);
+        }
+        Send(*e, 0xB0, 120, 0);
+        Render(*e);
+        EXPECT_EQ(OpenDescriptors(path), 1) << "note " << note;
     }
-    EXPECT_EQ(record->open, 0);
-    e->CleanStreams();  // second pass: freed
-    EXPECT_EQ(e->closeList.count, 0u);
-    EXPECT_EQ(record->inUse, 0);
+    e->Unload();
+    EXPECT_EQ(OpenDescriptors(path), 0);
+}
+
+// The part past the resident frames may be longer than any one buffer could
+// be: here 640 MB of 32-bit stereo frames (a sparse file), of which only a
+// stretch beyond the first 512 MB holds sound. A note stepping fast through it
+// sounds there.
+TEST_F(StreamFiles, ARemainderPastHalfAGigabyteStreams) {
+    constexpr UInt64 kFrames = 80000000, kSoundFrom = 69000000, kSoundFrames = 2000000;
+    SampleSpec head = Sine(0.001, kResidentStreamFrames, 0.0, 4, 2);  // silent resident part
+    const std::string path = mDir + "/huge.raw";
+    {
+        const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(kFrames * 8)), 0);
+        const std::vector<SInt32> loud(std::size_t(kSoundFrames) * 2, 0x40000000);
+        ASSERT_EQ(::pwrite(fd, loud.data(), loud.size() * 4, off_t(kSoundFrom * 8)), ssize_t(loud.size() * 4));
+        ::close(fd);
+    }
+    FSSpec file{};
+    ASSERT_EQ(FSSpecFromPath(path, &file), noErr);
+    auto e = MakeEngine();
+    {
+        StRenderGate gate(e.get());
+        SetSlotDefaults(*e, 0);
+        LoadStreamedZone(*e, 0, 0, head, file);
+        e->Zone(0, 0).totalFrames = UInt32(kFrames);
+        e->Zone(0, 0).sample.sampleRate = 44100.0f * 16;  // with key 127, 766 frames per frame
+        MapSlot(*e, 0, 0);
+        e->slotCount = 1;
+        e->ready = 1;
+    }
+    Send(*e, 0x90, 127, 127);
+    bool heard = false;
+    Render(*e);  // the note starts
+    while (!heard && e->voiceChannel[0] != kFreeVoice && (e->voicePos64[0] >> 12) < kSoundFrom + kSoundFrames) {
+        WaitForStreams(*e);
+        const Block b = Render(*e);
+        heard = b.out[0][0][31] != 0 && (e->voicePos64[0] >> 12) > kSoundFrom;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(e->streamBufferError, 0);
+    EXPECT_EQ(e->ready, 1);
 }

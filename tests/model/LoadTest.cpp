@@ -34,24 +34,12 @@ protected:
         engine = NewMeasuringEngine(kRate);
     }
 
+    // Streams are waited for between blocks, so that none runs dry because
+    // the test renders faster than real time.
     Rendered Render(int frames, bool serveStreams = false) {
         if (!serveStreams) return RenderFrames(*engine, frames);
-        return RenderFrames(*engine, frames, [this] {
-            engine->CleanStreams();
-            WaitForStreamReads();
-        });
-    }
-
-    // Lets every pending disk read finish before the next block, so that a
-    // stream never runs dry because the test renders faster than real time.
-    void WaitForStreamReads() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (int v = 0; v < kVoices; ++v) {
-            const StreamRecord* record = engine->voiceStream[v];
-            while (record != nullptr && record->busy.load() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            }
-        }
+        return RenderFrames(*engine, frames,
+                            [this] { ASSERT_TRUE(engine->WaitForStreams(std::chrono::seconds(10))); });
     }
 
     TempFolder folder;

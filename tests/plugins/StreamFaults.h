@@ -1,6 +1,6 @@
-// Ways to make the engine's stream closes fail, for the tests that check that
-// the plug-ins keep the resulting exceptions inside: a sample long enough to
-// stream, the voice's open stream, and an I/O worker whose queue is full.
+// Streaming set-ups for the plug-ins' fault tests: a sample long enough to
+// stream, the ring of a voice that streams and the file it reads, and an I/O
+// worker held up with its queue full.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "engine/CDRE.h"
-#include "engine/StreamRecord.h"
+#include "engine/StreamService.h"
 #include "platform/carbon/Files.h"
 #include "tests/platform/carbon/IOWorkerHold.h"
 #include "tests/plugins/PluginFixtures.h"
@@ -28,31 +28,27 @@ inline void LengthenFixtureSample(Fixtures& files) {
     EXPECT_TRUE(modeltest::WriteSample(files.folder / "sine.wav", longSine));
 }
 
-// The open stream record of a voice, if one is open and idle.
-inline StreamRecord* OpenStream(CDRE& engine) {
-    for (StreamRecord* r : engine.voiceStream)
-        if (r != nullptr && r->open.load() && !r->busy.load()) return r;
+// The ring of a voice whose streamed frames have begun to arrive, if any.
+inline TStreamRing* StreamingRing(CDRE& engine) {
+    for (TStreamRing* r : engine.voiceStream)
+        if (r != nullptr && r->Ready() > 0) return r;
     return nullptr;
 }
 
-// Renders blocks (one per call of `renderBlock`) while a note is held until
-// its voice takes a stream record, then waits for the record's file to be
-// open; the open record, or null.
+// Renders blocks (one per call of `renderBlock`) while a note is held, each
+// followed by the I/O worker's filling, until a voice's streamed frames have
+// arrived; that voice's ring, or null.
 template <class RenderBlock>
-StreamRecord* StartStream(CDRE& engine, RenderBlock renderBlock) {
-    auto taken = [&]() -> StreamRecord* {
-        for (StreamRecord* r : engine.voiceStream)
-            if (r != nullptr) return r;
-        return nullptr;
-    };
-    for (int block = 0; block < 1000 && taken() == nullptr; ++block) renderBlock();
-    StreamRecord* record = taken();
-    if (record == nullptr) return nullptr;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (OpenStream(engine) == nullptr && !record->finished.load() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return OpenStream(engine);
+TStreamRing* StartStream(CDRE& engine, RenderBlock renderBlock) {
+    for (int block = 0; block < 1000 && StreamingRing(engine) == nullptr; ++block) {
+        renderBlock();
+        if (!engine.WaitForStreams(std::chrono::seconds(20))) break;
+    }
+    return StreamingRing(engine);
 }
+
+// The reference number under which the engine keeps slot 0 zone 0's file open.
+inline SInt16 StreamFileOf(CDRE& engine) { return engine.streams->FileOf(engine.Zone(0, 0).file); }
 
 // While it lives, the I/O worker is held inside a completion routine and its
 // queue is full behind it, so that every asynchronous call is refused. Lets

@@ -45,38 +45,27 @@ void TPluginRenderer::CalcBuffer(float* const* outputs, UInt32 frames) noexcept 
     }
 }
 
-void TPluginRenderer::Render(float* const* outputs, UInt32 frames, bool cleanStreams) noexcept {
+void TPluginRenderer::Render(float* const* outputs, UInt32 frames) noexcept {
     Zero(outputs, frames);
     mQueue.TakeArrived();
-    if (mEngine == nullptr) {
-        mQueue.EndBuffer(frames);
-        return;
-    }
-    try {
-        if (mEngine->ready.load(std::memory_order_acquire)) {
-            float* out[kPluginOutputs];
-            std::copy(outputs, outputs + kPluginOutputs, out);
-            mWindowStart = 0;
-            mWindowEnd = mSliceFrames - 1;
-            UInt32 remaining = frames;
-            while (remaining > 0) {
-                UInt32 slice = std::min(remaining, mSliceFrames);
-                mFrameOffset.fetch_add(slice, std::memory_order_relaxed);
-                GetNextEvents();
-                CalcBuffer(out, slice);
-                remaining -= slice;
-                if (remaining == 0) break;
-                for (float*& o : out)
-                    if (o) o += slice;
-                mWindowStart += mSliceFrames;
-                mWindowEnd += mSliceFrames;
-            }
-            mFrameOffset.store(0, std::memory_order_relaxed);
+    if (mEngine != nullptr && mEngine->ready.load(std::memory_order_acquire)) {
+        float* out[kPluginOutputs];
+        std::copy(outputs, outputs + kPluginOutputs, out);
+        mWindowStart = 0;
+        mWindowEnd = mSliceFrames - 1;
+        UInt32 remaining = frames;
+        while (remaining > 0) {
+            UInt32 slice = std::min(remaining, mSliceFrames);
+            mFrameOffset.fetch_add(slice, std::memory_order_relaxed);
+            GetNextEvents();
+            CalcBuffer(out, slice);
+            remaining -= slice;
+            if (remaining == 0) break;
+            for (float*& o : out)
+                if (o) o += slice;
+            mWindowStart += mSliceFrames;
+            mWindowEnd += mSliceFrames;
         }
-        if (cleanStreams) mEngine->CleanStreams();
-    } catch (...) {
-        // The engine's stream calls may throw; the host hears silence instead.
-        Zero(outputs, frames);
         mFrameOffset.store(0, std::memory_order_relaxed);
     }
     mQueue.EndBuffer(frames);

@@ -26,10 +26,9 @@ public:
     // Drops every queued packet (at the next render) and starts the frame count again.
     void ClearQueue() noexcept;
 
-    // Zeroes the given outputs (null entries are skipped) for `frames` frames
-    // and, when the engine is ready, renders into them. Serves the disk streams
-    // afterwards when asked. Never throws: a failing render leaves silence.
-    void Render(float* const* outputs, UInt32 frames, bool cleanStreams) noexcept;
+    // Render thread: zeroes the given outputs (null entries are skipped) for
+    // `frames` frames and, when the engine is ready, renders into them.
+    void Render(float* const* outputs, UInt32 frames) noexcept;
 
     // Where the slices of the last render call began and ended (for tests).
     UInt32 WindowStart() const { return mWindowStart; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/StreamService.h"
 #include "tests/engine/EngineTestKit.h"
 
 using namespace enginetest;
@@ -112,7 +113,7 @@ TEST(EngineThreads, LoadsUnloadsAndResetsWhileARenderThreadRuns) {
     EXPECT_GT(blocks.load(), 30);
 }
 
-TEST(EngineThreads, StreamsServedAndCleanedWhileARenderThreadRuns) {
+TEST(EngineThreads, StreamsFilledAndReleasedWhileARenderThreadRuns) {
     char dir[] = "/tmp/engine-thread-streams-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     const std::string path = std::string(dir) + "/long.raw";
@@ -137,7 +138,6 @@ TEST(EngineThreads, StreamsServedAndCleanedWhileARenderThreadRuns) {
         e->ready = 1;
         for (int k = 0; k < 4; ++k) Send(*e, 0x90, UInt8(60 + k), 100);
         for (int i = 0; i < 100; ++i) {
-            e->CleanStreams();
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             if (i % 30 == 29) Send(*e, 0xB0, 120, 0);
             if (i % 30 == 0) Send(*e, 0x90, 61, 100);
@@ -146,7 +146,7 @@ TEST(EngineThreads, StreamsServedAndCleanedWhileARenderThreadRuns) {
     running = false;
     render.join();
     e->Unload();
+    EXPECT_EQ(e->streams->FileOf(file), 0);  // closed by the unload
     std::remove(path.c_str());
     rmdir(dir);
-    EXPECT_EQ(e->closeList.count, 0u);
 }

@@ -1,6 +1,6 @@
 // DorvuAU opened in this process through its entry point, so that the test
-// shares its file layer: engine calls that throw on the render and load paths
-// stay inside the unit.
+// shares its file layer: a held-up I/O worker and a stream file closed behind
+// the engine's back change nothing for the unit's callers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,8 +38,8 @@ protected:
         return out;
     }
     // Streams the fixture instrument, its sample made longer than the part
-    // kept in memory, and plays note 60 until its stream file is open.
-    StreamRecord* StartStreaming() {
+    // kept in memory, and plays note 60 until its streamed frames arrive.
+    TStreamRing* StartStreaming() {
         LengthenFixtureSample(files);
         CFMutableDictionaryRef state = StateWithChunk(Fixtures::Chunk({files.instrument}, kAUSettingsTexts, 1));
         EXPECT_EQ(unit->RestoreState(state), noErr);
@@ -54,27 +54,25 @@ protected:
     std::unique_ptr<AuInstance> unit;
 };
 
-// The render path throws only when the I/O worker refuses a stream close
-// because its queue is full: the pull that then closes a retired stream is silent.
-TEST_F(DorvuAUStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
+// The render call issues no I/O call and waits for none: with the I/O worker
+// held up in a completion routine and its queue full, a pull that ends a
+// stream and starts a note sounds, and so does the next once the worker goes on.
+TEST_F(DorvuAUStreaming, ARenderWithTheIOWorkerHeldUpStillSounds) {
     ASSERT_NE(StartStreaming(), nullptr);
     auto full = std::make_unique<StIOQueueFull>();
     ASSERT_TRUE(full->Full());
-    unit->SendMIDI(0xB0, 120, 0, 0);  // all sound off retires the open stream
+    unit->SendMIDI(0xB0, 120, 0, 0);  // all sound off ends the stream
     unit->SendMIDI(0x90, 72, 127, 0);  // and a new note sounds from memory
-    BusSamples failed = Pull();
-    for (UInt32 bus = 0; bus < 4; ++bus) EXPECT_EQ(BusEnergy(failed, bus), 0.0) << bus;
+    EXPECT_GT(BusEnergy(Pull(), 0), 0.0);
     full.reset();
     EXPECT_GT(BusEnergy(Pull(), 0), 0.0);
 }
 
-// Unload throws when a stream's file cannot be closed (its reference closed
-// behind the engine's back): the reload property still loads, and closing the
-// unit keeps the exception inside.
-TEST_F(DorvuAUStreaming, AnUnloadThatThrowsReachesNoCaller) {
-    StreamRecord* record = StartStreaming();
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(FSClose(record->openBlock.ioRefNum.load()), noErr);
+// A stream's file closed behind the engine's back (its close on unload then
+// fails): the reload property still loads, and closing the unit is clean.
+TEST_F(DorvuAUStreaming, AStreamFileClosedBehindTheEngineReachesNoCaller) {
+    ASSERT_NE(StartStreaming(), nullptr);
+    ASSERT_EQ(FSClose(StreamFileOf(Engine())), noErr);
     UInt32 zero = 0;
     EXPECT_EQ(unit->Set(64004, kAudioUnitScope_Global, 0, zero), noErr);
     EXPECT_EQ(Engine().ready.load(), 1);

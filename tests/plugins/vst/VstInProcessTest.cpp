@@ -232,15 +232,13 @@ TEST_F(DorvuVSTObject, TheAudioPathDoesNotAllocate) {
 
 namespace {
 
-using plugtest::OpenStream;
+using plugtest::StreamingRing;
 
-// The engine's only throwing calls on these paths are the stream closes; these
-// tests make them fail and check that the plug-in keeps the exceptions inside.
 class DorvuVSTStreaming : public DorvuVSTObject {
 protected:
     // Streams the fixture instrument (its sample made longer than the resident
-    // part) and plays note 60 until its stream file is open.
-    StreamRecord* StartStreaming() {
+    // part) and plays note 60 until its streamed frames arrive.
+    TStreamRing* StartStreaming() {
         plugtest::LengthenFixtureSample(files);
         std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({files.instrument}, kVSTSettingsTexts, 1);
         EXPECT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0);
@@ -251,16 +249,16 @@ protected:
     }
 };
 
-// The render path throws only when the I/O worker refuses a stream close
-// because its queue is full: the render that then closes a retired stream
-// must output silence.
-TEST_F(DorvuVSTStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
+// The render call issues no I/O call and waits for none: with the I/O worker
+// held up in a completion routine and its queue full, a render that ends a
+// stream and starts a note sounds, and so does the next once the worker goes on.
+TEST_F(DorvuVSTStreaming, ARenderWithTheIOWorkerHeldUpStillSounds) {
     ASSERT_NE(StartStreaming(), nullptr);
 
     auto full = std::make_unique<plugtest::StIOQueueFull>();
     ASSERT_TRUE(full->Full());
 
-    // All sound off retires the open stream; a new note sounds from its resident part.
+    // All sound off ends the stream; a new note sounds from its resident part.
     VstMidiEvent allOff{};
     allOff.type = kVstMidiType;
     allOff.byteSize = sizeof allOff;
@@ -270,23 +268,17 @@ TEST_F(DorvuVSTStreaming, ARenderWhoseStreamCloseThrowsOutputsSilence) {
     VstMidiEvent second = NoteOn(0x90, 0);
     second.midiData[1] = 72;
     SendNote(*effect, second);
-    auto failed = Render(*effect, 512);
-    for (const auto& channel : failed) EXPECT_EQ(plugtest::FirstSound(channel), -1);
+    EXPECT_GT(plugtest::Energy(Render(*effect, 512)[0]), 0.0);
 
     full.reset();  // the worker goes on
-
-    // The voice was sounding: the next render, whose close is taken, is heard.
-    auto next = Render(*effect, 512);
-    EXPECT_GT(plugtest::Energy(next[0]), 0.0);
+    EXPECT_GT(plugtest::Energy(Render(*effect, 512)[0]), 0.0);
 }
 
-// Unload throws when a stream's file cannot be closed (here its reference is
-// closed behind the engine's back): reloads, program changes and destruction
-// keep the exception inside, and a reload still loads.
-TEST_F(DorvuVSTStreaming, AnUnloadThatThrowsReachesNoCaller) {
-    StreamRecord* record = StartStreaming();
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(FSClose(record->openBlock.ioRefNum.load()), noErr);
+// A stream's file closed behind the engine's back (its close on unload then
+// fails): reloads, program changes and destruction go on, and a reload loads.
+TEST_F(DorvuVSTStreaming, AStreamFileClosedBehindTheEngineReachesNoCaller) {
+    ASSERT_NE(StartStreaming(), nullptr);
+    ASSERT_EQ(FSClose(plugtest::StreamFileOf(effect->Engine())), noErr);
     EXPECT_NO_THROW(effect->setParameter(kControlReload, 1.0f));
     EXPECT_EQ(effect->Engine().ready.load(), 1);
     EXPECT_NO_THROW(effect->setProgram(0));
