@@ -389,32 +389,30 @@ AVX512_INLINE void MixRows(CDRE& e, TRenderWork& work, const int* plans, int cou
 AVX512_INLINE void Transpose(Ints r[kWidth]) {
     Ints t[kWidth];
     for (int i = 0; i < kWidth; i += 2) {  // 32-bit elements of neighbouring rows interleaved
-        t[i] = __builtin_shuffle(r[i], r[i + 1], Ints{0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29});
-        t[i + 1] = __builtin_shuffle(r[i], r[i + 1], Ints{2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31});
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
     }
     Ints u[kWidth];  // u[4g + k]: lane L holds rows 4g..4g+3 of column 4L + k
     for (int g = 0; g < 4; ++g) {
         for (int h = 0; h < 2; ++h) {
             const Ints a = t[4 * g + h], b = t[4 * g + 2 + h];
-            u[4 * g + 2 * h] = __builtin_shuffle(a, b, Ints{0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29});
+            u[4 * g + 2 * h] = __builtin_shufflevector(a, b, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
             u[4 * g + 2 * h + 1] =
-                __builtin_shuffle(a, b, Ints{2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31});
+                __builtin_shufflevector(a, b, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
         }
     }
     for (int k = 0; k < 4; ++k) {  // 128-bit blocks of the four row groups, 4 x 4 transposed
-        const Ints v0 = __builtin_shuffle(u[k], u[4 + k], Ints{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23});
+        const Ints v0 = __builtin_shufflevector(u[k], u[4 + k], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
         const Ints v1 =
-            __builtin_shuffle(u[k], u[4 + k], Ints{8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31});
+            __builtin_shufflevector(u[k], u[4 + k], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
         const Ints v2 =
-            __builtin_shuffle(u[8 + k], u[12 + k], Ints{0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23});
+            __builtin_shufflevector(u[8 + k], u[12 + k], 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
         const Ints v3 =
-            __builtin_shuffle(u[8 + k], u[12 + k], Ints{8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31});
-        const Ints evenBlocks = {0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27};
-        const Ints oddBlocks = {4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31};
-        r[k] = __builtin_shuffle(v0, v2, evenBlocks);
-        r[4 + k] = __builtin_shuffle(v0, v2, oddBlocks);
-        r[8 + k] = __builtin_shuffle(v1, v3, evenBlocks);
-        r[12 + k] = __builtin_shuffle(v1, v3, oddBlocks);
+            __builtin_shufflevector(u[8 + k], u[12 + k], 8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+        r[k] = __builtin_shufflevector(v0, v2, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+        r[4 + k] = __builtin_shufflevector(v0, v2, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
+        r[8 + k] = __builtin_shufflevector(v1, v3, 0, 1, 2, 3, 8, 9, 10, 11, 16, 17, 18, 19, 24, 25, 26, 27);
+        r[12 + k] = __builtin_shufflevector(v1, v3, 4, 5, 6, 7, 12, 13, 14, 15, 20, 21, 22, 23, 28, 29, 30, 31);
     }
 }
 

@@ -142,9 +142,9 @@ __attribute__((always_inline)) inline Vec<Ints> LaneMask(unsigned mask) {
 // Bit k set for each lane k whose condition holds (the lanes' bits folded together).
 __attribute__((always_inline)) inline unsigned MaskOf(const Vec<Ints>& condition) {
     Words bits = Words(condition.v) & Words{1, 2, 4, 8, 16, 32, 64, 128};
-    bits |= __builtin_shuffle(bits, Ints{4, 5, 6, 7, 0, 1, 2, 3});
-    bits |= __builtin_shuffle(bits, Ints{2, 3, 0, 1, 2, 3, 0, 1});
-    bits |= __builtin_shuffle(bits, Ints{1, 0, 1, 0, 1, 0, 1, 0});
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 2, 3, 0, 1);
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 1, 0, 1, 0, 1, 0);
     return bits[0];
 }
 

@@ -37,13 +37,13 @@ struct SidePair {
 
 __attribute__((always_inline)) inline SidePair LoadPairs(const UInt32 (*pairs)[2]) {
     const Words a = At(pairs[0]), b = At(pairs[4]);
-    return {__builtin_shuffle(a, b, Ints{0, 2, 4, 6, 8, 10, 12, 14}),
-            __builtin_shuffle(a, b, Ints{1, 3, 5, 7, 9, 11, 13, 15})};
+    return {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
+            __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
 }
 
 __attribute__((always_inline)) inline void StorePairs(UInt32 (*pairs)[2], const SidePair& p) {
-    At(pairs[0]) = __builtin_shuffle(p.left, p.right, Ints{0, 8, 1, 9, 2, 10, 3, 11});
-    At(pairs[4]) = __builtin_shuffle(p.left, p.right, Ints{4, 12, 5, 13, 6, 14, 7, 15});
+    At(pairs[0]) = __builtin_shufflevector(p.left, p.right, 0, 8, 1, 9, 2, 10, 3, 11);
+    At(pairs[4]) = __builtin_shufflevector(p.left, p.right, 4, 12, 5, 13, 6, 14, 7, 15);
 }
 
 const BufferEnvelope& ZoneEnvelope(const CDRE& e, int v) {
@@ -114,12 +114,9 @@ __attribute__((always_inline)) inline Vec<Floats> EffectiveDepth(const Vec<Ints>
 
 // Eight lanes' values of a per-channel table, by each lane's voice's channel.
 __attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0, const UInt8 (&table)[kMidiChannels]) {
-    typedef UInt8 Sixteen __attribute__((vector_size(16)));
-    Sixteen channels{}, values;
-    std::memcpy(&channels, e.voiceChannel + v0, kLanes);
-    std::memcpy(&values, table, sizeof values);
-    const Sixteen picked = __builtin_shuffle(values, channels & 0x0F);
-    return __builtin_convertvector(__builtin_shufflevector(picked, picked, 0, 1, 2, 3, 4, 5, 6, 7), Ints);
+    Ints picked;
+    for (int lane = 0; lane < kLanes; ++lane) picked[lane] = table[e.voiceChannel[v0 + lane] & 0x0F];
+    return picked;
 }
 
 // The filter settings of the lanes in `update` with the LFO's cutoff
@@ -131,7 +128,7 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     const Ints key = __builtin_convertvector(At(e.voiceKey + v0), Ints);
     const Ints velocity = __builtin_convertvector(At(e.voiceVelocity + v0), Ints);
     const Ints breath = ByChannel(e, v0, e.channelBreath);
-    Floats cutoff = ToFloats(At(r.cutoff + v0)).v;
+    Floats cutoff = ToFloats(Ints(At(r.cutoff + v0))).v;
     const Ints trackWord = At(r.keyTracking + v0), velWord = At(r.velocityTracking + v0),
                brWord = At(r.breathTracking + v0);
     const Floats byKey = Pow2(ToFloats(trackWord).v / 50.0f * ToFloats(key - 60).v / 12.0f);
@@ -143,7 +140,7 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     cutoff = cutoff * factor;
     const Floats highest = Floats{} + (e.outputRate * 0.5f - 1.0f);
     cutoff = cutoff >= highest ? highest : cutoff;
-    const Floats q = ToFloats(At(r.resonance + v0)).v / 10.0f + 1.0f;
+    const Floats q = ToFloats(Ints(At(r.resonance + v0))).v / 10.0f + 1.0f;
     // The filter's own limits, then its coefficients.
     const Floats sampleRate = At(r.filterRate + v0);
     const Floats gain = At(r.filterGain + v0);
@@ -257,7 +254,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
         const Words lfoCounter = At(e.lfoCounter + v0);
         const Words toKnot = (0u - lfoCounter) & 31u;  // frames to the next 32-frame knot
         const Ints knotInCall = Ints(toKnot) < n;
-        const Floats period = (100.0f / ToFloats(At(r.lfoRate + v0)).v) / 10.0f;
+        const Floats period = (100.0f / ToFloats(Ints(At(r.lfoRate + v0))).v) / 10.0f;
         // The knot's time: frames up to 2^32 + 62, as a float (past 2^32 it rounds to 2^32).
         const Words knotEnd = lfoCounter + toKnot + 32u;
         const Floats knotFrames = UnsignedLess(knotEnd, lfoCounter).v ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
@@ -279,7 +276,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
         At(e.lfoStep + v0) = lfoLanes ? newStep : Floats(At(e.lfoStep + v0));
         At(e.lfoCounter + v0) = lfoCounter + (Words(lfoLanes) & UInt32(n));
 
-        const Floats share = ToFloats(At(r.wheelShare + v0)), wheel = ToFloats(wheelValue);
+        const Floats share = ToFloats(Ints(At(r.wheelShare + v0))), wheel = ToFloats(wheelValue);
         const Ints pitchDepth = At(r.pitchDepth + v0);
         const Floats pitch = Pow2(EffectiveDepth(pitchDepth, share, wheel).v * value / 100.0f).v * 256.0f;
         pitchFactor = (lfoLanes & (pitchDepth != 0)) ? RoundSaturateToWords(pitch).v : pitchFactor;
