@@ -14,27 +14,11 @@
 
 #include "engine/SampleStore.h"
 #include "platform/carbon/MacMemory.h"
+#include "tests/engine/SampleStoreKit.h"
+
+using namespace storetest;
 
 namespace {
-
-// A block of `bytes` data bytes after the lead, each byte = fill.
-bool FillBlock(TSampleBlock& block, Size bytes, char fill) {
-    block.block = NewHandle(bytes + 4);
-    std::memset(*block.block, fill, static_cast<std::size_t>(bytes + 4));
-    block.facts.bytesPerSample = 2;
-    block.facts.channels = 1;
-    block.facts.frames = static_cast<UInt32>(bytes / 2);
-    block.facts.totalFrames = block.facts.frames;
-    return true;
-}
-
-TSampleKey KeyNumber(UInt64 inode) {
-    TSampleKey key;
-    key.data = TFileStamp{1, inode, 100, 5, 6};
-    key.form = -3;
-    key.frameLimit = 0x7FFFFFFF;
-    return key;
-}
 
 std::string TempPath(const char* name) {
     return std::string(::testing::TempDir()) + "/dorvu-store-" + std::to_string(::getpid()) + "-" + name;

@@ -11,23 +11,11 @@
 
 #include "engine/SampleStore.h"
 #include "platform/carbon/MacMemory.h"
+#include "tests/engine/SampleStoreKit.h"
+
+using namespace storetest;
 
 namespace {
-
-TSampleKey KeyNumber(UInt64 inode) {
-    TSampleKey key;
-    key.data = TFileStamp{1, inode, 100, 5, 6};
-    key.form = -3;
-    key.frameLimit = 65536;
-    return key;
-}
-
-bool FillBlock(TSampleBlock& block, char fill) {
-    block.block = NewHandle(64);
-    std::memset(*block.block, fill, 64);
-    block.facts.frames = 30;
-    return true;
-}
 
 // Waits until flag is set, at most a few seconds (a watchdog, not a pause).
 bool WaitFor(const std::atomic<bool>& flag) {
@@ -51,7 +39,7 @@ TEST(SampleStoreThreads, TwoThreadsAskingForOneSampleWhileItLoadsShareOneLoad) {
         first = store.Acquire(KeyNumber(1), [&](TSampleBlock& b) {
             ++loads;
             sawSecond = WaitFor(secondAsking);  // the other thread asks while this one reads
-            return FillBlock(b, 5);
+            return FillBlock(b, 64, 5);
         });
     });
     std::thread asker([&] {
@@ -61,7 +49,7 @@ TEST(SampleStoreThreads, TwoThreadsAskingForOneSampleWhileItLoadsShareOneLoad) {
         secondAsking = true;
         second = store.Acquire(KeyNumber(1), [&](TSampleBlock& b) {
             ++loads;
-            return FillBlock(b, 9);
+            return FillBlock(b, 64, 9);
         });
     });
     loader.join();
@@ -80,7 +68,7 @@ TEST(SampleStoreThreads, ReferencesTakenAndDroppedOnTwoThreadsBalance) {
         std::vector<TSampleRef> held;
         for (int i = 0; i < kRounds; ++i) {
             const UInt64 inode = UInt64((i * 7 + seed) % 5);
-            held.push_back(store.Acquire(KeyNumber(inode), [&](TSampleBlock& b) { return FillBlock(b, char(inode)); }));
+            held.push_back(store.Acquire(KeyNumber(inode), [&](TSampleBlock& b) { return FillBlock(b, 64, char(inode)); }));
             ASSERT_TRUE(held.back());
             EXPECT_EQ(held.back().Data()[3], char(inode));
             if (i % 3 == 0) held.push_back(held.front());  // a copy, as zones sharing a sample make
