@@ -262,10 +262,15 @@ void TSampleStore::RunFills(Helper& self) {
             s.entries.erase(entry->key);
             entry->listed = false;
         }
+        // The fill's reference goes before anyone learns that the frames are
+        // there: whoever lets go of the sample next lets go of it whole.
+        const bool last = DropReference(entry);
         s.changed.notify_all();
-        lock.unlock();
-        Release(entry);  // the fill's reference
-        lock.lock();
+        if (last) {
+            lock.unlock();
+            Free(entry);
+            lock.lock();
+        }
     }
     // Nothing of the store is touched after this, under the lock.
     self.thread.detach();
@@ -289,15 +294,21 @@ TSampleRef TSampleStore::Adopt(TSampleBlock&& block) {
     return TSampleRef(entry);
 }
 
-void TSampleStore::Release(Entry* entry) noexcept {
+bool TSampleStore::DropReference(Entry* entry) noexcept {
     State& s = *mState;
+    if (entry->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
+    if (entry->listed) s.entries.erase(entry->key);
+    s.bytes -= BlockBytes(*entry);
+    return true;
+}
+
+void TSampleStore::Release(Entry* entry) noexcept {
+    bool last = false;
     {
-        std::lock_guard lock(s.mutex);
-        if (entry->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        if (entry->listed) s.entries.erase(entry->key);
-        s.bytes -= BlockBytes(*entry);
+        std::lock_guard lock(mState->mutex);
+        last = DropReference(entry);
     }
-    Free(entry);
+    if (last) Free(entry);
 }
 
 std::size_t TSampleStore::Count() const {

@@ -149,6 +149,9 @@ private:
     struct Helper;
     void EndLoad(TSampleRef::Entry* entry, TSampleBlock& block, bool ok) noexcept;
     void RunFills(Helper& self);
+    // With the mutex held: true when that was the last reference (the entry
+    // is then found no more and is the caller's to free).
+    bool DropReference(TSampleRef::Entry* entry) noexcept;
     void Release(TSampleRef::Entry* entry) noexcept;
     State* mState;
 };
