@@ -8,11 +8,13 @@
 
 namespace {
 
-// The usual block: a resident voice with a 32-bit position whose block is
-// plain. True with `block` set and the voice's position moved past it
-// (`ended` when a one-shot sample's end is passed); false for any other
-// block, which fetch::PlanOrFetch takes.
-inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, TBlockFrames& block, bool& ended) {
+// The usual block: a voice with a 32-bit position whose block is plain and
+// lies in the frames held in memory (in stream mode too, where the voice's
+// stream is then served). True with `block` set and the voice's position
+// moved past it (`ended` when a one-shot sample's end is passed); false for
+// any other block, which fetch::PlanOrFetch takes.
+inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, bool streaming, TBlockFrames& block,
+                               bool& ended) {
     const UInt32 bytes = e.voiceBytes[v], channels = UInt32(e.voiceChannels[v]);
     if (increment >= kPlainIncrementLimit || bytes - 1 > 3 || channels != (e.voiceStereo[v] ? 2u : 1u) ||
         e.voiceLastFrame64[v] > kPos32LastFrame)
@@ -20,7 +22,8 @@ inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, TBlockFr
     const bool loop = e.voiceLooping[v] != 0;
     const UInt32 pos = e.voicePos[v];
     const UInt64 lastFrame = (UInt64(pos) + UInt64(n - 1) * increment) >> 12;
-    if (lastFrame >= (loop ? e.voiceLoopEnd[v] : e.voiceLastFrame[v])) return false;
+    if (lastFrame >= (loop ? e.voiceLoopEnd[v] : e.voiceLastFrame[v]) || lastFrame + 1 >= e.voiceResident[v])
+        return false;
     const UInt32 stride = bytes * channels, firstFrame = pos >> 12;
     block = TBlockFrames{e.voiceData[v] + 4 + UInt64(firstFrame) * stride, pos & 4095, UInt32(increment), bytes,
                          stride, (UInt64(e.voiceResident[v]) - firstFrame) * stride};
@@ -32,12 +35,16 @@ inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, TBlockFr
     const UInt64 after = UInt64(pos) + UInt64(n) * increment;
     if (loop) {
         const UInt64 loopLength = UInt64(e.voiceLoopEnd[v] - e.voiceLoopStart[v] + 1) << 12;
-        e.voicePos[v] = UInt32(fetch::WrapIntoLoop(UInt32(after), e.voiceLoopEnd[v], loopLength));
+        UInt64 laps = 0;
+        e.voicePos[v] = UInt32(fetch::WrapIntoLoop(UInt32(after), e.voiceLoopEnd[v], loopLength, laps));
+        if (streaming && laps != 0)
+            e.voiceTapeOrigin[v] -= laps * TapeLapFrames(e.voiceLoopStart[v], e.voiceLoopEnd[v]);
         ended = false;
     } else {
         e.voicePos[v] = UInt32(after);
         ended = after > (UInt64(e.voiceLastFrame[v]) << 12) || after > 0xFFFFFFFFull;
     }
+    if (streaming && !e.voiceStream[v]) e.ServeStream(v, lastFrame + 1);
     return true;
 }
 
@@ -58,7 +65,7 @@ bool PlanOrFetch(CDRE& e, TRenderWork& work, TVoicePlan& plan, bool streaming, U
         fetch::PlanOrFetch(e, v, src, streaming, increment, n, plan.frames, work.samples[v][0], work.samples[v][1]);
     plan.fetched = plan.frames.first == nullptr;
     plan.produced = got.produced;
-    if (streaming) e.ServeStream(v, got.partner);
+    if (streaming && !e.voiceStream[v]) e.ServeStream(v, got.partner);
     return got.ended;
 }
 
@@ -108,7 +115,7 @@ void PlanVoices(CDRE& e, TRenderWork& work, int n) {
         const UInt64 wide = (UInt64(control.pitchFactor[v]) * e.voiceStep[v]) >> 8;
         const UInt64 increment = wide > 0xFFFFFFFFu ? 0xFFFFFFFFu : wide;
         bool ended = false;
-        if (!streaming && PlainResidentBlock(e, v, increment, n, plan.frames, ended)) {
+        if (PlainResidentBlock(e, v, increment, n, streaming, plan.frames, ended)) {
             plan.fetched = false;
             plan.produced = n;
         } else {

@@ -141,18 +141,10 @@ public:
     }
 
     // --- Offline callers (tools, tests), on the render call's thread between
-    // calls: the worker has done for this ring all it would do now ---
-    bool Settled() const noexcept {
-        const UInt64 packed = mPacked.load(std::memory_order_relaxed);
-        if (packed == 0) return true;
-        const UInt64 stamp = mFilled.load(std::memory_order_acquire);
-        if ((stamp >> kGenerationShift) != GenerationBits(mGeneration.load(std::memory_order_relaxed))) return false;
-        if (stamp & kEnded) return true;
-        TStreamTape tape;
-        tape.loops = (packed >> 41) & 1;
-        tape.lastFrame = mLastFrame.load(std::memory_order_relaxed);
-        return !WantsFrames(stamp & kFrameMask, Consumed(), tape.Length());
-    }
+    // calls: the worker has done for this ring all it would do now, or at
+    // least filled `ahead` frames past where the voice is (or to the end) ---
+    bool Settled() const noexcept { return Filled(0); }
+    bool FilledAhead(UInt64 ahead) const noexcept { return Filled(ahead); }
 
     // Control threads while neither the render call nor the worker uses the ring.
     void Attach(char* frames, UInt64 capacityBytes) noexcept {
@@ -163,6 +155,22 @@ public:
 
 private:
     static UInt32 GenerationBits(UInt32 g) { return g & ((UInt32(1) << 23) - 1); }
+
+    // Whether the worker has filled `ahead` frames past the voice (or, for 0,
+    // all it would fill now), or can give no more.
+    bool Filled(UInt64 ahead) const noexcept {
+        const UInt64 packed = mPacked.load(std::memory_order_relaxed);
+        if (packed == 0) return true;
+        const UInt64 stamp = mFilled.load(std::memory_order_acquire);
+        if ((stamp >> kGenerationShift) != GenerationBits(mGeneration.load(std::memory_order_relaxed))) return false;
+        if (stamp & kEnded) return true;
+        TStreamTape tape;
+        tape.loops = (packed >> 41) & 1;
+        tape.lastFrame = mLastFrame.load(std::memory_order_relaxed);
+        const UInt64 filled = stamp & kFrameMask, consumed = Consumed(), length = tape.Length();
+        if (ahead == 0) return !WantsFrames(filled, consumed, length);
+        return filled >= length || filled >= consumed + ahead;
+    }
 
     std::atomic<UInt32> mGeneration{0};
     std::atomic<UInt64> mPacked{0};  // file, stride, widths, flags; 0 when nothing plays

@@ -91,6 +91,13 @@ void TStreamService::Unregister() noexcept {
 }
 
 bool TStreamService::WaitUntilSettled(std::chrono::milliseconds timeout) const noexcept {
+    // Three quarters of a ring ahead of every voice is more than its next
+    // block reads (at up to 1500 frames a frame): no wait then. Otherwise
+    // every ring is filled as far as it goes, so that the next wait comes
+    // only after many blocks.
+    bool ahead = true;
+    for (const TStreamRing& ring : mRings) ahead = ahead && ring.FilledAhead(kStreamRingFrames / 4 * 3);
+    if (ahead) return true;
     const auto until = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         bool settled = true;
@@ -98,7 +105,7 @@ bool TStreamService::WaitUntilSettled(std::chrono::milliseconds timeout) const n
         if (settled) return true;
         if (std::chrono::steady_clock::now() > until) return false;
         WakeFileIOWorker();
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::this_thread::yield();
     }
 }
 
