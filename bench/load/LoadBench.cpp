@@ -240,6 +240,16 @@ int VstCycle(const std::string& plugin, int cycles) {
     const long beforeModule = StatusKB("VmSize");
     VstModule module(plugin);
     if (!module.Usable()) return 1;
+    // An idle instance first, in a process that has made none before: made,
+    // set up as hosts do, holding nothing.
+    const long beforeInstance = StatusKB("VmSize");
+    AEffect* idle = module.Create();
+    if (!idle) return 1;
+    VstModule::Dispatch(idle, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    VstModule::Dispatch(idle, effSetBlockSize, 0, 512);
+    VstModule::Dispatch(idle, effMainsChanged, 0, 1);
+    const long withInstance = StatusKB("VmSize");
+    VstModule::Destroy(idle);
     std::vector<double> times;
     for (int i = 0; i < cycles; ++i) {
         const auto start = Clock::now();
@@ -248,14 +258,6 @@ int VstCycle(const std::string& plugin, int cycles) {
         VstModule::Destroy(effect);
         times.push_back(Seconds(start) * 1000.0);
     }
-    // An idle instance: made, set up as hosts do, holding nothing.
-    const long beforeInstance = StatusKB("VmSize");
-    AEffect* idle = module.Create();
-    VstModule::Dispatch(idle, effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    VstModule::Dispatch(idle, effSetBlockSize, 0, 512);
-    VstModule::Dispatch(idle, effMainsChanged, 0, 1);
-    const long withInstance = StatusKB("VmSize");
-    VstModule::Destroy(idle);
     std::sort(times.begin(), times.end());
     std::printf("cycle_min_ms=%.4f cycle_median_ms=%.4f idle_vmsize_kb=%ld module_and_idle_vmsize_kb=%ld\n",
                 times.front(), times[times.size() / 2], withInstance - beforeInstance, withInstance - beforeModule);
