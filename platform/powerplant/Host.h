@@ -92,7 +92,8 @@ public:
     virtual void CloseRequested() = 0;
     // The user or the window manager moved or resized the content area (global).
     virtual void BoundsChangedByUser(const Rect& newBounds) = 0;
-    // The window manager gave (true) or took (false) the keyboard focus.
+    // A window manager or a program gave (true) or took (false) the window
+    // the keyboard focus; a focus that merely follows the pointer is no news.
     virtual void FocusChanged(bool focused) = 0;
     // Files dropped from outside: one flavor list per item (see DragAndDrop.h
     // for 'hfs '), at a point in window coordinates. Returns whether accepted.

@@ -38,27 +38,61 @@ FltkHost::FltkHost() {
     XkbSetDetectableAutoRepeat(fl_display, True, nullptr);
     Fl::lock();  // lets other threads wake the event loop with Fl::awake
     Fl::visual(FL_RGB);
-    Fl::add_system_handler(&WatchKeys, this);
+    Fl::add_system_handler(&WatchEvents, this);
     gCurrentHost = this;
 }
 
+namespace {
+
+// Whether a FocusIn says that the window was given the focus: by a window
+// manager or a program naming it. Without a window manager the focus follows
+// the pointer, and every grab (a menu, a drag) takes it away and gives it back
+// to whatever window lies under the pointer: neither brings that window forward.
+bool FocusGivenToWindow(const XFocusChangeEvent& focus) {
+    const bool normal = focus.mode == NotifyNormal || focus.mode == NotifyWhileGrabbed;
+    const bool named = focus.detail == NotifyAncestor || focus.detail == NotifyVirtual ||
+                       focus.detail == NotifyNonlinear || focus.detail == NotifyNonlinearVirtual;
+    return normal && named;
+}
+
+// Whether the window still has the focus: a FocusIn handled late (the focus
+// moved on since) activates nothing.
+bool HasFocusNow(::Window xid) {
+    ::Window focused = 0;
+    int revert = 0;
+    XGetInputFocus(fl_display, &focused, &revert);
+    return focused == xid;
+}
+
+}  // namespace
+
 // Sees every X event before FLTK: a key press of a key already down is a
-// repeat. Releases are seen whichever of our windows has the focus.
-int FltkHost::WatchKeys(void* xevent, void* data) {
+// repeat. Releases are seen whichever of our windows has the focus. A window
+// given the focus comes forward as the active one.
+int FltkHost::WatchEvents(void* xevent, void* data) {
     auto* host = static_cast<FltkHost*>(data);
     const auto* event = static_cast<const XEvent*>(xevent);
-    if (event->type == KeyPress)
+    if (event->type == KeyPress) {
         host->mLastPressRepeated = !host->mKeysDown.insert(event->xkey.keycode).second;
-    else if (event->type == KeyRelease)
+    } else if (event->type == KeyRelease) {
         host->mKeysDown.erase(event->xkey.keycode);
-    else if (event->type == FocusIn)
+    } else if (event->type == FocusIn) {
         host->mKeysDown.clear();  // releases made while another program had the focus were not seen
+        if (FocusGivenToWindow(event->xfocus) && HasFocusNow(event->xfocus.window))
+            if (FltkWindow* window = host->WindowOf(event->xfocus.window)) window->FocusGiven();
+    }
     return 0;
+}
+
+FltkWindow* FltkHost::WindowOf(unsigned long xid) const {
+    for (FltkWindow* window : mWindows)
+        if (window->NativeWindow().shown() && fl_xid(&window->NativeWindow()) == xid) return window;
+    return nullptr;
 }
 
 FltkHost::~FltkHost() {
     for (const auto& [id, timer] : mTimers) Fl::remove_timeout(&TimerFired, reinterpret_cast<void*>(uintptr_t{id}));
-    Fl::remove_system_handler(&WatchKeys);
+    Fl::remove_system_handler(&WatchEvents);
     if (gCurrentHost == this) gCurrentHost = nullptr;
 }
 

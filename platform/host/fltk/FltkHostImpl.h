@@ -67,7 +67,8 @@ private:
         std::function<void()> callback;
     };
     static void TimerFired(void* data);
-    static int WatchKeys(void* xevent, void* host);
+    static int WatchEvents(void* xevent, void* host);
+    FltkWindow* WindowOf(unsigned long xid) const;  // ours with that X window, or null
 
     PP::MenuClient* mMenuClient = nullptr;
     std::set<FltkWindow*> mWindows;

@@ -34,6 +34,7 @@ public:
         SetLimits(spec.minSize, spec.maxSize, spec.resizable);
     }
 
+    PP::HostWindowClient& Client() const { return mClient; }
     int MenuHeight() const { return mMenuBar ? kMenuBarHeight : 0; }
     bool Resizable() const { return mResizable; }
     Fl_Widget* MenuBar() const { return mMenuBar; }
@@ -119,10 +120,9 @@ public:
             PostKey(keyUp);
             return 1;
         case FL_FOCUS:
-            mClient.FocusChanged(true);
-            return 1;
         case FL_UNFOCUS:
-            mClient.FocusChanged(false);
+            // Taken so that keys reach the window; whether the focus makes
+            // the window active is the host's to say (FocusGiven).
             return 1;
         case FL_DND_ENTER:
         case FL_DND_DRAG:
@@ -247,6 +247,8 @@ void FltkWindow::UpdateNow() {
     mWindow->clear_damage();
     XFlush(fl_display);
 }
+
+void FltkWindow::FocusGiven() { mWindow->Client().FocusChanged(true); }
 
 void FltkWindow::MenusChanged() {
     if (mWindow->MenuBar()) RebuildMenuBar(mWindow->MenuBar());

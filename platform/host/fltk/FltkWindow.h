@@ -31,6 +31,7 @@ public:
     void UpdateNow() override;
 
     void MenusChanged();  // the menu titles changed
+    void FocusGiven();    // a window manager or a program gave this window the focus
     ContentWindow& Native() { return *mWindow; }
     Fl_Window& NativeWindow();  // for tests and X calls
 

@@ -182,6 +182,16 @@ Point ScreenPosition(unsigned long xid) {
     return Point{static_cast<SInt16>(y), static_cast<SInt16>(x)};
 }
 
+std::vector<unsigned long> StackingOrder() {
+    ::Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> order;
+    if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &up, &children, &count) == 0) return order;
+    order.assign(children, children + count);
+    if (children != nullptr) XFree(children);
+    return order;
+}
+
 unsigned long ChildWindowOf(unsigned long xid) {
     ::Window root = 0, up = 0, *children = nullptr;
     unsigned count = 0;

@@ -63,6 +63,9 @@ bool Drawn(Fl_Window& window);
 // drawing; false when that takes longer than `seconds`.
 bool WaitUntilDrawn(Fl_Window& window, double seconds = kDeadline);
 
+// The top-level X windows of the screen, bottom to top.
+std::vector<unsigned long> StackingOrder();
+
 // Where an X window's top left corner lies on the screen.
 Point ScreenPosition(unsigned long xid);
 
