@@ -36,15 +36,17 @@ std::string CaseName(const ::testing::TestParamInfo<ReferenceComparison::ParamTy
            (c.streams ? "Streamed" : "") + "_" + KernelSetName(kernels);
 }
 
-void ExpectSameVoices(const CDRE& a, const CDRE& b, int block) {
+void ExpectSameVoices(const CDRE& e, const ReferenceRenderer& reference, int block) {
     for (int v = 0; v < kVoices; ++v) {
-        ASSERT_EQ(a.voiceChannel[v], b.voiceChannel[v]) << "voice " << v << " block " << block;
-        if (a.voiceChannel[v] == kFreeVoice) continue;
-        ASSERT_EQ(a.voicePos[v], b.voicePos[v]) << "voice " << v << " block " << block;
-        ASSERT_EQ(a.voicePos64[v], b.voicePos64[v]) << "voice " << v << " block " << block;
-        ASSERT_EQ(a.envLevel[v], b.envLevel[v]) << "voice " << v << " block " << block;
-        ASSERT_EQ(a.voiceLastOut[v][0], b.voiceLastOut[v][0]) << "voice " << v << " block " << block;
-        ASSERT_EQ(std::memcmp(&a.lfoValue[v], &b.lfoValue[v], sizeof(float)), 0) << "voice " << v;
+        const ReferenceRenderer::VoiceState want = reference.Voice(v);
+        ASSERT_EQ(e.voiceChannel[v], want.channel) << "voice " << v << " block " << block;
+        if (want.channel == kFreeVoice) continue;
+        ASSERT_EQ(e.voicePos[v], want.pos) << "voice " << v << " block " << block;
+        ASSERT_EQ(e.voicePos64[v], want.pos64) << "voice " << v << " block " << block;
+        ASSERT_EQ(e.envLevel[v], want.envLevel) << "voice " << v << " block " << block;
+        ASSERT_EQ(e.voiceLastOut[v][0], want.lastOut[0]) << "voice " << v << " block " << block;
+        ASSERT_EQ(e.voiceLastOut[v][1], want.lastOut[1]) << "voice " << v << " block " << block;
+        ASSERT_EQ(std::memcmp(&e.lfoValue[v], &want.lfoValue, sizeof(float)), 0) << "voice " << v;
     }
 }
 
@@ -54,8 +56,10 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
     const auto& [c, kernels] = GetParam();
     if (!ProcessorRuns(kernels)) GTEST_SKIP() << "this processor lacks the " << KernelSetName(kernels) << " kernels";
     StKernelCeiling ceiling(kernels);
+    // The same scene loaded twice: into the engine under test, and into one
+    // that only holds the reference renderer's data.
     auto engine = MakeEngine();
-    auto reference = MakeEngine();
+    auto loaded = MakeEngine();
     std::mt19937 sceneA(c.seed), sceneB(c.seed);
     SceneOptions options;
     options.longZones = c.longZones;
@@ -65,28 +69,28 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
         options.streamFolder = folder;
     }
     BuildRandomScene(*engine, sceneA, options);
-    BuildRandomScene(*reference, sceneB, options);
+    BuildRandomScene(*loaded, sceneB, options);
+    ReferenceRenderer reference(*loaded);
 
     std::mt19937 events(c.seed * 7 + 1);
     std::mt19937 slices(c.seed * 13 + 5);
     int soundingBlocks = 0, mostVoices = 0, streamingBlocks = 0;
     for (int block = 0; block < c.blocks; ++block) {
         for (DorvuMIDIPacket p : RandomEvents(events, options.slots)) {
-            DorvuMIDIPacket q = p;
+            reference.Queue(p);
             engine->ProcessPacket(&p);
-            reference->ProcessPacket(&q);
         }
         const int n = c.shortSlices && slices() % 3 == 0 ? int(slices() % 32) + 1 : 32;
         SInt32 got[4][2][32], want[4][2][32];
         engine->CalcAudioBuffer(got, n);
-        ReferenceCalcAudioBuffer(*reference, want, n);
+        reference.Render(want, n);
         ASSERT_EQ(std::memcmp(got, want, sizeof got), 0) << "block " << block << " n " << n;
         // The reference reads streamed frames from the files; the engine's
         // rings must have them whenever a voice reaches them.
         if (c.streams) {
             ASSERT_TRUE(engine->WaitForStreams(std::chrono::seconds(10)));
         }
-        ExpectSameVoices(*engine, *reference, block);
+        ExpectSameVoices(*engine, reference, block);
         bool sounding = false;
         for (int p = 0; p < 4; ++p) sounding = sounding || got[p][0][n - 1] != 0 || got[p][1][n - 1] != 0;
         soundingBlocks += sounding;
@@ -102,7 +106,7 @@ TEST_P(ReferenceComparison, SameBitsAsTheReference) {
     if (c.streams) {
         EXPECT_GT(streamingBlocks, 100);  // frames really came from the files
         engine->Unload();
-        reference->Unload();
+        loaded->Unload();
         std::filesystem::remove_all(options.streamFolder);
     }
 }

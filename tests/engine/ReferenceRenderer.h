@@ -1,14 +1,49 @@
-// A plain reference renderer: one voice after the other, one frame after the
-// other, exactly as the engine's block rendering is described, with the
-// engine's mended edge cases (one-frame ramps, engine time in frames for short
-// slices, 64-bit mix with saturation, clamped steps and limits). The engine's
-// own renderer must give the same bits.
+// A plain reference renderer of the engine's block rendering, for the tests
+// that compare the engine's render with it bit for bit. It has its own MIDI
+// ring and drain, channel state, voices (choice, start, release, stealing),
+// pitch steps, pan and gains, low-pass filters and disk streams, written one
+// message, one voice and one frame at a time from the engine's description,
+// with the engine's mended edge cases (listed in ReferenceRenderer.cpp). Of
+// an engine it reads only what a load wrote (zones, their samples and files,
+// the note map, the slot records) and the curve tables, through one small
+// seam; none of the engine's drain, voice, filter or stream code runs.
 #pragma once
+
+#include <memory>
 
 #include "engine/CDRE.h"
 
 namespace enginetest {
 
-void ReferenceCalcAudioBuffer(CDRE& e, SInt32 (*out)[2][32], int n);
+class ReferenceRenderer {
+public:
+    // `loaded` holds the scene: an engine that a load (or the test kit) filled
+    // and that renders nothing itself. Its curve helpers are called; its
+    // tables are read, never written.
+    explicit ReferenceRenderer(CDRE& loaded);
+    ~ReferenceRenderer();
+    ReferenceRenderer(const ReferenceRenderer&) = delete;
+    ReferenceRenderer& operator=(const ReferenceRenderer&) = delete;
+
+    // A MIDI message, as the engine's ProcessPacket takes it.
+    void Queue(DorvuMIDIPacket packet);
+    // n frames (1..32) into four stereo pairs.
+    void Render(SInt32 (*out)[2][32], int n);
+
+    // What the comparison reads of a voice, named as the engine's members.
+    struct VoiceState {
+        UInt8 channel;     // 157: free
+        UInt32 pos;        // 20.12 frames, voices of samples up to 1,048,576 frames
+        UInt64 pos64;      // 52.12 frames, longer samples
+        SInt32 envLevel;
+        SInt32 lastOut[2];
+        float lfoValue;
+    };
+    VoiceState Voice(int v) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
 
 }  // namespace enginetest

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "tests/engine/EngineTestKit.h"
-#include "tests/engine/ReferenceRenderer.h"
 #include "tests/support/CaseNames.h"
 
 using namespace enginetest;
