@@ -132,7 +132,7 @@ Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream
     // this zone alone (its reader says what is wrong with it).
     TSampleKey key;
     TSampleRef sample;
-    if (TSampleStore::KeyOf(FSSpecToPath(row.file), row.resNum, frameLimit, &key)) {
+    if (StSampleFills::KeyOf(row.file, row.resNum, frameLimit, &key)) {
         sample = TSampleStore::Shared().Acquire(key, load);
     } else {
         TSampleBlock block;

@@ -23,6 +23,19 @@ void StSampleFills::Add(CDRE* engine, int slot, int zone, const TSampleRef& samp
     if (tOutermost) tOutermost->mPending.push_back(Pending{engine, slot, zone, sample, file});
 }
 
+bool StSampleFills::KeyOf(const FSSpec& file, SInt32 form, UInt32 frameLimit, TSampleKey* key) {
+    const auto look = [&] { return TSampleStore::KeyOf(FSSpecToPath(file), form, frameLimit, key); };
+    if (!tOutermost) return look();
+    std::string name(reinterpret_cast<const char*>(&file), sizeof file);
+    name.append(reinterpret_cast<const char*>(&form), sizeof form);
+    name.append(reinterpret_cast<const char*>(&frameLimit), sizeof frameLimit);
+    auto [known, added] = tOutermost->mKeys.try_emplace(std::move(name));
+    if (added && look()) known->second = *key;
+    if (!known->second) return false;
+    *key = *known->second;
+    return true;
+}
+
 bool StSampleFills::Finish() { return !mOutermost || WaitForAll(true); }
 
 bool StSampleFills::WaitForAll(bool tell) {

@@ -5,6 +5,9 @@
 // for them all before the load may end (and the render gate open).
 #pragma once
 
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/SampleStore.h"
@@ -22,6 +25,11 @@ public:
     // Loading thread: zone z of slot s in engine plays sample (from file)
     // once its frames are read.
     static void Add(CDRE* engine, int slot, int zone, const TSampleRef& sample, const FSSpec& file);
+    // Loading thread: the store's key of file read in form at most
+    // frameLimit frames (TSampleStore::KeyOf), asked of the file system once
+    // per file and form in the outermost load: a bank's rows name the same
+    // files many times.
+    static bool KeyOf(const FSSpec& file, SInt32 form, UInt32 frameLimit, TSampleKey* key);
     // The outermost scope waits for what was added: false after "Error
     // loading sample" for each sample whose frames could not be read (its
     // zones then play nothing). Inner scopes leave them to it: true.
@@ -38,4 +46,5 @@ private:
 
     bool mOutermost;
     std::vector<Pending> mPending;
+    std::unordered_map<std::string, std::optional<TSampleKey>> mKeys;  // by file and form
 };
