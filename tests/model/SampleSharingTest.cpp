@@ -5,10 +5,8 @@
 // row plays.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include "EngineTestSupport.h"
 #include "ModelTestSupport.h"
@@ -71,11 +69,9 @@ TEST_F(SampleSharingTest, TwoEnginesShareOneCopyUntilTheLastUnload) {
     EXPECT_NEAR(PeriodOfKey60(*second), 100.0, 0.5);  // its copy is still there
     EXPECT_EQ(PeriodOfKey60(*first), 0.0);
 
-    // The store lets the sample go with the last reference; the read that
-    // filled it drops its own just after the sample is ready.
+    // The read that filled the sample let go of it before the load ended:
+    // the last unload gives it back at once.
     second->Unload();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (store.Count() != heldBefore && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     EXPECT_EQ(store.Count(), heldBefore);
     EXPECT_TRUE(host.Alerts().empty());
 }
