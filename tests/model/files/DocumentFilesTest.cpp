@@ -15,11 +15,11 @@
 
 #include "tests/model/EngineTestSupport.h"
 #include "tests/model/ModelTestSupport.h"
-#include "tests/model/bank_fixtures.h"
+#include "tests/model/BankFixtures.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
-#include "tests/platform/carbon/special_files.h"
+#include "tests/platform/carbon/SpecialFiles.h"
 
 using namespace modeltest;
 

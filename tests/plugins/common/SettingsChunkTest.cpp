@@ -14,7 +14,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "plugins/common/SettingsChunk.h"
-#include "tests/platform/carbon/files_fixture.h"
+#include "tests/platform/carbon/FilesFixture.h"
 
 namespace {
 

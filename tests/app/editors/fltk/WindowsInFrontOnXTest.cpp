@@ -1,0 +1,105 @@
+// Windows of the real application on a bare X server (no window manager, as
+// under Xvfb): a window opened from a menu or a key comes up in front of the
+// window the command came from, and a new document becomes the active window.
+#include "tests/app/editors/fltk/AppOnX.h"
+// After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+#include "platform/powerplant/UDesktop.h"
+
+namespace {
+
+// Handles what the X server has sent so far, the events that our own
+// requests caused (a grab's end, a map) included.
+void Settle() {
+    XSync(fl_display, False);
+    xvfb::RunUntil([] { return XPending(fl_display) == 0; });
+}
+
+// Whether X window `upper` lies above `lower` among the screen's windows.
+bool LiesAbove(unsigned long upper, unsigned long lower) {
+    const std::vector<unsigned long> order = xvfb::StackingOrder();
+    const auto up = std::find(order.begin(), order.end(), upper), down = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && down != order.end() && up > down;
+}
+
+unsigned long XidOf(LWindow& window) { return fl_xid(&xvfb::NativeOf(window)); }
+
+// The act of a script for a menu's own loop: Down `downs` times, then Return.
+std::function<void(Fl_Window&)> ChooseItem(int downs) {
+    return [downs](Fl_Window&) {
+        std::vector<std::string> keys{"key"};
+        keys.insert(keys.end(), static_cast<std::size_t>(downs), "Down");
+        keys.emplace_back("Return");
+        xvfb::Xdotool(keys);
+    };
+}
+
+// A click with the real mouse on the title of a document window's menu
+// `titleX` pixels from the window's left edge.
+void ClickMenuTitle(LWindow& document, int titleX) {
+    const Rect bounds = BoundsOf(document);
+    xvfb::Xdotool({"mousemove", Num(bounds.left + titleX), Num(bounds.top - 12), "click", "1"});
+}
+
+using WindowsOnX = AppOnX;
+
+TEST_F(WindowsOnX, TheAboutBoxChosenFromTheMenuComesUpInFrontAndActive) {
+    LWindow* document = inst->GetWindow();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*document)));
+    xvfb::ModalScript menu(ChooseItem(1));  // Dorvu > About Dorvu
+    ClickMenuTitle(*document, 20);
+    ASSERT_TRUE(xvfb::RunUntil([&] { return app->GetAboutWindow() != nullptr; }));
+    LWindow* about = app->GetAboutWindow();
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*about)));
+    Settle();
+    EXPECT_TRUE(LiesAbove(XidOf(*about), XidOf(*document)));
+    EXPECT_EQ(UDesktop::FetchTopRegular(), about);
+    EXPECT_TRUE(about->IsActive());
+    EXPECT_FALSE(document->IsActive());
+}
+
+// File > New Instrument from the menu, then its key Ctrl+N, each with the
+// pointer resting on the front document's row numbers (where a click does nothing).
+TEST_F(WindowsOnX, ANewDocumentComesUpInFrontAndActive) {
+    const struct {
+        const char* way;
+        bool fromMenu;
+    } kWays[] = {{"File > New Instrument", true}, {"Ctrl+N", false}};
+    LWindow* front = inst->GetWindow();
+    ASSERT_NE(front, nullptr);
+    for (const auto& way : kWays) {
+        SCOPED_TRACE(way.way);
+        ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*front)));
+        const std::vector<LDocument*> before = LDocument::GetDocumentList();
+        const Rect bounds = BoundsOf(*front);
+        xvfb::Xdotool({"mousemove", Num(bounds.left + 8), Num(bounds.bottom - 8)});
+        std::optional<xvfb::ModalScript> menu;
+        if (way.fromMenu) {
+            menu.emplace(ChooseItem(1));
+            ClickMenuTitle(*front, 80);
+        } else {
+            xvfb::Xdotool({"key", "ctrl+n"});
+        }
+        ASSERT_TRUE(xvfb::RunUntil([&] { return LDocument::GetDocumentList().size() == before.size() + 1; }));
+        LWindow* made = nullptr;
+        for (LDocument* doc : LDocument::GetDocumentList())
+            if (std::find(before.begin(), before.end(), doc) == before.end()) made = dynamic_cast<DRInst*>(doc)->GetWindow();
+        ASSERT_NE(made, nullptr);
+        ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*made)));
+        Settle();
+        EXPECT_TRUE(LiesAbove(XidOf(*made), XidOf(*front)));
+        EXPECT_EQ(UDesktop::FetchTopRegular(), made);
+        EXPECT_TRUE(made->IsActive());
+        EXPECT_FALSE(front->IsActive());
+        front = made;
+    }
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-// The private X server of this test program and its helpers, shared with the
-// FLTK host's own tests.
-#include "tests/platform/fltk/xvfb_session.cpp"  // NOLINT(bugprone-suspicious-include)
