@@ -1,9 +1,8 @@
 #include "engine/CNewLowPass.h"
 
-#include <math.h>
-
 #include <cmath>
 
+#include "engine/AngleCosSin.h"
 #include "engine/SaturatingMath.h"
 
 CNewLowPass::CNewLowPass()
@@ -43,8 +42,8 @@ void CNewLowPass::LimitCutoff() {
 
 void CNewLowPass::ComputeCoefficients() {
     const float w = 6.2831855f * cutoff / sampleRate;
-    float s, c;
-    sincosf(w, &s, &c);  // the same values as sinf and cosf, in one call
+    const angle::CosSin angle = angle::OfAngle(w);
+    const float c = angle.c, s = angle.s;
     const float alpha = s / (2.0f * Q);
     b0 = (1.0f - c) / 2.0f;
     b1 = 1.0f - c;

@@ -5,6 +5,7 @@
 // computed one by one.
 #pragma once
 
+#include "engine/AngleCosSin.h"
 #include "platform/carbon/MacTypes.h"
 
 namespace lanes {
@@ -15,6 +16,7 @@ typedef SInt32 Ints __attribute__((vector_size(kLanes * 4)));
 typedef UInt32 Words __attribute__((vector_size(kLanes * 4)));
 typedef float Floats __attribute__((vector_size(kLanes * 4)));
 typedef double Doubles __attribute__((vector_size(kLanes * 8)));
+typedef SInt64 Longs __attribute__((vector_size(kLanes * 8)));
 
 // Eight consecutive values in memory, seen as a vector in place (a
 // reference: loads and stores where it is read and assigned).
@@ -169,6 +171,28 @@ __attribute__((always_inline)) inline Ramps RampTowards(int n, const Vec<Words>&
     const Words low = Words(__builtin_convertvector(high ? quotient - 2147483648.0 : quotient, Ints));
     const Words perFrame = low + (Words(__builtin_convertvector(high, Ints)) & 0x80000000u);
     return {from, rising ? perFrame : 0u - perFrame};
+}
+
+// cos w and sin w of the lanes in `wanted` (bit k for lane k), as
+// angle::OfAngle gives them one by one; other lanes give 1 and 0.
+struct CosSins {
+    Floats c, s;
+};
+
+__attribute__((always_inline)) inline CosSins CosSinOfAngles(const Vec<Floats>& w, unsigned wanted) {
+    const Floats angles = LaneMask(wanted).v ? w.v : Floats{};
+    angle::Steps<Floats, Ints, Doubles, Longs>::Result r;
+    angle::Steps<Floats, Ints, Doubles, Longs>::Evaluate(r, angles);
+    CosSins out{r.c, r.s};
+    if (const unsigned library = wanted & MaskOf(r.library)) {
+        for (int k = 0; k < kLanes; ++k) {
+            if (!(library >> k & 1)) continue;
+            const angle::CosSin one = angle::ByLibrary(angles[k]);
+            out.c[k] = one.c;
+            out.s[k] = one.s;
+        }
+    }
+    return out;
 }
 
 }  // namespace lanes

@@ -6,7 +6,6 @@
 // and the few table reads in between (curves, sine, wheel), go lane by lane.
 #include "engine/RenderControl.h"
 
-#include <math.h>
 
 #include <cmath>
 #include <cstring>
@@ -148,12 +147,8 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     const Floats top = sampleRate * 0.499f;
     limited = limited > top ? top : limited;
     const Floats w = 6.2831855f * limited / sampleRate;
-    alignas(32) float sine[kLanes], cosine[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        sine[k] = cosine[k] = 0.0f;
-        if (update >> k & 1) sincosf(w[k], &sine[k], &cosine[k]);
-    }
-    const Floats s = At(sine), c = At(cosine);
+    const CosSins angle = CosSinOfAngles(w, update);
+    const Floats &s = angle.s, &c = angle.c;
     const Floats alpha = s / (2.0f * q);
     const Floats b0 = (1.0f - c) / 2.0f, b1 = 1.0f - c, a0 = 1.0f + alpha, a1 = -2.0f * c, a2 = 1.0f - alpha;
     const Floats nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b0 / a0, na1 = a1 / a0, na2 = a2 / a0;

@@ -102,7 +102,10 @@ struct LowPass {
         if (cutoff == 0.0f) cutoff = 0.1f;
         if (cutoff > sampleRate * 0.499f) cutoff = sampleRate * 0.499f;
         const float w = 6.2831855f * cutoff / sampleRate;
-        const float c = std::cos(w), s = std::sin(w);
+        // c = cos w and s = sin w, each the float nearest the exact value:
+        // the double functions' error is far below a float's step.
+        const float c = static_cast<float>(std::cos(static_cast<double>(w)));
+        const float s = static_cast<float>(std::sin(static_cast<double>(w)));
         const float alpha = s / (2.0f * q);
         const float b0 = (1.0f - c) / 2.0f, b1 = 1.0f - c, b2 = b0;
         const float a0 = 1.0f + alpha, a1 = -2.0f * c, a2 = 1.0f - alpha;
