@@ -11,8 +11,8 @@
 // registers for the whole block (even and odd frames apart, one signed
 // 32 x 32 -> 64 multiply each). Voices without filter are fetched, ramped
 // and mixed in registers, kind by kind; filtered voices are fetched into
-// their rows, then sixteen lanes at a time transposed, filtered, transposed
-// back and mixed in registers.
+// their rows, then transposed sixteen lanes at a time, filtered, and mixed
+// frame by frame as the frames leave the filters.
 //
 // Generic vectors where they serve: many of this compiler's AVX-512
 // intrinsics warn about their own undefined operands (their masked forms
@@ -502,12 +502,16 @@ AVX512_INLINE void FilterStep(FilterBankState& s, Ints& samples) {
     samples = ((whole & ~high) | (0x7FFFFFFF & high)) & ~nan;
 }
 
-// Up to 16 x Banks lanes through their filters, a chunk at a time, each
-// bank's chunk handed to `take` (rows of lanes, frames past n undefined).
-// The banks' steps alternate: each is a chain of dependent operations, and
-// the other fills the time it waits.
-template <int Banks, typename Take>
-AVX512_INLINE void FilterBanks(const TFilterLane* lanes, int count, int n, const Take& take) {
+// Up to 16 x Banks lanes through their filters, a chunk at a time: the
+// lanes' rows transposed so that a register holds one frame of every lane,
+// the filters stepped frame by frame, each frame handed to
+// `policy.Frame(chunk, frame, registers)` (one per bank) as it comes out,
+// and the chunk's registers to `policy.ChunkDone(chunk, registers, bank, lanes)`
+// after the last (frames past n undefined). The banks' steps alternate:
+// each is a chain of dependent operations, and the other fills the time it
+// waits.
+template <int Banks, typename Policy>
+AVX512_INLINE void FilterBanks(const TFilterLane* lanes, int count, int n, Policy& policy) {
     const FilterFields fields = FieldsOf(*lanes[0].filter);
     FilterAddresses addresses[Banks];
     FilterBankState state[Banks];
@@ -524,20 +528,23 @@ AVX512_INLINE void FilterBanks(const TFilterLane* lanes, int count, int n, const
                 rows[b][k] = k < used[b] ? I(_mm512_loadu_si512(lanes[kWidth * b + k].row + kWidth * c)) : Ints{};
             Transpose(rows[b]);
         }
+        auto step = [&](int i) AVX512 __attribute__((always_inline)) {
+            Ints frame[Banks];
+            for (int b = 0; b < Banks; ++b) {
+                FilterStep(state[b], rows[b][i]);
+                frame[b] = rows[b][i];
+            }
+            policy.Frame(c, i, frame);
+        };
         const int frames = ChunkFrames(n, c);
         if (frames == kWidth) {
             // Unrolled: the histories move from register to register for free.
 #pragma GCC unroll 16
-            for (int i = 0; i < kWidth; ++i)
-                for (int b = 0; b < Banks; ++b) FilterStep(state[b], rows[b][i]);
+            for (int i = 0; i < kWidth; ++i) step(i);
         } else {
-            for (int i = 0; i < frames; ++i)
-                for (int b = 0; b < Banks; ++b) FilterStep(state[b], rows[b][i]);
+            for (int i = 0; i < frames; ++i) step(i);
         }
-        for (int b = 0; b < Banks; ++b) {
-            Transpose(rows[b]);
-            take(c, rows[b], kWidth * b, used[b]);
-        }
+        for (int b = 0; b < Banks; ++b) policy.ChunkDone(c, rows[b], b, used[b]);
     });
     for (int b = 0; b < Banks; ++b) KeepHistory(state[b], addresses[b], fields);
 }
@@ -545,78 +552,121 @@ AVX512_INLINE void FilterBanks(const TFilterLane* lanes, int count, int n, const
 constexpr int kBankedLanes = 2 * kWidth;
 
 // Up to kBankedLanes lanes.
-template <typename Take>
-AVX512_INLINE void FilterLanesWith(const TFilterLane* lanes, int count, int n, const Take& take) {
+template <typename Policy>
+AVX512_INLINE void FilterLanesWith(const TFilterLane* lanes, int count, int n, Policy& policy) {
     if (count > kWidth)
-        FilterBanks<2>(lanes, count, n, take);
+        FilterBanks<2>(lanes, count, n, policy);
     else
-        FilterBanks<1>(lanes, count, n, take);
+        FilterBanks<1>(lanes, count, n, policy);
 }
 
+// The filtered frames back into the lanes' rows.
 struct StoreFiltered {
     const TFilterLane* lanes;
     int n;
-    template <typename Chunk>
-    AVX512_INLINE void operator()(Chunk c, const Ints* rows, int first, int count) const {
+    template <typename C, int Banks>
+    AVX512_INLINE void Frame(C, int, const Ints (&)[Banks]) {}
+    template <typename C>
+    AVX512_INLINE void ChunkDone(C c, Ints* rows, int bank, int count) {
+        Transpose(rows);
         const __mmask16 valid = FirstLanes(ChunkFrames(n, c));
         for (int k = 0; k < count; ++k)
-            _mm512_mask_storeu_epi32(lanes[first + k].row + kWidth * c, valid, M(rows[k]));
+            _mm512_mask_storeu_epi32(lanes[kWidth * bank + k].row + kWidth * c, valid, M(rows[k]));
     }
 };
 
-// A filtered lane's part of the mix: its voice's plan, and its sides (0
-// left, 1 right, 2 both: the one lane of a mono voice).
-struct FilteredLane {
-    TVoicePlan* plan;
-    int sides;
-    Ramp ramps[2];
-};
+// The filtered frames mixed as they come out of the filters. The lanes take
+// turns, left side and right side of each voice (a mono voice's one side
+// twice: its filter runs on the same samples in both lanes, which gives the
+// same bits), so the products of the even lanes are the left output's and
+// those of the odd lanes the right's: each frame adds eight of each into
+// its partial sums, and the partial sums are added up once for the block.
+struct MixFilteredFrames {
+    Words gains[2];      // each lane's ramp, before the shift, at the next frame
+    Words steps[2];      // each lane's ramp step
+    int shift, n;
+    Longs (&partial)[2][kBlockFrames];  // [side][frame]: eight partial sums each
+    SInt32 (&last)[2][kWidth];          // each lane's part of frame n - 1
 
-struct MixFiltered {
-    CDRE& e;
-    const FilteredLane* lanes;
-    int n, shift;
-    PairSums& sums;
-    template <typename Chunk>
-    AVX512_INLINE void operator()(Chunk c, const Ints* rows, int first, int count) const {
-        const __mmask16 valid = FirstLanes(ChunkFrames(n, c));
-        const bool holdsLast = n - 1 < kWidth * (c + 1);
-        for (int k = 0; k < count; ++k) {
-            const FilteredLane& lane = lanes[first + k];
-            const Ints shifted = I(_mm512_maskz_mov_epi32(valid, M(rows[k] >> shift)));
-            const SInt32 last = holdsLast ? LastOf(shifted, n) : 0;
-            for (int side = 0; side < 2; ++side) {
-                if (lane.sides != 2 && lane.sides != side) continue;
-                Accumulate<c>(sums, side, shifted, lane.ramps[side]);
-                if (holdsLast) e.voiceLastOut[lane.plan->voice][side] = LastOutput(*lane.plan, side, last, n);
+    template <typename C, int Banks>
+    AVX512_INLINE void Frame(C c, int i, const Ints (&frame)[Banks]) {
+        const int at = kWidth * c + i;
+        Longs left{}, right{};
+        for (int b = 0; b < Banks; ++b) {
+            const __m512i shifted = M(frame[b] >> shift), gain = M(gains[b] >> 20);
+            const __m512i even = _mm512_maskz_mul_epi32(0xFF, shifted, gain);
+            const __m512i odd = _mm512_maskz_mul_epi32(0xFF, M(Words(reinterpret_cast<Quads>(shifted) >> 32)),
+                                                       M(Words(reinterpret_cast<Quads>(gain) >> 32)));
+            left += reinterpret_cast<Longs>(even);
+            right += reinterpret_cast<Longs>(odd);
+            gains[b] += steps[b];
+            if (at == n - 1) {
+                // Saturated, back in lane order.
+                const __m512i order = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+                const __m512i lanes = _mm512_permutex2var_epi32(
+                    _mm512_castsi256_si512(_mm512_maskz_cvtsepi64_epi32(0xFF, even)), order,
+                    _mm512_castsi256_si512(_mm512_maskz_cvtsepi64_epi32(0xFF, odd)));
+                _mm512_storeu_si512(last[b], lanes);
             }
         }
+        partial[0][at] += left;
+        partial[1][at] += right;
     }
+    template <typename C>
+    AVX512_INLINE void ChunkDone(C, Ints*, int, int) {}
 };
 
-// Filtered voices kBankedLanes lanes at a time, mixed in registers after the filters.
-AVX512_INLINE void FilterAndMix(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift,
+// Eight frames' partial sums (eight each) added up: lane k the sum of row k.
+AVX512_INLINE Longs SumRows(const Longs* rows, int stride) {
+    const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), odd = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+    auto pairs = [&](__m512i a, __m512i b) AVX512 __attribute__((always_inline)) {
+        return _mm512_add_epi64(_mm512_permutex2var_epi64(a, even, b), _mm512_permutex2var_epi64(a, odd, b));
+    };
+    __m512i level[4];
+    for (int k = 0; k < 4; ++k)
+        level[k] = pairs(reinterpret_cast<__m512i>(rows[2 * k * stride]), reinterpret_cast<__m512i>(rows[(2 * k + 1) * stride]));
+    return reinterpret_cast<Longs>(pairs(pairs(level[0], level[1]), pairs(level[2], level[3])));
+}
+
+// Filtered voices kBankedLanes lanes at a time, each voice in two lanes.
+AVX512 __attribute__((noinline)) void FilterAndMix(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift,
                                 PairSums& sums) {
-    TFilterLane lanes[kBankedLanes];
-    FilteredLane mix[kBankedLanes];
-    int used = 0;
-    for (int p = 0; p <= count; ++p) {
-        const int sides = p < count ? (work.plans[plans[p]].stereo ? 2 : 1) : kBankedLanes + 1;
-        if (used && used + sides > kBankedLanes) {
-            FilterLanesWith(lanes, used, n, MixFiltered{e, mix, n, shift, sums});
-            used = 0;
+    Longs partial[2][kBlockFrames] = {};
+    constexpr int kVoicesPerGroup = kBankedLanes / 2;
+    for (int first = 0; first < count; first += kVoicesPerGroup) {
+        const int voices = count - first < kVoicesPerGroup ? count - first : kVoicesPerGroup;
+        TFilterLane lanes[kBankedLanes];
+        alignas(64) UInt32 start[kBankedLanes] = {}, delta[kBankedLanes] = {};
+        for (int k = 0; k < voices; ++k) {
+            TVoicePlan& plan = work.plans[plans[first + k]];
+            SInt32(&rows)[2][kBlockFrames] = work.samples[plan.voice];
+            if (!plan.fetched) FetchToRowsOf(plan.frames, n, rows[0], rows[1]);
+            for (int side = 0; side < 2; ++side) {
+                const int from = plan.stereo ? side : 0;
+                lanes[2 * k + side] = TFilterLane{rows[from], e.voiceFilter[plan.voice][from]};
+                start[2 * k + side] = plan.rampStart[side];
+                delta[2 * k + side] = plan.rampDelta[side];
+            }
         }
-        if (p == count) break;
-        TVoicePlan& plan = work.plans[plans[p]];
-        if (!plan.fetched) FetchToRowsOf(plan.frames, n, work.samples[plan.voice][0], work.samples[plan.voice][1]);
-        for (int side = 0; side < sides; ++side) {
-            lanes[used] = TFilterLane{work.samples[plan.voice][side], e.voiceFilter[plan.voice][side]};
-            mix[used] = FilteredLane{&plan, plan.stereo ? side : 2,
-                                     {RampOf(plan.rampStart[0], plan.rampDelta[0]),
-                                      RampOf(plan.rampStart[1], plan.rampDelta[1])}};
-            ++used;
+        alignas(64) SInt32 last[2][kWidth];
+        MixFilteredFrames mix{{}, {}, shift, n, partial, last};
+        for (int b = 0; b < 2; ++b) {
+            mix.steps[b] = reinterpret_cast<Words>(_mm512_load_si512(delta + kWidth * b));
+            mix.gains[b] = reinterpret_cast<Words>(_mm512_load_si512(start + kWidth * b));
+        }
+        FilterLanesWith(lanes, 2 * voices, n, mix);
+        for (int k = 0; k < voices; ++k) {
+            const TVoicePlan& plan = work.plans[plans[first + k]];
+            for (int side = 0; side < 2; ++side)
+                e.voiceLastOut[plan.voice][side] = last[k / 8][(2 * k + side) % kWidth];
         }
     }
+    ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
+        for (int side = 0; side < 2; ++side) {
+            sums.even[c][side] += SumRows(partial[side] + kWidth * c, 2);
+            sums.odd[c][side] += SumRows(partial[side] + kWidth * c + 1, 2);
+        }
+    });
 }
 
 // ---- Render ----
@@ -628,7 +678,7 @@ AVX512 void RenderPair(CDRE& e, TRenderWork& work, const TPairPlans& pp, int n, 
     FetchAndMix<false, false>(e, work, pp.plain[0][0], pp.plainCount[0][0], n, shift, sums);
     FetchAndMix<false, true>(e, work, pp.plain[0][1], pp.plainCount[0][1], n, shift, sums);
     MixRows(e, work, pp.rows, pp.rowCount, n, shift, sums);
-    FilterAndMix(e, work, pp.filtered, pp.filteredCount, n, shift, sums);
+    if (pp.filteredCount) FilterAndMix(e, work, pp.filtered, pp.filteredCount, n, shift, sums);
     StoreSums(sums, n, out);
 }
 
@@ -641,7 +691,8 @@ void FetchPlainAvx512(const TBlockFrames& b, int n, SInt32* left, SInt32* right)
 AVX512 void FilterLanesAvx512(const TFilterLane* lanes, int count, int n) {
     for (int first = 0; first < count; first += kBankedLanes) {
         const TFilterLane* group = lanes + first;
-        FilterLanesWith(group, count - first < kBankedLanes ? count - first : kBankedLanes, n, StoreFiltered{group, n});
+        StoreFiltered store{group, n};
+        FilterLanesWith(group, count - first < kBankedLanes ? count - first : kBankedLanes, n, store);
     }
 }
 

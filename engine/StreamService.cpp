@@ -65,13 +65,7 @@ bool TStreamService::Prepare(const std::vector<FSSpec>& files, UInt32 frameBytes
             mRings[v].Publish(view.generation, true, view.filled);
         }
     }
-    try {
-        AddFileIOPoller(this);
-    } catch (...) {
-        // No room in the worker's list: nothing would fill the rings.
-        Release();
-        return false;
-    }
+    AddFileIOPoller(this);
     mRegistered = true;
     return true;
 }

@@ -7,11 +7,15 @@
 // set the processor runs, one after the other); the default is the best set.
 // --iterations fixes the number of iterations (for counting with perf stat).
 // --stage-cycles adds each stage's time-stamp counter ticks per voice and
-// block: c_control, c_plan (the plan step), c_kernels (fetch, filter and mix
-// as the render runs them), and c_fetchAlone, c_filterAlone, c_mixAlone.
+// block, the fastest of 200 blocks: c_control, c_plan (the plan step),
+// c_kernels (fetch, filter and mix as the render runs them), and
+// c_fetchAlone, c_filterAlone, c_mixAlone; and whole blocks' ticks per
+// voice, c_blockMin (the fastest of 2000) and c_blockMedian. The fastest
+// leave out what other programs on a loaded machine cost.
 //
 //   ns_per_voice_frame: render time of a block divided by 64 voices x 32 frames
-//   control, fetch, filter, mix: each render stage's share of the render time.
+//   control, fetch, filter, mix: each render stage's share of the render time
+//     (from each stage's fastest block).
 //     The control pass and the plan step (counted as fetch) are timed as the
 //     render call runs them; the kernels' part, where fetch, filter and mix
 //     are fused, is divided in proportion to the times of each kernel run
@@ -87,12 +91,15 @@ void StartSixtyFour(CDRE& e) {
 bool gStageCycles = false;  // --stage-cycles
 
 // Each stage's share of the render, over `blocks` blocks run step by step
-// the way the render call runs them.
+// the way the render call runs them. Each stage's time is the fastest of
+// the blocks: the blocks do the same work, and the fastest leaves out what
+// other programs on the machine cost.
 void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
     TRenderWork& work = *e.renderWork;
     auto scratch = std::make_unique<TRenderWork>();
     Block b;
-    UInt64 control = 0, plan = 0, kernels = 0, fetchAlone = 0, filterAlone = 0, mixAlone = 0;
+    UInt64 control = ~0ull, plan = ~0ull, kernels = ~0ull, fetchAlone = ~0ull, filterAlone = ~0ull, mixAlone = ~0ull;
+    auto fastest = [](UInt64& least, UInt64 ticks) { least = std::min(least, ticks); };
     for (int i = 0; i < blocks; ++i) {
         std::memset(b.out, 0, sizeof b.out);
         e.TakeMidi();
@@ -103,9 +110,9 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
         const UInt64 t2 = __rdtsc();
         RenderPlannedVoices(e, work, kBlockFrames, e.MixShift(), b.out, set);
         const UInt64 t3 = __rdtsc();
-        control += t1 - t0;
-        plan += t2 - t1;
-        kernels += t3 - t2;
+        fastest(control, t1 - t0);
+        fastest(plan, t2 - t1);
+        fastest(kernels, t3 - t2);
 
         // The kernels alone on this block's voices.
         *scratch = work;
@@ -133,9 +140,9 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
         const UInt64 f3 = __rdtsc();
         RenderPlannedVoices(e, *scratch, kBlockFrames, e.MixShift(), b.out, set);
         const UInt64 f4 = __rdtsc();
-        fetchAlone += f1 - f0;
-        filterAlone += f3 - f2;
-        mixAlone += f4 - f3;
+        fastest(fetchAlone, f1 - f0);
+        fastest(filterAlone, f3 - f2);
+        fastest(mixAlone, f4 - f3);
     }
     const double total = double(control + plan + kernels);
     const double alone = double(fetchAlone + filterAlone + mixAlone);
@@ -144,7 +151,7 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
     state.counters["filter"] = double(kernels) * double(filterAlone) / alone / total;
     state.counters["mix"] = double(kernels) * double(mixAlone) / alone / total;
     if (gStageCycles) {
-        const double perVoice = double(blocks) * 64;
+        const double perVoice = 64;
         state.counters["c_control"] = double(control) / perVoice;
         state.counters["c_plan"] = double(plan) / perVoice;
         state.counters["c_kernels"] = double(kernels) / perVoice;
@@ -174,6 +181,19 @@ void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
         seconds * 1e9 / (double(state.iterations()) * kBlocksPerIteration * 64 * 32);
     state.counters["voices"] = ActiveVoices(e);
     StageShares(state, e, set, 200);
+    if (gStageCycles) {
+        // Whole blocks by the time-stamp counter, the fastest and the median:
+        // the fastest leaves out what other programs on the machine cost.
+        std::vector<UInt64> ticks;
+        for (int i = 0; i < 2000; ++i) {
+            const UInt64 t0 = __rdtsc();
+            e.CalcAudioBuffer(b.out, 32);
+            ticks.push_back(__rdtsc() - t0);
+        }
+        std::sort(ticks.begin(), ticks.end());
+        state.counters["c_blockMin"] = double(ticks.front()) / 64;
+        state.counters["c_blockMedian"] = double(ticks[ticks.size() / 2]) / 64;
+    }
 }
 
 void ResidentVoices(benchmark::State& state, VoiceSetup setup, KernelSet set) {
