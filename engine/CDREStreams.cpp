@@ -55,6 +55,11 @@ void CDRE::ServeStream(int v, UInt64 playFrame) {
     }
     TStreamTape tape;
     tape.refNum = streams->FileOf(zone.file);
+    if (tape.refNum == 0) {
+        // Its file would not open when the load ended: the resident part only.
+        voiceStreamDenied[v] = 1;
+        return;
+    }
     tape.stride = stride;
     tape.bytesPerSample = voiceBytes[v];
     tape.swap = zone.swap != 0;
@@ -62,13 +67,7 @@ void CDRE::ServeStream(int v, UInt64 playFrame) {
     tape.dataOffset = zone.dataOffset;
     tape.lastFrame = loops ? voiceLoopEnd64[v] : voiceLastFrame64[v];
     tape.loopFrame = std::max<UInt64>(voiceLoopStart64[v], kResidentStreamFrames);
-    if (tape.refNum == 0) {
-        // Its file would not open when the load ended: the resident part only.
-        voiceStreamDenied[v] = 1;
-        return;
-    }
-    ring->Start(tape);
-    ring->Consume(NextTapeFrame(v));
+    ring->Start(tape);  // how far the voice is, FollowStreams says after the block
     voiceStream[v] = ring;
 }
 

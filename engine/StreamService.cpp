@@ -65,7 +65,13 @@ bool TStreamService::Prepare(const std::vector<FSSpec>& files, UInt32 frameBytes
             mRings[v].Publish(view.generation, true, view.filled);
         }
     }
-    AddFileIOPoller(this);
+    try {
+        AddFileIOPoller(this);
+    } catch (...) {
+        // No room in the worker's list: nothing would fill the rings.
+        Release();
+        return false;
+    }
     mRegistered = true;
     return true;
 }

@@ -33,7 +33,8 @@ inline std::filesystem::path ScratchRoot() {
 // From then on no written file is flushed to disk on its own.
 inline const std::string& Folder() {
     static const std::string* folder = [] {
-        new StDeferredFlush;  // never ends: the scratch files need no flush
+        static StDeferredFlush* const neverFlushed = new StDeferredFlush;  // the scratch files need no flush
+        (void)neverFlushed;
         auto* made = new std::string((ScratchRoot() / "dorvufuzz-XXXXXX").string());
         if (::mkdtemp(made->data()) == nullptr) std::abort();
         std::atexit([] {

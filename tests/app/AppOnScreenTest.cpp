@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -165,20 +166,27 @@ TEST_F(AppOnScreen, AKnobOfTheEnvelopeEditorFollowsARealDrag) {
     ASSERT_GE(x, 0);
     const int knobX = x + 98, knobY = y + 334;
     const std::string crop = "96x36+" + std::to_string(x + 80) + "+" + std::to_string(y + 316);
-    auto picture = [&] { return app->OnDisplay("xwd -root -silent | convert xwd:- -crop " + crop + " +repage rgb:- | md5sum"); };
+    // The crop's number of colours and the signature of its pixels.
+    auto picture = [&] {
+        return app->OnDisplay("xwd -root -silent | convert xwd:- -crop " + crop + " +repage -format '%k %#' info:");
+    };
     auto waitFor = [&](const std::function<bool(const std::string&)>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end)
             if (done(picture())) return true;
         return false;
     };
+    // A click that does not move the knob makes the editor the active window
+    // first: its look before the drags is then the look they must come back to.
+    app->OnDisplay("xdotool mousemove " + std::to_string(knobX) + " " + std::to_string(knobY) + " click 1");
     std::string before;
-    // Drawn once the window shows and settles: two equal looks in a row.
+    // Drawn once the window shows the knob (more than one colour) and
+    // settles: two equal looks in a row.
     ASSERT_TRUE(waitFor([&](const std::string& now) {
-        const bool same = !before.empty() && now == before;
+        const bool same = !before.empty() && now == before && std::atoi(now.c_str()) > 1;
         before = now;
         return same;
-    }));
+    })) << "the envelope editor was not drawn: " << before;
     auto drag = [&](int dy) {
         app->OnDisplay("xdotool mousemove " + std::to_string(knobX) + " " + std::to_string(knobY) + " mousedown 1 mousemove " +
                       std::to_string(knobX + 5) + " " + std::to_string(knobY + dy) + " mouseup 1");
