@@ -45,6 +45,13 @@ void CKeyboardWindow::ActivateSelf() {
         SetLatentSub(nullptr);
 }
 
+void CKeyboardWindow::ClickInContent(const EventRecord& event) {
+    // A click on a key plays it at once, also the click that brings the
+    // window forward: a musician's first note is never lost.
+    if (!IsActive()) Select();
+    CStdWindow::ClickInContent(event);
+}
+
 bool CKeyboardWindow::ObeyCommand(CommandT command, void* param) {
     const auto lowByte = [param] {
         return static_cast<UInt8>(param != nullptr ? *static_cast<const SInt32*>(param) & 0xFF : 0);

@@ -33,6 +33,7 @@ public:
 protected:
     void FinishCreateSelf() override;
     void ActivateSelf() override;
+    void ClickInContent(const EventRecord& event) override;
 
 private:
     CKeyboard* mKeyboard = nullptr;

@@ -46,6 +46,12 @@ void DRBankWindow::FinishCreateSelf() {
     DRDocWindow::FinishCreateSelf();
 }
 
+void DRBankWindow::ActivateSelf() {
+    // A bank's table in front: the floating editors show no instrument.
+    ObeyCommand(cmd_CurrentInstInactive, nullptr);
+    DRDocWindow::ActivateSelf();
+}
+
 void DRBankWindow::UpdateAllRows() {
     for (SInt32 r = 0; r < GetNumRows(); ++r) UpdateRow(r);
 }

@@ -49,6 +49,7 @@ public:
 
 protected:
     void FinishCreateSelf() override;
+    void ActivateSelf() override;
 
 private:
     DRBank* mBank = nullptr;

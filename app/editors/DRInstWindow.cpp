@@ -10,6 +10,7 @@
 #include "platform/carbon/LException.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LControl.h"
+#include "platform/powerplant/UDesktop.h"
 
 namespace {
 constexpr ResIDT kInstWindowLayout = 1000;
@@ -54,7 +55,11 @@ void DRInstWindow::ActivateSelf() {
 
 void DRInstWindow::DeactivateSelf() {
     DRDocWindow::DeactivateSelf();
-    ObeyCommand(cmd_CurrentInstInactive, nullptr);
+    // The editors stay on this instrument while a window that shows no
+    // document (the keyboard, the About box) or a dialog is in front of it:
+    // they are what the user plays and edits alongside. A table that comes in
+    // front says which instrument they show (a bank's: none).
+    if (UDesktop::FetchTopRegular() == nullptr) ObeyCommand(cmd_CurrentInstInactive, nullptr);
 }
 
 void DRInstWindow::SendSelectedRow(SInt32 row) {

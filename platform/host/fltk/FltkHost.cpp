@@ -72,16 +72,31 @@ bool HasFocusNow(::Window xid) {
 int FltkHost::WatchEvents(void* xevent, void* data) {
     auto* host = static_cast<FltkHost*>(data);
     const auto* event = static_cast<const XEvent*>(xevent);
-    if (event->type == KeyPress) {
-        host->mLastPressRepeated = !host->mKeysDown.insert(event->xkey.keycode).second;
-    } else if (event->type == KeyRelease) {
-        host->mKeysDown.erase(event->xkey.keycode);
+    if (event->type == KeyPress || event->type == KeyRelease) {
+        if (event->type == KeyPress)
+            host->mLastPressRepeated = !host->mKeysDown.insert(event->xkey.keycode).second;
+        else
+            host->mKeysDown.erase(event->xkey.keycode);
+        host->GiveKeysAHome(event->xkey.window);
     } else if (event->type == FocusIn) {
         host->mKeysDown.clear();  // releases made while another program had the focus were not seen
         if (FocusGivenToWindow(event->xfocus) && HasFocusNow(event->xfocus.window))
             if (FltkWindow* window = host->WindowOf(event->xfocus.window)) window->FocusGiven();
     }
     return 0;
+}
+
+// FLTK hands keys only to the widget it knows to have the focus, which it
+// learns from focus events; a key that comes while it knows none is offered to
+// the menu bar as a shortcut, whose items are enabled as they were when the
+// menu last opened, and a key-up is dropped. Without a window manager the X
+// focus may sit on the root window (focus events then never come) and keys go
+// to the window under the pointer, or another program sends them to a window
+// of ours: such a window is taken as focused, as a focus event would have it
+// (without raising it, as FLTK's own focus call would).
+void FltkHost::GiveKeysAHome(unsigned long xid) {
+    if (Fl::focus() != nullptr || Fl::grab() != nullptr || Fl::modal() != nullptr) return;
+    if (FltkWindow* window = WindowOf(xid)) Fl::handle(FL_FOCUS, &window->NativeWindow());
 }
 
 FltkWindow* FltkHost::WindowOf(unsigned long xid) const {

@@ -69,6 +69,7 @@ private:
     static void TimerFired(void* data);
     static int WatchEvents(void* xevent, void* host);
     FltkWindow* WindowOf(unsigned long xid) const;  // ours with that X window, or null
+    void GiveKeysAHome(unsigned long xid);           // a key came to that X window
 
     PP::MenuClient* mMenuClient = nullptr;
     std::set<FltkWindow*> mWindows;

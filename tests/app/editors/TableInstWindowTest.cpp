@@ -1,9 +1,11 @@
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "TableFixture.h"
 #include "foundation/StringUtils.h"
 #include "app/DorvuApp.h"
+#include "app/editors/DRBankWindow.h"
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/LDREditText.h"
 #include "engine/CDRE.h"
@@ -295,9 +297,36 @@ TEST_F(InstTable, TheWindowTellsTheApplicationItsInstrumentAndRow) {
     EXPECT_TRUE(top.Received(cmd_RefillEnvelope));
     EXPECT_TRUE(top.Received(cmd_RefillTuning));
     EXPECT_TRUE(inst->IsModified());
-    top.commands.clear();
-    window->Deactivate();
-    EXPECT_TRUE(top.Received(cmd_CurrentInstInactive));
+}
+
+// What comes in front of the instrument's window decides whether the floating
+// editors leave the instrument: a bank's table, or no window at all, takes
+// them away; a window that shows no document (the keyboard) leaves them on it.
+TEST_F(InstTable, TheEditorsLeaveTheInstrumentOnlyForAnotherTableOrNone) {
+    LWindow* plain = new LWindow(SWindowInfo{}, &top);
+    LWindow* bank = WindowOf<DRBankWindow>(new DRBank(&top, nullptr, nullptr, true));
+    const struct {
+        const char* front;
+        std::function<void()> bringForward;
+        bool leaves;
+    } kCases[] = {
+        {"a window that shows no document", [&] { plain->Show(); }, false},
+        {"a bank's table", [&] { bank->Show(); }, true},
+        {"nothing", [&] { window->Hide(); }, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.front);
+        plain->Hide();
+        bank->Hide();
+        window->Show();
+        window->Select();
+        ASSERT_TRUE(window->IsActive());
+        top.commands.clear();
+        c.bringForward();
+        EXPECT_FALSE(window->IsActive());
+        EXPECT_EQ(top.Received(cmd_CurrentInstInactive), c.leaves);
+    }
+    plain->DoClose();
 }
 
 TEST_F(InstTable, SortingFirstEndsTheCellEdit) {

@@ -36,6 +36,14 @@ inline DorvuMIDIPacket LastPacket() {
 
 inline std::string Num(int n) { return std::to_string(n); }
 
+// The global point at the middle of a pane.
+inline Point CentreOf(LWindow& window, LPane& pane) {
+    Rect frame{};
+    pane.CalcPortFrameRect(frame);
+    return window.PortToGlobal(
+        Point{static_cast<SInt16>((frame.top + frame.bottom) / 2), static_cast<SInt16>((frame.left + frame.right) / 2)});
+}
+
 // The application as it starts, with its untitled instrument (two rows).
 class AppOnX : public testing::Test {
 protected:

@@ -106,10 +106,7 @@ TEST_F(EditorsOnX, RealDragsTurnAKnobAndSlideFromKeyToKey) {
     };
     const SInt32 before = knob.GetValue();
     ASSERT_EQ(stored(), before);
-    Rect frame{};
-    knob.CalcPortFrameRect(frame);
-    const Point centre = envelope->PortToGlobal(
-        Point{static_cast<SInt16>((frame.top + frame.bottom) / 2), static_cast<SInt16>((frame.left + frame.right) / 2)});
+    const Point centre = CentreOf(*envelope, knob);
 
     // The knob spans -100..100: one step per pixel, up raises, sideways does nothing.
     xvfb::Xdotool({"mousemove", Num(centre.h), Num(centre.v), "mousedown", "1"});

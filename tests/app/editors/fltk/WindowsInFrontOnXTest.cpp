@@ -102,4 +102,41 @@ TEST_F(WindowsOnX, ANewDocumentComesUpInFrontAndActive) {
     }
 }
 
+// A menu key that another program sends to a document window (an X
+// SendEvent, as xdotool key --window does) acts as the typed key does, also
+// when the focus rests on no window of ours: Ctrl+S asks where to save the
+// untitled instrument (an item the menu showed disabled when it was built),
+// and the floating editors stay above the document.
+TEST_F(WindowsOnX, AMenuKeySentToADocumentWindowActs) {
+    LWindow* document = inst->GetWindow();
+    ASSERT_NE(document, nullptr);
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*document)));
+    const unsigned long xid = XidOf(*document);
+    // As on a server without a window manager: the focus follows the pointer,
+    // which rests on the bare screen.
+    Point bare{0, 0};
+    for (SInt16 v = 767; v > 0 && bare.v == 0; v -= 16)
+        for (SInt16 h = 1023; h > 0; h -= 16)
+            if (UDesktop::FindWindowAt(Point{v, h}) == nullptr) {
+                bare = Point{v, h};
+                break;
+            }
+    ASSERT_NE(bare.v, 0) << "windows cover the whole screen";
+    XSetInputFocus(fl_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    xvfb::Xdotool({"mousemove", Num(bare.h), Num(bare.v)});
+    Settle();
+    ASSERT_EQ(Fl::focus(), nullptr);
+    bool asked = false;
+    xvfb::ModalScript saveDialog([&](Fl_Window& dialog) {
+        asked = true;
+        xvfb::Xdotool({"key", "--window", Num(static_cast<int>(fl_xid(&dialog))), "Escape"});
+    });
+    xvfb::Xdotool({"key", "--window", Num(static_cast<int>(xid)), "ctrl+s"});
+    EXPECT_TRUE(xvfb::RunUntil([&] { return asked && Fl::modal() == nullptr; }));
+    LWindow* editor = app->GetEnvelopeWindow();
+    ASSERT_NE(editor, nullptr);
+    Settle();
+    EXPECT_TRUE(LiesAbove(XidOf(*editor), xid));
+}
+
 }  // namespace
