@@ -2,7 +2,7 @@
 // on an X server: the click that brings the keyboard forward plays its key,
 // and the floating editors stay on the instrument while the keyboard is in
 // front, so a musician plays and edits at once.
-#include "tests/app/editors/fltk/app_on_x.h"
+#include "tests/app/editors/fltk/AppOnX.h"
 
 #include <memory>
 
