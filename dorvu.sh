@@ -42,8 +42,9 @@ configure_and_build() {
 }
 
 # The test areas the Release build also tests: the code that ships optimised
-# and whose results must not change with the optimiser or the kernels.
-RELEASE_TEST_AREAS="engine;samplefiles;model;model_plugin;imports"
+# and whose results must not change with the optimiser or the kernels, and
+# the end-to-end scenarios of the application as it ships.
+RELEASE_TEST_AREAS="engine;samplefiles;model;model_plugin;imports;e2e"
 
 # build_release [cmake options...]
 build_release() {
@@ -71,8 +72,11 @@ run_tests() {
   local kernels
   for kernels in avx512 avx2 baseline; do
     echo "== Release build: engine, sample-file and model tests, $kernels kernels"
-    DORVU_KERNELS=$kernels run_ctest build || failed=1
+    DORVU_KERNELS=$kernels run_ctest build -LE e2e || failed=1
   done
+
+  echo "== end-to-end scenarios of the Release application (build/app/Dorvu)"
+  run_ctest build -L e2e || failed=1
 
   echo "== address and undefined-behaviour sanitizer build"
   configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_BENCH=OFF
