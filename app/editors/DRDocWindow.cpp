@@ -176,6 +176,7 @@ void DRDocWindow::ChangeNumRows(SInt32 delta) {
     } else {
         BuildTable();
     }
+    if (count > old) GrowToRows();
     ObeyCommand(cmd_RefillEnvelope, nullptr);
     ObeyCommand(cmd_RefillTuning, nullptr);
     SendModified();
@@ -320,6 +321,34 @@ void DRDocWindow::FitToRows() {
     limits.bottom = height;
     SetMinMaxSize(limits);
     SetStandardSize(SDimension16{mFrameSize.width, height});
+}
+
+void DRDocWindow::GrowToRows() {
+    SDimension16 fit, frame;
+    GetStandardSize(fit);  // what shows every row, as FitToRows found it
+    GetFrameSize(frame);
+    Rect bounds, desktop;
+    GetGlobalBounds(bounds);
+    UDesktop::GetDesktopBounds(desktop);
+    const SInt32 room = desktop.bottom - kDesktopBottomMargin - bounds.top;
+    const SInt32 height = std::min<SInt32>(fit.height, room);
+    if (height > frame.height) ResizeWindowTo(frame.width, static_cast<SInt16>(height));
+}
+
+void DRDocWindow::RevealRows(SInt32 first, SInt32 last) {
+    auto* table = dynamic_cast<LView*>(RequirePane(kTableViewPane));
+    ThrowIfNil_(table);
+    if (first < 0 || last < first || last >= mBuiltRows) return;
+    SPoint32 image, row;
+    table->GetImageLocation(image);
+    mRowPanels[static_cast<std::size_t>(first)]->GetFrameLocation(row);
+    SDimension16 view;
+    table->GetFrameSize(view);
+    SPoint32 scroll;
+    table->GetScrollPosition(scroll);
+    const SInt32 top = row.v - image.v;
+    const SInt32 bottom = std::min(top + kTableRowHeight * (last - first + 1), top + view.height);
+    table->ScrollToPanePart(scroll.h, top, scroll.h, bottom);
 }
 
 void DRDocWindow::ResizeToStandardSize() {

@@ -113,6 +113,12 @@ public:
     void ChangeNumRows(SInt32 delta);
     SInt32 FindFirstEmptyRow();
     void FitToRows();
+    // Rows the user added come into view: the window grows toward the height
+    // that shows every row, as far as the screen below it allows.
+    void GrowToRows();
+    // The table scrolls to show rows first to last, or as many of them from
+    // the first as it can.
+    void RevealRows(SInt32 first, SInt32 last);
     void ResizeToStandardSize();
 
     SInt32 GetSelectedRow() const { return mSelectedRow; }

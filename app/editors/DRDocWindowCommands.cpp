@@ -186,6 +186,7 @@ void DRDocWindow::AddRows() {
         mDocument->ClearRow(r);
         UpdateRow(r);
     }
+    RevealRows(old, static_cast<SInt32>(mNumRows) - 1);
 }
 
 void DRDocWindow::DeleteRowsWithoutFile() {

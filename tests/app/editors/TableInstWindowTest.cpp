@@ -208,6 +208,43 @@ TEST_F(InstTable, AddRowsClampsToTheLimits) {
     EXPECT_EQ(window->GetNumRows(), 1);
 }
 
+// Rows added with Add Rows come into view: the window grows by the rows
+// (24 pixels each) as far as the screen (1024 pixels high) allows, and the
+// table scrolls to the first added row when they do not all fit.
+TEST_F(InstTable, AddedRowsComeIntoView) {
+    const struct {
+        const char* added;
+        SInt32 rows;
+    } kCases[] = {{"4", 4}, {"100", 100}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.added);
+        window->ChangeNumRows(16 - window->GetNumRows());
+        window->ResizeToStandardSize();
+        window->Show();
+        Rect before;
+        window->GetGlobalBounds(before);
+        host.ScriptOneString(c.added);
+        window->ObeyCommand(cmd_AddRows, nullptr);
+        ASSERT_EQ(window->GetNumRows(), 16 + c.rows);
+        Rect after;
+        window->GetGlobalBounds(after);
+        EXPECT_EQ(after.top, before.top);
+        const bool fits = before.bottom + 24 * c.rows <= 1024;
+        if (fits) {
+            EXPECT_EQ(after.bottom - before.bottom, 24 * c.rows);
+        } else {
+            EXPECT_LE(after.bottom, 1024);
+            EXPECT_GT(after.bottom, 1024 - 24);
+        }
+        const LPane* first = window->FindPaneByID(kRowPanelBase + 16);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->GetExposedHeight(), 24) << "the first added row does not show whole";
+        const LPane* last = window->FindPaneByID(kRowPanelBase + 15 + c.rows);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->GetExposedHeight() == 24, fits);
+    }
+}
+
 TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
     auto owned = std::make_unique<CDRE>(nullptr);
     CDRE& engine = *owned;
