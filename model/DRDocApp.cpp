@@ -135,7 +135,9 @@ bool DRDoc::AskSaveAs(FSSpec& out, bool /*recordIt*/) {
 void DRDoc::DoPrint() {
     constexpr ResIDT kPrintoutLayout = 1100;
     constexpr PaneIDT kPlaceHolderPane = 1;
+    constexpr PaneIDT kHeadsPlaceHolderPane = 2;
     constexpr PaneIDT kTablePane = 4;
+    constexpr PaneIDT kHeadsPane = 5;
     std::unique_ptr<LPrintout> printout(LPrintout::CreatePrintout(kPrintoutLayout));
     printout->SetPrintSpec(GetPrintSpec());
     auto* holder = dynamic_cast<LPlaceHolder*>(printout->FindPaneByID(kPlaceHolderPane));
@@ -144,7 +146,10 @@ void DRDoc::DoPrint() {
     LPane* table = mWindow != nullptr ? mWindow->FindPaneByID(kTablePane) : nullptr;
     ThrowIfNil_(table);
     holder->InstallOccupant(table, kAlignNone);
-    printout->DoPrintJob();  // the table goes back to its window with the printout
+    // The column heads head every page, when the printout has a place for them.
+    if (auto* headsHolder = dynamic_cast<LPlaceHolder*>(printout->FindPaneByID(kHeadsPlaceHolderPane)))
+        if (LPane* heads = mWindow->FindPaneByID(kHeadsPane)) headsHolder->InstallOccupant(heads, kAlignNone);
+    printout->DoPrintJob();  // the panes go back to their window with the printout
 }
 
 void DRDoc::NameNewDoc() {

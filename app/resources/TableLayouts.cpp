@@ -23,7 +23,7 @@
 namespace {
 
 constexpr SInt16 kRowHeight = 24;
-constexpr SInt32 kHeadsHeight = 20;  // the grid starts below the column heads
+constexpr SInt16 kHeadsHeight = 20;  // the grid starts below the column heads
 
 struct ColumnLook {
     const char* head;
@@ -96,12 +96,15 @@ SLayout MakeBankLayout() {
 }
 
 // The printout of a table (DRDoc::DoPrint): a page as wide as the widest
-// table, whose placeholder (pane 1) takes the table view; a page holds 36
-// rows, and the host scales the page to the paper.
+// table, the column heads (placeholder 2) at the top of every page and the
+// table view (placeholder 1) below them; a page holds 36 rows, and the host
+// scales the page to the paper.
 SLayout MakePrintoutLayout() {
-    constexpr SInt16 kPageHeight = 36 * kRowHeight;
+    constexpr SInt16 kRowsHeight = 36 * kRowHeight;
+    constexpr SInt16 kPageHeight = kHeadsHeight + kRowsHeight;
     return SLayout(1100, LayoutWindow(0, "", Rect{0, 0, kPageHeight, kInstWindowWidth}),
-                   {LayoutPane(LPlaceHolder::class_ID, 1, 0, 0, kInstWindowWidth, kPageHeight)});
+                   {LayoutPane(LPlaceHolder::class_ID, 2, 0, 0, kInstWindowWidth, kHeadsHeight),
+                    LayoutPane(LPlaceHolder::class_ID, 1, 0, kHeadsHeight, kInstWindowWidth, kRowsHeight)});
 }
 
 SLayout OneStringDialog(ResIDT id, const char* title, const char* prompt) {

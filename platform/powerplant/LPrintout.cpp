@@ -88,7 +88,11 @@ void LPrintout::ScrollOccupantsToPage(SInt16 page) {
         if (view == nullptr) return;
         SDimension16 frame;
         holder->GetFrameSize(frame);
-        view->ScrollImageTo(0, SInt32(page - 1) * frame.height, false);
+        SDimension32 image;
+        view->GetImageSize(image);
+        // An occupant that fits its place (a heading) shows on every page.
+        const SInt32 top = image.height <= frame.height ? 0 : SInt32(page - 1) * frame.height;
+        view->ScrollImageTo(0, top, false);
     });
 }
 

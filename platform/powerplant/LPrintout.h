@@ -1,7 +1,8 @@
 // Printing. A printout is a top view built from a layout, one page in size;
 // placeholders in it take a view from a window for the length of the job (the
 // view goes back afterwards). DoPrintJob prints as many pages as the tallest
-// occupant needs, scrolling each occupant by its placeholder's height per page.
+// occupant needs, scrolling each occupant taller than its placeholder by the
+// placeholder's height per page; one that fits (a heading) shows on every page.
 #pragma once
 
 #include <string>

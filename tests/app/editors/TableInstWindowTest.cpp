@@ -245,6 +245,29 @@ TEST_F(InstTable, AddedRowsComeIntoView) {
     }
 }
 
+// The printout of a table of 40 rows is two pages (36 rows each); the column
+// heads head both, and the last row is printed.
+TEST_F(InstTable, ThePrintoutShowsTheColumnHeadsOnEveryPage) {
+    window->Show();
+    host.ScriptOneString("24");
+    window->ObeyCommand(cmd_AddRows, nullptr);
+    ASSERT_EQ(window->GetNumRows(), 40);
+    host.ClearDrawLog();
+    const int before = host.PrintedPages();
+    inst->DoPrint();
+    EXPECT_EQ(host.PrintedPages() - before, 2);
+    auto printed = [&](const std::string& text) {
+        return std::count_if(host.DrawLog().begin(), host.DrawLog().end(), [&](const PP::DrawRecord& r) {
+            return r.window == "print" && r.kind == PP::DrawRecord::Kind::Text && r.text == text;
+        });
+    };
+    for (const char* head : {"#", "Sample", "Kind", "Low", "High", "Root", "Pan", "Vel lo", "Vel hi", "Group", "Level"})
+        EXPECT_EQ(printed(head), 2) << head;
+    EXPECT_EQ(printed("40"), 1);
+    // The heads are back in their window.
+    EXPECT_EQ(window->FindPaneByID(kTableHeadsPane)->GetSuperView(), window);
+}
+
 TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
     auto owned = std::make_unique<CDRE>(nullptr);
     CDRE& engine = *owned;
