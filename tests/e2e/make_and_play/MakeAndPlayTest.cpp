@@ -71,13 +71,14 @@ TEST_F(Scenario, MakeAnInstrumentOfThreeSamplesAndPlayItFromTheKeyboardsAndMidi)
     ASSERT_TRUE(listener.ConnectToOutput()) << "no output ports came";
     ASSERT_TRUE(listener.ConnectToMidiInput()) << "no MIDI input port";
 
-    // The on-screen keyboard: E4 held down with the mouse, in the stereo row.
+    // The on-screen keyboard: E4 held down with the mouse, in the stereo row
+    // (the click that brings the keyboard forward plays too).
     if (!screen->Find("Keyboard")) dorvu->Key(untitled, "ctrl+k");
     const std::optional<Shown> keyboard = screen->WaitForWindow("Keyboard");
     ASSERT_TRUE(keyboard);
     const int e4 = 64;
     const Spot key = KeyboardKey(*keyboard, e4);
-    ExpectNote(listener.Hear([&] { screen->ButtonDownIn(*keyboard, key.x, key.y); }), kRows[1], e4, kKeyboardVelocity);
+    ExpectNote(listener.Hear([&] { screen->ButtonDown(key.x, key.y); }), kRows[1], e4, kKeyboardVelocity);
     screen->ButtonUp();
     ASSERT_TRUE(listener.WaitForSilence()) << "the keyboard's note did not end";
 

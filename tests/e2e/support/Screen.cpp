@@ -206,9 +206,6 @@ void Screen::Xdotool(const std::vector<std::string>& args) const {
 
 void Screen::Focus(const Shown& window) const {
     if (mDisplay == nullptr) return;
-    // As a window manager moves the focus: away and to the window, so that
-    // the window hears of it even when the server's focus was there already.
-    XSetInputFocus(mDisplay, PointerRoot, RevertToPointerRoot, CurrentTime);
     XSetInputFocus(mDisplay, window.id, RevertToPointerRoot, CurrentTime);
     XSync(mDisplay, False);
 }
@@ -221,11 +218,6 @@ void Screen::Click(int x, int y, int count) const {
 void Screen::ClickIn(const Shown& window, int x, int y) const {
     Focus(window);
     Click(x, y);
-}
-
-void Screen::ButtonDownIn(const Shown& window, int x, int y) const {
-    Focus(window);
-    ButtonDown(x, y);
 }
 
 void Screen::ButtonDown(int x, int y) const {

@@ -75,7 +75,7 @@ public:
     Picture Settled(const Box& box) const;
 
     // The keyboard focus to a window, as a window manager gives it when the
-    // user turns to the window (there is none here to do it).
+    // user turns to the window to type (there is none here to do it).
     void Focus(const Shown& window) const;
 
     // The user's hands (xdotool on this display).
@@ -83,7 +83,6 @@ public:
     // A click into a window as a click-to-focus window manager delivers it:
     // the window has the focus (and so is active) before the press arrives.
     void ClickIn(const Shown& window, int x, int y) const;
-    void ButtonDownIn(const Shown& window, int x, int y) const;
     void ButtonDown(int x, int y) const;
     void ButtonUp() const;
     // Presses at (x, y), moves by (dx, dy) in small steps, releases.

@@ -17,8 +17,11 @@ constexpr double kRate = JackTestServer::kRate;
 constexpr std::size_t kCaptureFrames = 12 * JackTestServer::kRate;
 constexpr float kSoundThreshold = 0.002f;  // far below every note played, far above silence
 // A note is measured from a moment after it starts (past the gain ramp and
-// the first period), over a stretch long enough for a 1% pitch reading.
-constexpr double kSettleSeconds = 0.15, kMeasureSeconds = 0.4;
+// the first period), in stretches each long enough for a 1% pitch reading;
+// the median of the stretches stands, so that a period the loaded machine
+// did not render in time spoils one stretch and not the reading.
+constexpr double kSettleSeconds = 0.15, kStretchSeconds = 0.1;
+constexpr int kStretches = 5;
 constexpr double kQuietSeconds = 0.2;  // silence this long: the last note is over
 
 // The first captured frame at which either side sounds; -1 for none yet.
@@ -29,10 +32,10 @@ long Onset(const JackTestClient& client, std::size_t captured) {
     return -1;
 }
 
-// Pitch and peak of a sine from its rising zero crossings (placed between
-// frames by straight-line interpolation) and its mean square over the whole
-// periods between the first and the last.
-void Measure(const std::vector<float>& x, std::size_t from, std::size_t to, double& hertz, double& peak) {
+// Pitch and peak of a stretch of a sine from its rising zero crossings
+// (placed between frames by straight-line interpolation) and its mean square
+// over the whole periods between the first and the last.
+void MeasureStretch(const std::vector<float>& x, std::size_t from, std::size_t to, double& hertz, double& peak) {
     double first = -1, last = -1;
     std::size_t firstFrame = 0, lastFrame = 0;
     int periods = -1;
@@ -52,6 +55,25 @@ void Measure(const std::vector<float>& x, std::size_t from, std::size_t to, doub
     double sum = 0;
     for (std::size_t i = firstFrame; i < lastFrame; ++i) sum += double(x[i]) * x[i];
     peak = lastFrame > firstFrame ? std::sqrt(2 * sum / double(lastFrame - firstFrame)) : 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Pitch and peak of a sine from `from` on: the medians of its stretches.
+void Measure(const std::vector<float>& x, std::size_t from, double& hertz, double& peak) {
+    const auto length = static_cast<std::size_t>(kStretchSeconds * kRate);
+    std::vector<double> hertzes, peaks;
+    for (int i = 0; i < kStretches; ++i) {
+        double h = 0, p = 0;
+        MeasureStretch(x, from + i * length, from + (i + 1) * length, h, p);
+        hertzes.push_back(h);
+        peaks.push_back(p);
+    }
+    hertz = Median(hertzes);
+    peak = Median(peaks);
 }
 
 long Round(double x) { return std::lround(x); }  // halves away from zero, as the curves round
@@ -120,7 +142,7 @@ std::optional<Heard> Listener::Hear(const std::function<void()>& play) {
     mClient->StartCapture();
     play();
     const auto settle = static_cast<std::size_t>(kSettleSeconds * kRate);
-    const auto measure = static_cast<std::size_t>(kMeasureSeconds * kRate);
+    const auto measure = static_cast<std::size_t>(kStretches * kStretchSeconds * kRate);
     long onset = -1;
     const bool heard = WaitUntil([&] {
         const std::size_t captured = mClient->Captured();
@@ -129,9 +151,9 @@ std::optional<Heard> Listener::Hear(const std::function<void()>& play) {
     });
     if (!heard) return std::nullopt;
     Heard note;
-    const std::size_t from = std::size_t(onset) + settle, to = from + measure;
-    Measure(mClient->Capture(0), from, to, note.hertzLeft, note.peakLeft);
-    Measure(mClient->Capture(1), from, to, note.hertzRight, note.peakRight);
+    const std::size_t from = std::size_t(onset) + settle;
+    Measure(mClient->Capture(0), from, note.hertzLeft, note.peakLeft);
+    Measure(mClient->Capture(1), from, note.hertzRight, note.peakRight);
     return note;
 }
 
