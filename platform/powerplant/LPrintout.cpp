@@ -99,15 +99,16 @@ void LPrintout::ScrollOccupantsToPage(SInt16 page) {
 bool LPrintout::DoPrintJob() {
     PP::PrintRequest request;
     request.jobName = mPrintSpec.GetJobName();
+    // The host's dialog and the job say how many pages there are, not the
+    // spec's "up to the end".
     request.firstPage = mPrintSpec.GetFirstPage();
-    request.lastPage = mPrintSpec.GetLastPage();
+    request.lastPage = std::min(CountPages(), mPrintSpec.GetLastPage());
     request.showDialog = mPrintSpec.ShowsDialog();
     request.pageWidth = mFrameSize.width;
     request.pageHeight = mFrameSize.height;
     std::unique_ptr<PP::PrintJob> job = PP::GetHost().StartPrintJob(request);
     if (!job) return false;
-    const SInt16 last = std::min(CountPages(), mPrintSpec.GetLastPage());
-    for (SInt16 page = std::max<SInt16>(1, mPrintSpec.GetFirstPage()); page <= last; ++page) {
+    for (SInt16 page = std::max<SInt16>(1, request.firstPage); page <= request.lastPage; ++page) {
         PP::PortDevice* device = job->BeginPage();
         if (device == nullptr) break;
         ScrollOccupantsToPage(page);

@@ -408,7 +408,8 @@ bool HeadlessHost::GetClipboardText(std::string* utf8) {
     return !mClipboard.empty();
 }
 
-std::unique_ptr<PrintJob> HeadlessHost::StartPrintJob(const PrintRequest&) {
+std::unique_ptr<PrintJob> HeadlessHost::StartPrintJob(const PrintRequest& request) {
+    mLastPrintRequest = request;
     if (!mPrintAccept) return nullptr;
     return std::make_unique<FakePrintJob>(*this);
 }

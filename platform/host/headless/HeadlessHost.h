@@ -151,6 +151,8 @@ public:
     const std::string& ClipboardText() const { return mClipboard; }
     // Pages printed so far (each page's drawing goes to the log too).
     int PrintedPages() const { return mPrintedPages; }
+    // What the last print job was asked to print.
+    const PrintRequest& LastPrintRequest() const { return mLastPrintRequest; }
 
     class FakeWindow;
     class RecordingDevice;
@@ -198,6 +200,7 @@ private:
     CursorKind mCursor = CursorKind::Arrow;
     std::string mClipboard;
     int mPrintedPages = 0;
+    PrintRequest mLastPrintRequest;
 };
 
 }  // namespace PP

@@ -92,6 +92,7 @@ TEST_F(Scenario, PrintAnInstrumentToAFile) {
         return postscript.find("%%EOF") != std::string::npos;
     })) << "no whole PostScript file at " << printed;
     EXPECT_EQ(postscript.rfind("%!PS", 0), 0u) << "not PostScript";
+    EXPECT_NE(postscript.find("\n%%Pages: 1\n"), std::string::npos) << "the file does not say it has one page";
     const std::string texts = ShownTexts(postscript);
     EXPECT_NE(texts.find("low16.wav\n"), std::string::npos) << "the row's sample is not in the printout:\n" << texts;
     EXPECT_NE(texts.find("A3\n"), std::string::npos) << "the row's root key is not in the printout:\n" << texts;

@@ -193,6 +193,8 @@ TEST_F(ServicesTest, PrintoutsPrintTheirOccupantPageByPageAndGiveItBack) {
     EXPECT_EQ(job->CountPages(), 3);
     EXPECT_TRUE(job->DoPrintJob());
     EXPECT_EQ(host.PrintedPages(), 3);
+    EXPECT_EQ(host.LastPrintRequest().firstPage, 1);
+    EXPECT_EQ(host.LastPrintRequest().lastPage, 3);  // the dialog offers the pages there are
     EXPECT_TRUE(host.TextWasDrawn("last row"));
     job.reset();
     EXPECT_EQ(table->GetSuperView(), window);
