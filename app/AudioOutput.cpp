@@ -9,7 +9,6 @@
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
 #include "foundation/CError.h"
-#include "foundation/CMessage.h"
 #include "foundation/NumericUtils.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -43,7 +42,7 @@ SInt16 StartFailed(ConstStr255Param message, OSStatus err) {
 // start that fails shows one alert: the failed step, the advice and the
 // outcome together (no device at all would otherwise give four in a row).
 Boolean StartAfterLoad() {
-    StAlertGroup oneAlert;
+    StHeldErrors oneAlert(StHeldErrors::Shown::Together);
     gEngine->ready = 1;
     if (StartSoundOutput() != 0) {
         CError::DoError("Error starting sound play"_p);

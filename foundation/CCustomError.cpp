@@ -1,6 +1,8 @@
 #include "foundation/CCustomError.h"
 
-#include <initializer_list>
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "foundation/StringUtils.h"
@@ -22,16 +24,7 @@ constexpr SInt16 kBeepTicks = 60;
 constexpr TextStyle kTextStyle{applFont, 12, normal};
 constexpr TextStyle kButtonStyle{systemFont, 12, normal};
 
-// The parts of a multi-part message joined by single blanks; StringJoin cuts
-// the result at 255 characters.
-void JoinParts(std::initializer_list<ConstStr255Param> parts, Str255 joined) {
-    const auto* part = parts.begin();
-    StringCopy(*part, joined);
-    for (++part; part != parts.end(); ++part) {
-        StringJoin(joined, " "_p);
-        StringJoin(joined, *part);
-    }
-}
+std::string Text(ConstStr255Param text) { return std::string(reinterpret_cast<const char*>(text + 1), text[0]); }
 
 // Breaks text into lines that fit `width`, at blanks where possible; line
 // breaks in the text start new lines.
@@ -157,43 +150,51 @@ void CustomErrorDialog::DrawContent(PP::PortDevice& device, const QDRegion& area
 
 // --- The operations ---
 
-void CCustomError::DoError(ConstStr255Param text) {
+void CCustomError::DoError(ConstStr255Param text) { ShowText(Text(text)); }
+
+void CCustomError::ShowText(const std::string& text) {
     // Without a display (a plug-in in a host without one) nothing could ever
     // close the window: the message goes to the host's own report instead.
     if (!PP::GetHost().HasDisplay()) {
         PP::AlertRequest request;
         request.kind = PP::AlertKind::Stop;
-        request.message.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+        request.message = text;
         request.buttons = {{1, "OK"}};
         PP::GetHost().Alert(request);
         return;
     }
     StPortSaver savedPort;
     if (!BuildWindow()) return;
-    fTEHandle->text.assign(reinterpret_cast<const char*>(text + 1), text[0]);
+    fTEHandle->text = text;
     fDialogPtr->Window().Invalidate(fTextRect);
     fDialogPtr->Window().UpdateNow();
     TrackEvents();
     DestroyWindow();
 }
 
+std::string CCustomError::JoinedText(const std::vector<std::string>& parts) {
+    Str255 joined = {0};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Str255 part;
+        part[0] = static_cast<unsigned char>(std::min<std::size_t>(parts[i].size(), 255));
+        std::memcpy(part + 1, parts[i].data(), part[0]);
+        if (i > 0) StringJoin(joined, " "_p);
+        StringJoin(joined, part);
+    }
+    return std::string(reinterpret_cast<const char*>(joined + 1), joined[0]);
+}
+
 void CCustomError::DoError(ConstStr255Param text, ConstStr255Param text2) {
-    Str255 joined;
-    JoinParts({text, text2}, joined);
-    DoError(joined);
+    ShowText(JoinedText({Text(text), Text(text2)}));
 }
 
 void CCustomError::DoError(ConstStr255Param text, ConstStr255Param text2, ConstStr255Param text3) {
-    Str255 joined;
-    JoinParts({text, text2, text3}, joined);
-    DoError(joined);
+    ShowText(JoinedText({Text(text), Text(text2), Text(text3)}));
 }
 
 void CCustomError::DoError(ConstStr255Param text, ConstStr255Param text2, ConstStr255Param text3,
                            ConstStr255Param text4) {
-    Str255 joined;
-    JoinParts({text, text2, text3, text4}, joined);
-    DoError(joined);
+    ShowText(JoinedText({Text(text), Text(text2), Text(text3), Text(text4)}));
 }
 
 void CCustomError::DoError(ConstStr255Param text, SInt32 number) {

@@ -54,6 +54,12 @@ public:
     static void DoError(ConstStr255Param text, SInt32 number);
     static void DoError(ConstStr255Param text, SInt32 number, SInt32 number2);
 
+    // The window with a whole text (lines apart by line breaks).
+    static void ShowText(const std::string& text);
+    // The parts of one message as the window joins them: by single blanks,
+    // cut at 255 characters.
+    static std::string JoinedText(const std::vector<std::string>& parts);
+
     // True when the window, its button and its text record stand; else beeps.
     static Boolean BuildWindow();
     // The modal loop; returns when OK, Return or Enter closed the window.

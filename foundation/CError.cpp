@@ -1,7 +1,7 @@
 #include "foundation/CError.h"
 
 #include <algorithm>
-#include <array>
+#include <utility>
 
 #include "foundation/CCustomError.h"
 #include "foundation/CMessage.h"
@@ -11,100 +11,106 @@ Boolean CError::fCustomError = false;
 
 namespace {
 
-StHeldErrors* sHold = nullptr;
+// The innermost hold of each thread: a thread's holds keep its own errors.
+thread_local StHeldErrors* tHold = nullptr;
 
-// A length-prefixed text kept for an error shown later.
-struct KeptText {
-    explicit KeptText(ConstStr255Param text) {
-        if (text != nullptr) std::copy(text, text + text[0] + 1, bytes.begin());
-    }
-    std::array<unsigned char, 256> bytes{};
-    ConstStr255Param operator()() const { return bytes.data(); }
-};
+std::string Text(ConstStr255Param text) {
+    return text == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+std::string NumberText(SInt32 number) {
+    Str255 text;
+    NumToString(number, text);
+    return Text(text);
+}
+
+CError::Message OneLine(std::vector<std::string> parts) { return CError::Message{{std::move(parts)}}; }
+
+// The stop alert of a message line: one text, or parts to join.
+ResID StopAlertOf(const std::vector<std::string>& parts) {
+    return parts.size() == 1 ? ResID{kStopAlertOneText} : ResID{kStopAlertTexts};
+}
 
 }  // namespace
-
-bool CError::Held(std::function<void()> show) {
-    if (sHold == nullptr) return false;
-    sHold->mHeld.push_back(std::move(show));
-    return true;
-}
-
-StHeldErrors::StHeldErrors() : mOuter(sHold) { sHold = this; }
-
-StHeldErrors::~StHeldErrors() { Release(); }
-
-void StHeldErrors::Release() {
-    if (sHold == this) sHold = mOuter;
-    std::vector<std::function<void()>> held;
-    held.swap(mHeld);
-    for (const auto& show : held) show();
-}
-
-void StHeldErrors::Drop() {
-    if (sHold == this) sHold = mOuter;
-    mHeld.clear();
-}
 
 void CError::UseCustomError() { fCustomError = true; }
 void CError::DontUseCustomError() { fCustomError = false; }
 
-void CError::DoError(ConstStr255Param text) {
-    if (Held([t = KeptText(text)] { DoError(t()); })) return;
-    if (fCustomError)
-        CCustomError::DoError(text);
-    else
-        RunStandardAlert(kStopAlertOneText, text);
-}
+void CError::DoError(ConstStr255Param text) { Raise(OneLine({Text(text)})); }
 
-void CError::DoError(ConstStr255Param text, ConstStr255Param text2) {
-    if (Held([t = KeptText(text), t2 = KeptText(text2)] { DoError(t(), t2()); })) return;
-    if (fCustomError)
-        CCustomError::DoError(text, text2);
-    else
-        RunStandardAlert(kStopAlertTexts, text, text2);
-}
+void CError::DoError(ConstStr255Param text, ConstStr255Param text2) { Raise(OneLine({Text(text), Text(text2)})); }
 
 void CError::DoError(ConstStr255Param text, ConstStr255Param text2, ConstStr255Param text3) {
-    if (Held([t = KeptText(text), t2 = KeptText(text2), t3 = KeptText(text3)] { DoError(t(), t2(), t3()); }))
-        return;
-    if (fCustomError)
-        CCustomError::DoError(text, text2, text3);
-    else
-        RunStandardAlert(kStopAlertTexts, text, text2, text3);
+    Raise(OneLine({Text(text), Text(text2), Text(text3)}));
 }
 
 void CError::DoError(ConstStr255Param text, ConstStr255Param text2, ConstStr255Param text3,
                      ConstStr255Param text4) {
-    if (Held([t = KeptText(text), t2 = KeptText(text2), t3 = KeptText(text3), t4 = KeptText(text4)] {
-            DoError(t(), t2(), t3(), t4());
-        }))
-        return;
-    if (fCustomError)
-        CCustomError::DoError(text, text2, text3, text4);
-    else
-        RunStandardAlert(kStopAlertTexts, text, text2, text3, text4);
+    Raise(OneLine({Text(text), Text(text2), Text(text3), Text(text4)}));
 }
 
-void CError::DoError(ConstStr255Param text, SInt32 number) {
-    if (Held([t = KeptText(text), number] { DoError(t(), number); })) return;
-    if (fCustomError) {
-        CCustomError::DoError(text, number);
-        return;
-    }
-    Str255 numberText;
-    NumToString(number, numberText);
-    RunStandardAlert(kStopAlertTexts, text, numberText);
-}
+void CError::DoError(ConstStr255Param text, SInt32 number) { Raise(OneLine({Text(text), NumberText(number)})); }
 
 void CError::DoError(ConstStr255Param text, SInt32 number, SInt32 number2) {
-    if (Held([t = KeptText(text), number, number2] { DoError(t(), number, number2); })) return;
+    Raise(OneLine({Text(text), NumberText(number), NumberText(number2)}));
+}
+
+void CError::Raise(Message message) {
+    if (tHold != nullptr)
+        tHold->Keep(std::move(message));
+    else
+        Show(message);
+}
+
+void CError::Show(const Message& message) {
+    if (message.lines.empty()) return;
+    std::string text;
+    for (const std::vector<std::string>& line : message.lines) {
+        if (!text.empty()) text += '\n';
+        text += fCustomError ? CCustomError::JoinedText(line) : StandardAlertText(StopAlertOf(line), line);
+    }
     if (fCustomError) {
-        CCustomError::DoError(text, number, number2);
+        CCustomError::ShowText(text);
         return;
     }
-    Str255 numberText, numberText2;
-    NumToString(number, numberText);
-    NumToString(number2, numberText2);
-    RunStandardAlert(kStopAlertTexts, text, numberText, numberText2);
+    // Several lines are one text of their own.
+    const ResID alert = message.lines.size() == 1 ? StopAlertOf(message.lines.front()) : ResID{kStopAlertOneText};
+    ShowStandardAlert(alert, std::move(text));
+}
+
+// --- Holds ---
+
+StHeldErrors::StHeldErrors(Shown shown) : mShown(shown), mOuter(tHold) { tHold = this; }
+
+StHeldErrors::~StHeldErrors() {
+    try {
+        Release();
+    } catch (...) {
+        // A destructor must not throw; the errors are lost with the alert that failed.
+    }
+}
+
+void StHeldErrors::Keep(CError::Message message) { mHeld.push_back(std::move(message)); }
+
+void StHeldErrors::Release() {
+    if (tHold == this) tHold = mOuter;
+    std::vector<CError::Message> held;
+    held.swap(mHeld);
+    if (held.empty()) return;
+    if (mShown == Shown::Each) {
+        for (CError::Message& message : held) CError::Raise(std::move(message));
+        return;
+    }
+    // One cause met by several steps (a full disk under each write) is said once.
+    CError::Message together;
+    for (const CError::Message& message : held)
+        for (const std::vector<std::string>& line : message.lines)
+            if (std::find(together.lines.begin(), together.lines.end(), line) == together.lines.end())
+                together.lines.push_back(line);
+    CError::Raise(std::move(together));
+}
+
+void StHeldErrors::Drop() {
+    if (tHold == this) tHold = mOuter;
+    mHeld.clear();
 }

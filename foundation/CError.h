@@ -8,7 +8,7 @@
 // DoError(text, 0) picks the number form rather than the (text, text2) form.
 #pragma once
 
-#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/carbon/MacTypes.h"
@@ -29,20 +29,33 @@ public:
     static void UseCustomError();
     static void DontUseCustomError();
 
+    // One error as raised: its parts (a number as NumToString gives it), or
+    // the lines of several errors shown together.
+    struct Message {
+        std::vector<std::vector<std::string>> lines;
+        bool operator==(const Message&) const = default;
+    };
+
 private:
     friend class StHeldErrors;
-    // True when a hold has taken the error instead of showing it.
-    static bool Held(std::function<void()> show);
+    // Shows the error at once, or keeps it in this thread's innermost hold.
+    static void Raise(Message message);
+    // Shows the error, in a stop alert or the custom window.
+    static void Show(const Message& message);
 };
 
-// Holds the errors of its scope instead of showing them at once, for a caller
-// that reports a failure of the whole in one message of its own: on success
-// it lets the held errors through in order (Release, or at the end of the
-// scope); on failure it drops them (Drop) and says what failed. Holds nest:
-// an inner one passes what it releases to the outer one.
+// Holds the errors of its scope (CError, in either mode) instead of showing
+// them at once, on the thread that made it. At its end (or Release) it lets
+// them through, to the hold around it or onto the screen: each as it came
+// (Shown::Each), for a caller that reports a failure of the whole in one
+// message of its own and otherwise lets them be; or all in one alert, one
+// line each, a line already kept not kept twice (Shown::Together), for the
+// steps of one action that failed. Drop forgets what it holds. Alerts that
+// inform or ask (CMessage) are never held.
 class StHeldErrors {
 public:
-    StHeldErrors();
+    enum class Shown { Each, Together };
+    explicit StHeldErrors(Shown shown = Shown::Each);
     ~StHeldErrors();
     StHeldErrors(const StHeldErrors&) = delete;
     StHeldErrors& operator=(const StHeldErrors&) = delete;
@@ -52,8 +65,11 @@ public:
 
 private:
     friend class CError;
+    void Keep(CError::Message message);
+
+    Shown mShown;
     StHeldErrors* mOuter;
-    std::vector<std::function<void()>> mHeld;
+    std::vector<CError::Message> mHeld;
 };
 
 // Alert resource IDs of the deliverables' alert layouts.

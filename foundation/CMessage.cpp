@@ -52,57 +52,34 @@ std::string ExpandParamTexts(const char* layoutText, const std::string (&params)
     return out;
 }
 
-// The open alert groups and the messages they keep.
-int gAlertGroups = 0;
-std::vector<std::string> gGroupedMessages;
+}  // namespace
 
-bool OnlyInforms(const AlertLayout& layout) {
-    return layout.kind == PP::AlertKind::Stop && layout.buttons.size() == 1;
+std::string StandardAlertText(ResID alertID, const std::vector<std::string>& params) {
+    const AlertLayout* layout = FindAlertLayout(alertID);
+    if (layout == nullptr) return {};
+    std::string texts[4];
+    std::copy_n(params.begin(), std::min<std::size_t>(params.size(), 4), texts);
+    return ExpandParamTexts(layout->text, texts);
 }
 
-SInt16 ShowAlert(const AlertLayout& layout, std::string message) {
+SInt16 ShowStandardAlert(ResID alertID, std::string message) {
+    const AlertLayout* layout = FindAlertLayout(alertID);
+    if (layout == nullptr) return 0;  // a failed alert shows nothing
     PP::AlertRequest request;
-    request.kind = layout.kind;
-    request.alertID = layout.alertID;
+    request.kind = layout->kind;
+    request.alertID = layout->alertID;
     request.message = std::move(message);
-    request.buttons = layout.buttons;
-    request.defaultItem = layout.defaultItem;
-    request.cancelItem = layout.cancelItem;
+    request.buttons = layout->buttons;
+    request.defaultItem = layout->defaultItem;
+    request.cancelItem = layout->cancelItem;
     StPortSaver savedPort;  // whatever the alert's loop draws, the caller's port comes back
     return PP::GetHost().Alert(request);
 }
 
-}  // namespace
-
-StAlertGroup::StAlertGroup() { ++gAlertGroups; }
-
-StAlertGroup::~StAlertGroup() {
-    if (--gAlertGroups > 0 || gGroupedMessages.empty()) return;
-    std::string joined;
-    for (const std::string& message : gGroupedMessages) joined += (joined.empty() ? "" : "\n") + message;
-    gGroupedMessages.clear();
-    if (const AlertLayout* layout = FindAlertLayout(kStopAlertOneText)) {
-        try {
-            ShowAlert(*layout, std::move(joined));
-        } catch (...) {
-            // A destructor must not throw; the messages are lost with the alert that failed.
-        }
-    }
-}
-
 SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param text1,
                         ConstStr255Param text2, ConstStr255Param text3) {
-    const AlertLayout* layout = FindAlertLayout(alertID);
-    if (layout == nullptr) return 0;  // a failed alert shows nothing
-    const std::string params[4] = {ToText(text0), ToText(text1), ToText(text2), ToText(text3)};
-    std::string message = ExpandParamTexts(layout->text, params);
-    if (gAlertGroups > 0 && OnlyInforms(*layout)) {
-        // One cause met by several steps (a full disk under each write) is said once.
-        if (std::find(gGroupedMessages.begin(), gGroupedMessages.end(), message) == gGroupedMessages.end())
-            gGroupedMessages.push_back(std::move(message));
-        return layout->defaultItem;
-    }
-    return ShowAlert(*layout, std::move(message));
+    return ShowStandardAlert(
+        alertID, StandardAlertText(alertID, {ToText(text0), ToText(text1), ToText(text2), ToText(text3)}));
 }
 
 void CMessage::DoMessage(ConstStr255Param text) { RunStandardAlert(kNoteAlertOneText, text); }

@@ -2,6 +2,9 @@
 // standard alerts: the custom-error mode of CError does not apply to them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/carbon/MacTypes.h"
 
 class CMessage {
@@ -23,16 +26,10 @@ public:
 SInt16 RunStandardAlert(ResID alertID, ConstStr255Param text0, ConstStr255Param text1 = nullptr,
                         ConstStr255Param text2 = nullptr, ConstStr255Param text3 = nullptr);
 
-// Gathers the error alerts of one operation into one alert: while a group
-// lives (main thread), a stop alert with only an OK button is not shown but
-// kept, and answered with OK; when the outermost group ends, the kept
-// messages show together in one stop alert, one line each, in the order
-// they came (a message already kept is not kept twice). Alerts that ask a
-// question still show at once.
-class StAlertGroup {
-public:
-    StAlertGroup();
-    ~StAlertGroup();
-    StAlertGroup(const StAlertGroup&) = delete;
-    StAlertGroup& operator=(const StAlertGroup&) = delete;
-};
+// The text the standard alert `alertID` shows with the parameter texts ^0..^3
+// (missing ones empty); empty when no such alert exists.
+std::string StandardAlertText(ResID alertID, const std::vector<std::string>& params);
+
+// Shows the standard alert `alertID` (its kind and buttons) with `message` as
+// its whole text; the item hit, 0 when no such alert exists.
+SInt16 ShowStandardAlert(ResID alertID, std::string message);

@@ -3,7 +3,6 @@
 // (StagedSave), so a failed save leaves the old file whole and a crash at any
 // instant leaves the old file or the new one.
 #include "foundation/CError.h"
-#include "foundation/CMessage.h"
 #include "foundation/WriteFailures.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/AppleDouble.h"
@@ -58,7 +57,7 @@ Boolean DRDoc::ReplaceFileAtomically(
     // What the document has written to its open fork must be on disk before it is copied.
     const bool hadResourceFork = mFile->GetResourceForkRefNum() != -1;
     if (hadResourceFork) UpdateResFile(mFile->GetResourceForkRefNum());
-    StAlertGroup oneAlert;  // what a failed save met, and that it failed, in one alert
+    StHeldErrors oneAlert(StHeldErrors::Shown::Together);  // what a failed save met, and that it failed, in one alert
     StagedSave save(spec);
     FSSpec staged;
     OSErr err = save.Begin(&staged);

@@ -9,7 +9,6 @@
 
 #include "engine/CDRE.h"
 #include "foundation/CError.h"
-#include "foundation/CMessage.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"
@@ -111,7 +110,7 @@ Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpo
 Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream) {
     CDRE* const engine = mEngine;
     const RowFields& row = mRows[r];
-    StAlertGroup oneAlert;  // the reader's reason and the row's failure show together
+    StHeldErrors oneAlert(StHeldErrors::Shown::Together);  // the reader's reason and the row's failure show together
     bool readFailed = false;
     const TSampleStore::Loader load = [&](TSampleBlock& block) {
         if (!ReadSample(row.resNum, row.file, frameLimit, block, true)) {

@@ -135,10 +135,10 @@ TEST_F(AlertTexts, HeldErrorsAreShownAtTheEndOrDropped) {
 TEST_F(AlertTexts, AGroupShowsItsErrorsInOneAlertAndAsksQuestionsAtOnce) {
     host.alertAnswer = 2;
     {
-        StAlertGroup outer;
+        StHeldErrors outer(StHeldErrors::Shown::Together);
         CError::DoError("Error setting device format"_p, -10851);
         {
-            StAlertGroup inner;
+            StHeldErrors inner(StHeldErrors::Shown::Together);
             CError::DoError("Core audio error."_p);
         }
         EXPECT_EQ(CMessage::ConfirmAction("Continue?"_p), 2);  // a question shows at once
@@ -152,8 +152,38 @@ TEST_F(AlertTexts, AGroupShowsItsErrorsInOneAlertAndAsksQuestionsAtOnce) {
     ASSERT_EQ(host.alerts[1].buttons.size(), 1u);
 
     host.alerts.clear();
-    { StAlertGroup quiet; }  // nothing to say: no alert
+    { StHeldErrors quiet(StHeldErrors::Shown::Together); }  // nothing to say: no alert
     EXPECT_TRUE(host.alerts.empty());
+}
+
+// The two ways of holding are one mechanism: what an inner hold lets through
+// joins the outer one's alert, a hold of either kind may drop, and the
+// plug-ins' custom error window shows the lines of one failed action together.
+TEST_F(AlertTexts, HoldsOfBothKindsNestAndReachTheCustomWindow) {
+    {
+        StHeldErrors together(StHeldErrors::Shown::Together);
+        {
+            StHeldErrors each;
+            CError::DoError("Disk full"_p);
+            CError::DoError("Error writing "_p, "file"_p);
+        }
+        {
+            StHeldErrors dropped(StHeldErrors::Shown::Together);
+            CError::DoError("never shown"_p);
+            dropped.Drop();
+        }
+        CError::DoError("Disk full"_p);  // said once
+        EXPECT_TRUE(host.alerts.empty());
+    }
+    ASSERT_EQ(host.alerts.size(), 1u);
+    EXPECT_EQ(host.alerts[0].message, "Disk full\nError writing file");
+
+    EXPECT_EQ(CustomText([] {
+                  StHeldErrors together(StHeldErrors::Shown::Together);
+                  CError::DoError("Error loading sample"_p, 7);
+                  CError::DoError("Out of memory"_p);
+              }),
+              "Error loading sample 7\nOut of memory");
 }
 
 TEST_F(AlertTexts, NumbersAsNumToStringGivesThem) {
