@@ -59,7 +59,9 @@ std::string Output(const std::string& command) {
     return out;
 }
 
-// An Xvfb on a free display number (it writes the number it took).
+// An Xvfb on a free display number (it writes the number it took); it never
+// resets, so a client that leaves while no other is connected does not make
+// the next one wait for the reset.
 class PrivateXServer {
 public:
     PrivateXServer() {
@@ -69,7 +71,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        mPid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, &actions);
+        mPid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {},
+                     &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         char c;

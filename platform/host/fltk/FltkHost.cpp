@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/host/fltk/FltkDisplay.h"
 #include "platform/host/fltk/FltkHostImpl.h"
 #include "platform/host/fltk/FltkMenus.h"
 #include "platform/host/fltk/FltkPort.h"
@@ -20,14 +21,6 @@ namespace {
 
 FltkHost* gCurrentHost = nullptr;  // the timers' way back to their host
 
-bool DisplayAvailable() {
-    const char* name = std::getenv("DISPLAY");
-    if (name == nullptr || *name == '\0') return false;
-    Display* probe = XOpenDisplay(name);
-    if (probe == nullptr) return false;
-    XCloseDisplay(probe);
-    return true;
-}
 
 }  // namespace
 
@@ -266,8 +259,14 @@ void FltkHost::RepaintExposed() {
 }
 
 std::unique_ptr<PP::Host> NewFltkHost() {
-    if (!DisplayAvailable()) return nullptr;
-    return std::make_unique<FltkHost>();
+    const char* name = std::getenv("DISPLAY");
+    Display* held = ConnectToDisplay(name != nullptr ? name : "");
+    if (held == nullptr) return nullptr;
+    // Held until FLTK has its own connection: a server that resets when its
+    // last client leaves would otherwise refuse FLTK's, which ends the program.
+    auto host = std::make_unique<FltkHost>();
+    XCloseDisplay(held);
+    return host;
 }
 
 bool InstallFltkHostIfDisplay() {

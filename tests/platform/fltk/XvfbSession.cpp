@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/host/fltk/FltkHost.h"
 #include "platform/host/fltk/FltkWindow.h"
@@ -40,55 +41,71 @@ pid_t Spawn(const std::vector<std::string>& argv) {
     return pid;
 }
 
-// Starts Xvfb with -displayfd, which picks a free display number and writes it.
+// The test program's server, which the FLTK host of this process uses. It
+// never resets: a client that leaves while no other is connected would
+// otherwise make the next one wait for the reset.
 class XvfbEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        mServer = fork();
-        if (mServer == 0) {
-            // The server goes with this process, even when a test crashes it.
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            if (fds[1] != 3) {
-                dup2(fds[1], 3);
-                close(fds[1]);
-            }
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (mServer < 0) {
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        mServer = std::make_unique<Server>(std::vector<std::string>{"-screen", "0", "1024x768x24", "-noreset"});
+        if (mServer->Display().empty()) return;
+        setenv("DISPLAY", mServer->Display().c_str(), 1);
         gReady = fltkhost::InstallFltkHostIfDisplay();
     }
 
     void TearDown() override {
-        if (mServer <= 0) return;
         if (fl_display != nullptr) fl_close_display();
-        kill(mServer, SIGTERM);
-        int status = 0;
-        waitpid(mServer, &status, 0);
+        mServer.reset();
     }
 
 private:
-    pid_t mServer = -1;
+    std::unique_ptr<Server> mServer;
 };
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
     ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 }  // namespace
+
+Server::Server(const std::vector<std::string>& options) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    mPid = fork();
+    if (mPid == 0) {
+        // The server goes with this process, even when a test crashes it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        if (fds[1] != 3) {
+            dup2(fds[1], 3);
+            close(fds[1]);
+        }
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    if (mPid < 0) {
+        close(fds[0]);
+        return;
+    }
+    // Written once the server takes clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) mDisplay = ":" + number;
+}
+
+Server::~Server() {
+    if (mPid <= 0) return;
+    kill(mPid, SIGTERM);
+    int status = 0;
+    waitpid(mPid, &status, 0);
+}
 
 bool Ready() { return gReady; }
 

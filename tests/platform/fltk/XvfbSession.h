@@ -4,6 +4,8 @@
 // the screen to PNG (xwd and ImageMagick's convert).
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +24,21 @@ constexpr double kDeadline = 15.0;
 
 // True when the server and the host are up (the environment failed otherwise).
 bool Ready();
+
+// An Xvfb of its own on a free display number (-displayfd picks it), with
+// further options; stopped with this object.
+class Server {
+public:
+    explicit Server(const std::vector<std::string>& options);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+    const std::string& Display() const { return mDisplay; }  // ":N"; empty when it did not start
+
+private:
+    pid_t mPid = -1;
+    std::string mDisplay;
+};
 
 // Runs a program with arguments and waits for it; its exit status.
 int Run(const std::vector<std::string>& argv);
