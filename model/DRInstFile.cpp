@@ -133,6 +133,7 @@ Boolean DRInst::ReadFileAlias(SInt16 refNum) {
     mFile->GetSpecifier(docSpec);
 
     AliasWalker walker(bytes.data(), bytes.size());
+    AliasResolver resolver(&docSpec);
     for (int row = 0; row < kMaxRows; ++row) {
         AliasEntry entry;
         const AliasWalker::Result result = walker.Next(entry);
@@ -146,27 +147,24 @@ Boolean DRInst::ReadFileAlias(SInt16 refNum) {
         }
         if (entry.alias == nullptr) continue;  // no alias: the data fork's name stands
 
+        FSSpec target;
+        Boolean wasChanged = false;
+        if (resolver.Resolve(entry.alias, entry.aliasSize, &target, &wasChanged) == noErr) {
+            mRows[row].file = target;
+            continue;
+        }
         AliasHandle alias = nullptr;
         if (PtrToHand(entry.alias, reinterpret_cast<Handle*>(&alias),
                       static_cast<SInt32>(entry.aliasSize)) != noErr) {
             continue;
         }
-        FSSpec target;
-        Boolean wasChanged = false;
-        if (ResolveAlias(&docSpec, alias, &target, &wasChanged) == noErr) {
-            mRows[row].file = target;
-        } else {
-            FSSpec found;
-            Boolean cancelled = false;
-            FindSample(alias, found, &docSpec, cancelled);
-            if (cancelled || found.name[0] == 0) {
-                DisposeHandle(reinterpret_cast<Handle>(alias));
-                return false;
-            }
-            mRows[row].file = found;
-            Changed();  // the next save stores the new location
-        }
+        FSSpec found;
+        Boolean cancelled = false;
+        FindSample(alias, found, &docSpec, cancelled);
         DisposeHandle(reinterpret_cast<Handle>(alias));
+        if (cancelled || found.name[0] == 0) return false;
+        mRows[row].file = found;
+        Changed();  // the next save stores the new location
     }
     return true;
 }

@@ -131,29 +131,70 @@ OSErr NewAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle* alias)
 }
 
 OSErr ResolveAlias(const FSSpec* fromFile, AliasHandle alias, FSSpec* target, Boolean* wasChanged) {
+    return AliasResolver(fromFile).Resolve(alias, target, wasChanged);
+}
+
+AliasResolver::AliasResolver(const FSSpec* fromFile) {
+    if (fromFile) mFromPath = FSSpecToPath(*fromFile);
+}
+
+OSErr AliasResolver::Resolve(AliasHandle alias, FSSpec* target, Boolean* wasChanged) {
+    if (!alias || !*alias) {
+        if (wasChanged) *wasChanged = false;
+        return paramErr;
+    }
+    Handle h = reinterpret_cast<Handle>(alias);
+    return Resolve(*h, std::size_t(GetHandleSize(h)), target, wasChanged);
+}
+
+OSErr AliasResolver::Resolve(const void* record, std::size_t size, FSSpec* target, Boolean* wasChanged) {
     if (wasChanged) *wasChanged = false;
     AliasFields fields;
-    if (!target || !ParseHandle(alias, fields)) return paramErr;
+    if (!target || !record || !ParseAliasRecord(static_cast<const UInt8*>(record), size, fields)) return paramErr;
 
-    const std::string fromPath = fromFile ? FSSpecToPath(*fromFile) : std::string();
-    const std::string name = fields.TargetName();
+    // Where the record says the target is: almost always where it still is.
+    const std::optional<std::string> absolute = fields.AbsolutePath();
+    const std::string recorded = absolute ? NormalisePath(*absolute) : std::string();
+    if (absolute && FoundAt(recorded, target)) return noErr;
+
     std::vector<std::string> candidates;
-    if (std::optional<std::string> absolute = fields.AbsolutePath())
-        candidates.push_back(NormalisePath(*absolute));
-    if (!fromPath.empty()) {
-        if (std::optional<std::string> relative = RelativePath(fields, fromPath))
+    if (absolute) candidates.push_back(recorded);
+    if (!mFromPath.empty()) {
+        if (std::optional<std::string> relative = RelativePath(fields, mFromPath))
             candidates.push_back(NormalisePath(*relative));
-        if (IsValidFileName(name)) candidates.push_back(JoinPath(ParentOf(fromPath), name));
+        const std::string name = fields.TargetName();
+        if (IsValidFileName(name)) candidates.push_back(JoinPath(ParentOf(mFromPath), name));
     }
-    for (const std::string& candidate : candidates) {
-        if (!Exists(candidate) || FSSpecFromPath(candidate, target) != noErr) continue;
-        if (wasChanged) *wasChanged = candidate != NormalisePath(fields.AbsolutePath().value_or(""));
+    for (std::size_t i = absolute ? 1 : 0; i < candidates.size(); ++i) {
+        if (!FoundAt(candidates[i], target)) continue;
+        if (wasChanged) *wasChanged = candidates[i] != recorded;
         return noErr;
     }
     // Not found: the spec names where the file would be, as far as that folder exists.
     for (const std::string& candidate : candidates)
         if (FSSpecFromPath(candidate, target) == noErr) break;
     return fnfErr;
+}
+
+// True when a file (or folder) is at path, a normalised absolute path; target
+// becomes its spec.
+bool AliasResolver::FoundAt(const std::string& path, FSSpec* target) {
+    if (!Exists(path)) return false;
+    const std::string name = NameOf(path);
+    // What is there lies in a folder that is there: only the folder's ID is
+    // wanted. Names a spec cannot hold take the long way (and fail there).
+    if (path == "/" || !IsValidFileName(name)) return FSSpecFromPath(path, target) == noErr;
+    const std::string folder = ParentOf(path);
+    if (folder != mFolder || mFolderID == 0) {
+        mFolderID = DirIDForPath(folder);
+        mFolder = folder;
+    }
+    FSSpec made;
+    made.vRefNum = kLocalVolumeRefNum;
+    made.parID = mFolderID;
+    ToPascal(name, made.name, sizeof made.name);
+    *target = made;
+    return true;
 }
 
 OSErr GetAliasInfo(AliasHandle alias, SInt16 index, Str63 theString) {

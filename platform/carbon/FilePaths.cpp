@@ -74,7 +74,31 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
+namespace {
+
+// True when path is already what NormalisePath makes of it: "/" or slash-led
+// names, none empty, "." or "..", and no slash at the end.
+bool IsNormalPath(const std::string& path) {
+    if (path == "/") return true;
+    if (path.empty() || path[0] != '/' || path.back() == '/') return false;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::size_t length = end - start;
+        if (length == 0) return false;
+        if (path[start] == '.' && (length == 1 || (length == 2 && path[start + 1] == '.'))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string NormalisePath(const std::string& absolutePath) {
+    // Most paths come normal already (from specs and from records this layer
+    // wrote): they are kept as they are, without taking them apart.
+    if (IsNormalPath(absolutePath)) return absolutePath;
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= absolutePath.size()) {

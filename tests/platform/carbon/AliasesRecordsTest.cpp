@@ -114,6 +114,43 @@ TEST_F(AliasRecords, AliasToAFileThatDoesNotExistYet) {
     DisposeHandle(reinterpret_cast<Handle>(alias));
 }
 
+// One resolver serves every row of a document: targets in different folders,
+// in turn, each get their own folder, and a target that moved beside the
+// document is still found there.
+TEST_F(AliasRecords, OneResolverFindsEachAliasOfADocument) {
+    FSSpec doc = MakeFile("Docs/Song");
+    const char* const targets[] = {"Samples/Piano", "Other/Bass", "Samples/Drums", "Other/Pad"};
+    std::vector<std::vector<UInt8>> records;
+    for (const char* t : targets) {
+        FSSpec target = MakeFile(t);
+        AliasHandle alias = nullptr;
+        ASSERT_EQ(NewAlias(&doc, &target, &alias), noErr);
+        records.push_back(BytesOfAlias(alias));
+        DisposeHandle(reinterpret_cast<Handle>(alias));
+    }
+    std::filesystem::rename(PathOf("Samples/Drums"), PathOf("Docs/Drums"));
+
+    const struct {
+        const char* expected;
+        bool changed;
+    } cases[] = {{"Samples/Piano", false}, {"Other/Bass", false}, {"Docs/Drums", true}, {"Other/Pad", false}};
+    AliasResolver resolver(&doc);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(cases[i].expected);
+            FSSpec found;
+            Boolean changed = !cases[i].changed;
+            ASSERT_EQ(resolver.Resolve(records[i].data(), records[i].size(), &found, &changed), noErr);
+            EXPECT_EQ(PathOfSpec(found), PathOf(cases[i].expected));
+            EXPECT_EQ(SInt32{found.parID}, SInt32{Spec(cases[i].expected).parID});
+            EXPECT_EQ(bool(changed), cases[i].changed);
+        }
+    }
+    // The record's own size counts, never bytes beyond those given.
+    FSSpec found;
+    EXPECT_EQ(resolver.Resolve(records[0].data(), records[0].size() - 1, &found, nullptr), paramErr);
+}
+
 // A record as a Mac writes it: a POSIX path of another machine, a Unicode name
 // and extras this layer does not use.
 std::vector<UInt8> MacWrittenRecord() {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "platform/carbon/AppleDouble.h"
@@ -142,6 +143,27 @@ TEST_F(FilesErrors, SpecsRoundTripThroughPaths) {
     EXPECT_EQ(FSMakeFSSpec(0, 0, absolute, &spec), fnfErr);  // filled in, but not there
     EXPECT_EQ(FSSpecToPath(spec), path);
     EXPECT_EQ(FSMakeFSSpec(0, 987654, "x"_p, &spec), dirNFErr);
+}
+
+// Paths are taken lexically apart only where they need it: dots that are part
+// of a name stay, "." and ".." and doubled or trailing slashes go.
+TEST_F(FilesErrors, PathsBecomeSpecsOfTheirNormalForm) {
+    std::filesystem::create_directories(PathOf("sub"));
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"/file", "/file"},          {"//file", "/file"},         {"/./file", "/file"},
+        {"/sub/../file", "/file"},   {"/sub/./x", "/sub/x"},      {"/sub//x", "/sub/x"},
+        {"/sub/", "/sub"},           {"/sub/.", "/sub"},          {"/sub/x/..", "/sub"},
+        {"/sub/...", "/sub/..."},    {"/sub/.x", "/sub/.x"},      {"/sub/..x", "/sub/..x"},
+        {"/.hidden", "/.hidden"},    {"/sub/x.", "/sub/x."},
+    };
+    for (const auto& c : cases) {
+        FSSpec spec;
+        ASSERT_EQ(FSSpecFromPath(folder + c.given, &spec), noErr) << c.given;
+        EXPECT_EQ(FSSpecToPath(spec), folder + c.expected) << c.given;
+    }
 }
 
 TEST_F(FilesErrors, SpecNamesFromSavedBytesCannotLeaveTheirFolder) {
