@@ -3,6 +3,7 @@
 // the permission the data fork got.
 #include "foundation/CError.h"
 #include "model/DRDoc.h"
+#include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/StagedSave.h"
 #include "platform/powerplant/LFile.h"
@@ -40,6 +41,7 @@ Boolean DRDoc::HasResourceForkQuietly(const FSSpec& spec) {
 
 Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& hasResources) {
     hasResources = false;
+    StSidecarReads readOnce;  // the stamp, the Finder info, the fork's length and the fork
     // A save cut short between moving its two forks into place is finished
     // first; forks of different saves with nothing to finish are refused.
     const OSErr finished = FinishInterruptedSave(spec);
@@ -83,6 +85,7 @@ Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& h
 }
 
 Boolean DRDoc::ReopenResourceFork(const FSSpec& spec) {
+    StSidecarReads readOnce;
     if (!HasResourceForkQuietly(spec)) return false;
     mFile->CloseResourceFork();
     return TryOpen([&] { mFile->OpenResourceFork(mReadOnly ? fsRdPerm : fsRdWrPerm); }) == noErr;

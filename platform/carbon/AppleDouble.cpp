@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Endian.h"
@@ -125,18 +126,87 @@ bool ReadWholeFile(const std::string& path, std::vector<UInt8>& bytes, OSErr& er
     return ok;
 }
 
+// What tells one file from another, or from none, at a path.
+struct SidecarIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{}, changed{};
+    bool operator==(const SidecarIdentity& o) const {
+        auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
+               same(modified, o.modified) && same(changed, o.changed);
+    }
+};
+
+SidecarIdentity IdentityOf(const std::string& path) {
+    struct stat st{};
+    SidecarIdentity identity;
+    if (::stat(path.c_str(), &st) != 0) return identity;
+    identity = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return identity;
+}
+
 }  // namespace
+
+struct StSidecarReads::Kept {
+    std::string sidecar;
+    SidecarIdentity identity;  // taken before the read: a change during it shows next time
+    OSErr err;
+    std::shared_ptr<const AppleDoubleContents> contents;
+};
+
+namespace {
+
+// The reads the outermost scope on this thread keeps; null outside any scope.
+thread_local std::vector<StSidecarReads::Kept>* tKeptReads = nullptr;
+
+}  // namespace
+
+StSidecarReads::StSidecarReads() : mOutermost(tKeptReads == nullptr) {
+    if (mOutermost) tKeptReads = &mKept;
+}
+
+StSidecarReads::~StSidecarReads() {
+    if (mOutermost) tKeptReads = nullptr;
+}
 
 namespace files_internal {
 
 std::string SidecarPathOf(const std::string& filePath) { return SidecarPathFor(FollowFileLink(filePath)); }
 
-OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents) {
-    contents = {};
+OSErr ReadSharedSidecar(const std::string& filePath, std::shared_ptr<const AppleDoubleContents>& contents) {
+    const std::string sidecar = SidecarPathOf(filePath);
+    SidecarIdentity identity;
+    if (tKeptReads != nullptr) {
+        identity = IdentityOf(sidecar);
+        for (const StSidecarReads::Kept& kept : *tKeptReads) {
+            if (kept.sidecar == sidecar && kept.identity == identity) {
+                contents = kept.contents;
+                return kept.err;
+            }
+        }
+    }
+    auto read = std::make_shared<AppleDoubleContents>();
     std::vector<UInt8> bytes;
     OSErr err = noErr;
-    if (!ReadWholeFile(SidecarPathOf(filePath), bytes, err)) return err == fnfErr ? OSErr(noErr) : err;
-    return ParseAppleDouble(bytes.data(), bytes.size(), contents) ? noErr : mapReadErr;
+    if (!ReadWholeFile(sidecar, bytes, err)) {
+        if (err == fnfErr) err = noErr;
+    } else if (!ParseAppleDouble(bytes.data(), bytes.size(), *read)) {
+        *read = {};
+        err = mapReadErr;
+    }
+    contents = read;
+    if (tKeptReads != nullptr) tKeptReads->push_back(StSidecarReads::Kept{sidecar, identity, err, contents});
+    return err;
+}
+
+OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents) {
+    std::shared_ptr<const AppleDoubleContents> read;
+    const OSErr err = ReadSharedSidecar(filePath, read);
+    contents = *read;
+    return err;
 }
 
 bool WriteAll(int fd, const std::vector<UInt8>& bytes) {
@@ -245,9 +315,9 @@ std::vector<UInt8> BuildAppleDouble(const AppleDoubleContents& contents) {
 }
 
 OSErr ReadResourceForkOf(const std::string& filePath, std::vector<UInt8>& fork) {
-    AppleDoubleContents contents;
-    OSErr err = ReadSidecar(filePath, contents);
-    fork = err == noErr ? std::move(contents.resourceFork) : std::vector<UInt8>();
+    std::shared_ptr<const AppleDoubleContents> contents;
+    const OSErr err = ReadSharedSidecar(filePath, contents);
+    fork = err == noErr ? contents->resourceFork : std::vector<UInt8>();
     return err;
 }
 
@@ -262,9 +332,9 @@ OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>&
 }
 
 bool ReadFinderInfoOf(const std::string& filePath, FInfo& info) {
-    AppleDoubleContents contents;
-    if (ReadSidecar(filePath, contents) != noErr || !contents.hasFinderInfo) return false;
-    info = contents.finderInfo;
+    std::shared_ptr<const AppleDoubleContents> contents;
+    if (ReadSharedSidecar(filePath, contents) != noErr || !contents->hasFinderInfo) return false;
+    info = contents->finderInfo;
     return true;
 }
 

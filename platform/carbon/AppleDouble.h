@@ -24,6 +24,26 @@ OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>&
 bool ReadFinderInfoOf(const std::string& filePath, FInfo& info);
 OSErr WriteFinderInfoOf(const std::string& filePath, const FInfo& info);
 
+// While one lives on a thread, a sidecar that thread reads again is taken
+// from the first read as long as the file is still the same one (device,
+// inode, size, modification and change times): opening a document looks at
+// its sidecar several times (the save stamp, the Finder info, the fork's
+// length, the fork), and each look would read and parse it whole. Scopes
+// nest; the outermost keeps the reads until it ends.
+class StSidecarReads {
+public:
+    StSidecarReads();
+    ~StSidecarReads();
+    StSidecarReads(const StSidecarReads&) = delete;
+    StSidecarReads& operator=(const StSidecarReads&) = delete;
+
+    struct Kept;
+
+private:
+    bool mOutermost;
+    std::vector<Kept> mKept;  // the outermost scope's
+};
+
 // Parsing and building sidecar bytes (for the fuzz target and tests).
 struct AppleDoubleContents {
     bool hasFinderInfo = false;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "AppleDouble.h"
@@ -100,8 +101,9 @@ std::vector<std::string> ListedNames(const std::string& folder, OSErr& err) {
 // size: whoever opens the fork then meets the damage and says so, rather than
 // taking the file for one without resources and later saving over what is left.
 UInt32 ResourceForkLengthOf(const std::string& path) {
-    std::vector<UInt8> fork;
-    if (ReadResourceForkOf(path, fork) == noErr) return UInt32(std::min<std::size_t>(fork.size(), 0xFFFFFFFFu));
+    std::shared_ptr<const AppleDoubleContents> contents;
+    if (ReadSharedSidecar(path, contents) == noErr)
+        return UInt32(std::min<std::size_t>(contents->resourceFork.size(), 0xFFFFFFFFu));
     struct stat sidecar{};
     if (::lstat(SidecarPathOf(path).c_str(), &sidecar) != 0) return 0;
     return UInt32(std::clamp<UInt64>(UInt64(sidecar.st_size), 1, 0xFFFFFFFFu));

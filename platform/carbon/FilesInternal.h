@@ -2,6 +2,7 @@
 // layer's interface: callers use Files.h and AppleDouble.h.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ std::string SidecarPathOf(const std::string& filePath);
 // The sidecar of filePath; no sidecar gives noErr and empty contents, a
 // malformed one mapReadErr.
 OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents);
+// The same, shared rather than copied (never null): what an StSidecarReads
+// scope keeps is handed to every reader as it is.
+OSErr ReadSharedSidecar(const std::string& filePath, std::shared_ptr<const AppleDoubleContents>& contents);
 // Replaces the sidecar of filePath; empty contents remove it.
 OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents);
 // FSpCreate with a resource fork as well, both in the one sidecar write.

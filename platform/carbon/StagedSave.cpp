@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "AppleDouble.h"
@@ -119,8 +120,8 @@ OSErr FinishFrom(const std::string& folder, const std::string& name, const SaveS
 
 // The stamp of path's sidecar, when it has one of a known format.
 bool StampOf(const std::string& path, SaveStamp& stamp) {
-    AppleDoubleContents contents;
-    return ReadSidecar(path, contents) == noErr && DecodeStamp(contents.saveStamp, stamp);
+    std::shared_ptr<const AppleDoubleContents> contents;
+    return ReadSharedSidecar(path, contents) == noErr && DecodeStamp(contents->saveStamp, stamp);
 }
 
 }  // namespace

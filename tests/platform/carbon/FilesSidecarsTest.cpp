@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/Endian.h"
@@ -142,4 +143,46 @@ TEST_F(FilesSidecars, BlankFinderInfoLetsTheHeaderDecide) {
     FInfo info;
     ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
     EXPECT_EQ(info.fdType, FourCC("AIFF"));
+}
+
+// Inside a scope that keeps sidecar reads, a sidecar changed by anyone is
+// read again: written through the layer, replaced by another file of the same
+// size, grown in place, removed, or put there anew.
+TEST_F(FilesSidecars, KeptSidecarReadsSeeEveryChange) {
+    FSSpec spec = Spec("Piano");
+    ASSERT_EQ(FSpCreate(&spec, FourCC("Drvu"), FourCC("DRIN"), 0), noErr);
+    ASSERT_EQ(WriteResourceForkOf(PathOf("Piano"), Fork(300, 1)), noErr);
+    const std::string sidecar = SidecarPathFor(PathOf("Piano"));
+    const auto sidecarOf = [&](const std::vector<UInt8>& fork) {
+        AppleDoubleContents contents;
+        contents.resourceFork = fork;
+        return BuildAppleDouble(contents);
+    };
+    const auto replaceWith = [&](const std::vector<UInt8>& bytes) {
+        WriteBytes("new sidecar", bytes);
+        std::filesystem::rename(PathOf("new sidecar"), sidecar);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::vector<UInt8> fork;
+    } cases[] = {
+        {"written through the layer", [&] { WriteResourceForkOf(PathOf("Piano"), Fork(300, 2)); }, Fork(300, 2)},
+        {"replaced, same size", [&] { replaceWith(sidecarOf(Fork(300, 3))); }, Fork(300, 3)},
+        {"grown in place", [&] { WriteBytes("._Piano", sidecarOf(Fork(400, 4))); }, Fork(400, 4)},
+        {"removed", [&] { std::filesystem::remove(sidecar); }, {}},
+        {"put there anew", [&] { replaceWith(sidecarOf(Fork(10, 5))); }, Fork(10, 5)},
+    };
+    StSidecarReads keep;
+    std::vector<UInt8> fork;
+    ASSERT_EQ(ReadResourceForkOf(PathOf("Piano"), fork), noErr);
+    EXPECT_EQ(fork, Fork(300, 1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        for (int again = 0; again < 2; ++again) {
+            ASSERT_EQ(ReadResourceForkOf(PathOf("Piano"), fork), noErr);
+            EXPECT_EQ(fork, c.fork);
+        }
+    }
 }
