@@ -33,7 +33,6 @@
 
 class TStreamService;
 struct TSlotLayerMap;
-struct TLayerCells;
 struct TRenderWork;
 
 // The records of an instrument that its slot's voices play with.
@@ -142,6 +141,9 @@ public:
     // loop as the file gives them); the zone holds the reference until the
     // slot is loaded again or the engine unloads.
     void SetZoneSample(int slot, int zone, const TSampleRef& sample, const FSSpec& file);
+    // The zone's sample has its data now (the store's helper made the block
+    // while the load went on): the zone points at them, the rest stays.
+    void PointZoneAtData(int slot, int zone);
     void SetZoneSound(int slot, int zone, const TZoneSound& sound);
     // The keys and velocities the zone covers, each clamped to 0..127.
     void SetZoneRange(int slot, int zone, int loKey, int hiKey, int loVel, int hiVel);
@@ -156,6 +158,9 @@ public:
     // Changes whenever the slot is loaded afresh or the engine unloads: a
     // loader that keeps what it loaded knows whether it is still there.
     UInt32 SlotLoad(int slot) const { return slotLoad[slot]; }
+    // The sample a zone holds, empty when none. While a load runs, its data
+    // may still be on their way (the zone's data pointer is set when they are).
+    const TSampleRef& ZoneSample(int slot, int zone) const { return slotSamples[slot][zone]; }
 
     // --- Helpers of this implementation, shared by the loaders and the tests ---
     // A key or velocity for the 8-bit zone tables: clamped to 0..127.
@@ -317,7 +322,7 @@ private:
     UInt64 NextTapeFrame(int voice) const;
     void ClearZoneData();
     void ReleaseSlot(int slot);
-    void BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const;
+    void BuildLayerMap(int slot, TSlotLayerMap& map) const;
 };
 
 // Holds the engine's render gate closed around a load or any other rewrite

@@ -294,41 +294,67 @@ void TouchPages(void* table, std::size_t size) {
 
 }  // namespace
 
-void CDRE::BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const {
-    std::memset(cells.layers, 0, sizeof cells.layers);
-    ForEachZoneCell(*this, slot, [&](int k, int vel, int z) {
-        SInt8& count = cells.layers[k][vel];
-        if (count < kMaxLayers) cells.zone[k][vel][count++] = static_cast<UInt16>(z);
-    });
-    // Runs of neighbouring velocities with the same layers; empty cells are
-    // what the program change clears anyway.
-    auto zonesOf = [&](int k, int v) {
-        // A cell's zones as one word, those beyond its layers masked off.
-        static_assert(sizeof cells.zone[0][0] == sizeof(UInt64));
-        UInt64 word;
-        std::memcpy(&word, cells.zone[k][v], sizeof word);
-        const int n = cells.layers[k][v];
-        return n >= kMaxLayers ? word : word & ((UInt64(1) << (16 * n)) - 1);
+void CDRE::BuildLayerMap(int slot, TSlotLayerMap& map) const {
+    // Each key's zones, in zone order: those whose velocities are not empty.
+    const int zones = slotZones[slot] ? zoneCount[slot] : 0;
+    int first[kKeys + 1] = {};  // key k's zones are keyZones[first[k] .. first[k + 1])
+    auto keysOf = [&](const TZone& zone, int& lo, int& hi) {
+        lo = std::max<int>(1, zone.loKey);
+        hi = std::max<int>(0, zone.loVel) <= zone.hiVel ? zone.hiKey : 0;
     };
-    auto sameLayers = [&](int k, int a, int b) {
-        return cells.layers[k][a] == cells.layers[k][b] && zonesOf(k, a) == zonesOf(k, b);
-    };
+    for (int z = 0; z < zones; ++z) {
+        int lo, hi;
+        keysOf(slotZones[slot][z], lo, hi);
+        for (int k = lo; k <= hi; ++k) ++first[k + 1];
+    }
+    for (int k = 0; k < kKeys; ++k) first[k + 1] += first[k];
+    std::vector<UInt16> keyZones(static_cast<std::size_t>(first[kKeys]));
+    int filled[kKeys];
+    std::copy(first, first + kKeys, filled);
+    for (int z = 0; z < zones; ++z) {
+        int lo, hi;
+        keysOf(slotZones[slot][z], lo, hi);
+        for (int k = lo; k <= hi; ++k) keyZones[static_cast<std::size_t>(filled[k]++)] = static_cast<UInt16>(z);
+    }
+
+    // Key by key, the velocities where a zone's range starts or ends cut the
+    // keyboard's column into pieces whose cells have the same layers: the
+    // first kMaxLayers zones, in zone order, that cover them. Neighbouring
+    // pieces with the same layers make one run; empty pieces make none.
     std::vector<TLayerRun> runs;
+    std::vector<int> cuts;
     for (int k = 1; k < kKeys; ++k) {
-        for (int v = 0; v < kVelocities;) {
-            int last = v;
-            while (last + 1 < kVelocities && sameLayers(k, v, last + 1)) ++last;
-            if (cells.layers[k][v] > 0) {
-                TLayerRun run{};
-                std::memcpy(run.zone, cells.zone[k][v], sizeof(UInt16) * std::size_t(cells.layers[k][v]));
-                run.key = static_cast<UInt8>(k);
-                run.firstVelocity = static_cast<UInt8>(v);
-                run.lastVelocity = static_cast<UInt8>(last);
-                run.layers = cells.layers[k][v];
-                runs.push_back(run);
-            }
-            v = last + 1;
+        const UInt16* here = keyZones.data() + first[k];
+        const int count = first[k + 1] - first[k];
+        if (count == 0) continue;
+        cuts.clear();
+        for (int i = 0; i < count; ++i) {
+            const TZone& zone = slotZones[slot][here[i]];
+            cuts.push_back(std::max<int>(0, zone.loVel));
+            cuts.push_back(zone.hiVel + 1);
         }
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        TLayerRun open{};
+        for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
+            const int velocity = cuts[c];
+            TLayerRun piece{};
+            for (int i = 0; i < count && piece.layers < kMaxLayers; ++i) {
+                const TZone& zone = slotZones[slot][here[i]];
+                if (zone.loVel <= velocity && velocity <= zone.hiVel) piece.zone[piece.layers++] = here[i];
+            }
+            const bool same = open.layers == piece.layers && std::equal(piece.zone, piece.zone + kMaxLayers, open.zone);
+            if (same && open.layers > 0) {
+                open.lastVelocity = static_cast<UInt8>(cuts[c + 1] - 1);
+                continue;
+            }
+            if (open.layers > 0) runs.push_back(open);
+            open = piece;
+            open.key = static_cast<UInt8>(k);
+            open.firstVelocity = static_cast<UInt8>(velocity);
+            open.lastVelocity = static_cast<UInt8>(cuts[c + 1] - 1);
+        }
+        if (open.layers > 0) runs.push_back(open);
     }
     map.runs = std::make_unique<TLayerRun[]>(runs.size());
     std::copy(runs.begin(), runs.end(), map.runs.get());
@@ -337,10 +363,9 @@ void CDRE::BuildLayerMap(int slot, TLayerCells& cells, TSlotLayerMap& map) const
 
 void CDRE::PrepareLayerMaps() {
     if (!bankMode) return;
-    const auto cells = std::make_unique<TLayerCells>();
     for (int s = 0; s < slotCount; ++s) {
         if (!slotLayerMap[s]) slotLayerMap[s] = new TSlotLayerMap;
-        BuildLayerMap(s, *cells, *slotLayerMap[s]);
+        BuildLayerMap(s, *slotLayerMap[s]);
     }
     // The engine's pages are backed when first written; a channel's first
     // program change would otherwise take that cost (tens of page faults)

@@ -10,12 +10,6 @@
 
 #include "engine/EngineTypes.h"
 
-// Every key and velocity's layers of zones (what the runs are made from).
-struct TLayerCells {
-    UInt16 zone[kKeys][kVelocities][kMaxLayers];
-    SInt8 layers[kKeys][kVelocities];
-};
-
 struct TLayerRun {
     UInt16 zone[kMaxLayers];  // those beyond layers are never read
     UInt8 key;

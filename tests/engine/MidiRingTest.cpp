@@ -231,9 +231,10 @@ void LoadRandomBank(CDRE& e, unsigned seed) {
 TEST(MidiRing, AProgramChangeEntersTheZonesOfTheSlotThatAnswers) {
     // With the map prepared when the load ended, and without (tables written
     // outside a gate scope): the same note map as a plain search of the zones.
-    for (bool prepared : {true, false}) {
+    for (const auto& [prepared, seed] : {std::pair{true, 11u}, {true, 23u}, {true, 37u}, {false, 11u}}) {
+        SCOPED_TRACE(seed);
         auto e = MakeEngine();
-        LoadRandomBank(*e, 11);
+        LoadRandomBank(*e, seed);
         ASSERT_NE(e->slotLayerMap[1], nullptr);
         if (!prepared) {
             delete e->slotLayerMap[1];
@@ -241,7 +242,10 @@ TEST(MidiRing, AProgramChangeEntersTheZonesOfTheSlotThatAnswers) {
         }
         Send(*e, 0xC5, 1, 0);  // program 1 in no bank: slot 1
         Render(*e);
-        TLayerCells expected{};
+        struct {
+            UInt16 zone[128][128][4];
+            SInt8 layers[128][128];
+        } expected{};
         for (int z = 0; z < e->zoneCount[1]; ++z)
             for (int k = std::max<int>(1, e->Zone(1, z).loKey); k <= e->Zone(1, z).hiKey; ++k)
                 for (int v = e->Zone(1, z).loVel; v <= e->Zone(1, z).hiVel; ++v)
