@@ -81,6 +81,8 @@ void CDRE::SetZoneSample(int slot, int zone, const TSampleRef& sample, const FSS
     z.file = file;
 }
 
+void CDRE::PointZoneAtData(int slot, int zone) { Zone(slot, zone).sample.data = slotSamples[slot][zone].Data(); }
+
 void CDRE::SetZoneSound(int slot, int zone, const TZoneSound& sound) {
     TZone& z = Zone(slot, zone);
     z.sample.rootKey = sound.rootKey;

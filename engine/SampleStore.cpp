@@ -21,7 +21,11 @@ struct TSampleRef::Entry {
     TSampleStore* store = nullptr;  // null: adopted, found by no key
     TSampleKey key;
     bool listed = false;  // found by its key
-    Handle block = nullptr;
+    // Set before the entry is handed out, or (a block the helper makes) under
+    // the store's mutex once its frames are there; read by holders at any time.
+    std::atomic<Handle> block{nullptr};
+    Size blockBytes = 0;  // the block the helper is to make
+    bool noMemory = false;  // no block could be made for the frames
     TSampleFacts facts;
     std::function<bool(Handle)> fill;
     // Changed only under the store's mutex, except that a holder of a
@@ -57,19 +61,41 @@ struct KeyHash {
 SInt64 Nanoseconds(const struct timespec& t) { return SInt64(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 std::size_t BlockBytes(const Entry& entry) {
-    return entry.block ? static_cast<std::size_t>(GetHandleSize(entry.block)) : 0;
+    const Handle block = entry.block.load(std::memory_order_relaxed);
+    return block ? static_cast<std::size_t>(GetHandleSize(block)) : 0;
 }
 
 void Free(Entry* entry) noexcept {
-    DisposeHandle(entry->block);
+    DisposeHandle(entry->block.load(std::memory_order_relaxed));
     delete entry;
 }
+
+// Runs a sample's fill, making its block first when the loader left that to
+// the filling thread; the block is made here (or null when there was no
+// memory for it), whether or not the frames could be read.
+bool RunFill(const std::function<bool(Handle)>& fill, Handle& block, Size blockBytes) {
+    if (!block) {
+        if (blockBytes <= 0) return false;
+        block = NewHandleToFill(blockBytes);
+        if (!block) return false;
+        HLockHi(block);
+    }
+    return fill(block);
+}
+
+// While a load holds the helpers, they are woken for fills in batches: a
+// wake-up costs the loading thread more than queueing a few more samples.
+constexpr std::size_t kFillBatch = 8;
+constexpr std::size_t kFillBatchBytes = 4u << 20;
 
 // Helper threads: enough to overlap reads with each other on a busy machine,
 // few enough to leave the rest to the host.
 unsigned FillThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    static const unsigned threads = [] {
+        const unsigned cores = std::thread::hardware_concurrency();  // reads the system's files each time
+        return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    }();
+    return threads;
 }
 
 }  // namespace
@@ -82,12 +108,25 @@ struct TSampleStore::Helper {
 struct TSampleStore::State {
     mutable std::mutex mutex;
     std::condition_variable changed;  // a load or a fill ended
+    std::condition_variable work;     // a fill was queued, or the last hold went
     std::unordered_map<TSampleKey, Entry*, KeyHash> entries;
     std::deque<Entry*> fills;         // each holds a reference until it has run
     // Helper threads end (detached) when no fill is left: none is left
     // running when the process (or a host that unloads a plug-in) ends.
     std::list<Helper> helpers;
     unsigned running = 0;
+    unsigned holds = 0;  // loads that keep the helpers waiting for more
+    // Fills queued since the helpers were last woken.
+    std::size_t unannounced = 0;
+    std::size_t unannouncedBytes = 0;
+
+    // With the mutex held: wakes the helpers for the fills not yet announced.
+    void Announce() {
+        if (unannounced == 0) return;
+        unannounced = 0;
+        unannouncedBytes = 0;
+        work.notify_all();
+    }
     UInt64 loads = 0;
     std::size_t bytes = 0;
 };
@@ -107,7 +146,16 @@ void TSampleRef::Reset() noexcept {
     }
 }
 
-Ptr TSampleRef::Data() const noexcept { return mEntry && mEntry->block ? *mEntry->block : nullptr; }
+Ptr TSampleRef::Data() const noexcept {
+    const Handle block = mEntry ? mEntry->block.load(std::memory_order_acquire) : nullptr;
+    return block ? *block : nullptr;
+}
+
+bool TSampleRef::LackedMemory() const {
+    if (!mEntry || !mEntry->store) return false;
+    std::lock_guard lock(mEntry->store->mState->mutex);
+    return mEntry->noMemory;
+}
 
 const TSampleFacts& TSampleRef::Facts() const noexcept {
     static const TSampleFacts kNone{};
@@ -119,6 +167,7 @@ bool TSampleRef::WaitReady() const {
     if (!mEntry->store) return true;  // adopted samples are read whole
     TSampleStore::State& s = *mEntry->store->mState;
     std::unique_lock lock(s.mutex);
+    if (mEntry->state == Entry::State::filling) s.Announce();  // it may wait in the queue for more
     s.changed.wait(lock, [&] { return mEntry->state != Entry::State::filling; });
     return mEntry->state == Entry::State::ready;
 }
@@ -195,7 +244,7 @@ TSampleRef TSampleStore::Acquire(const TSampleKey& key, const Loader& load) {
         bool& ok;
         ~Finish() { store.EndLoad(entry, block, ok); }
     } finish{*this, entry, block, ok};
-    ok = load(block) && block.block != nullptr;
+    ok = load(block) && (block.block != nullptr || (block.fill && block.blockBytes > 0));
     return ok ? TSampleRef(entry) : TSampleRef();
 }
 
@@ -209,7 +258,8 @@ void TSampleStore::EndLoad(Entry* entry, TSampleBlock& block, bool ok) noexcept 
         s.changed.notify_all();
         return;
     }
-    entry->block = block.block;
+    entry->block.store(block.block, std::memory_order_relaxed);  // not yet handed out
+    entry->blockBytes = block.blockBytes;
     entry->facts = block.facts;
     s.bytes += BlockBytes(*entry);
     entry->state = Entry::State::ready;
@@ -224,6 +274,9 @@ void TSampleStore::EndLoad(Entry* entry, TSampleBlock& block, bool ok) noexcept 
             }
             s.fills.push_back(entry);
             queued = true;
+            ++s.unannounced;
+            s.unannouncedBytes += block.block ? BlockBytes(*entry) : std::size_t(block.blockBytes);
+            if (s.holds == 0 || s.unannounced >= kFillBatch || s.unannouncedBytes >= kFillBatchBytes) s.Announce();
         } catch (...) {
             // No thread or no room in the queue: this thread reads the frames.
         }
@@ -234,9 +287,10 @@ void TSampleStore::EndLoad(Entry* entry, TSampleBlock& block, bool ok) noexcept 
             entry->refs.fetch_add(1, std::memory_order_relaxed);
         } else {
             lock.unlock();
-            const bool read = block.fill(entry->block);
+            Handle filled = block.block;
+            const bool read = RunFill(block.fill, filled, block.blockBytes);
             lock.lock();
-            entry->state = read ? Entry::State::ready : Entry::State::failed;
+            Publish(entry, filled, read);
         }
     }
     if (entry->state == Entry::State::failed) {
@@ -249,14 +303,20 @@ void TSampleStore::EndLoad(Entry* entry, TSampleBlock& block, bool ok) noexcept 
 void TSampleStore::RunFills(Helper& self) {
     State& s = *mState;
     std::unique_lock lock(s.mutex);
-    while (!s.fills.empty()) {
+    for (;;) {
+        if (s.fills.empty()) {
+            if (s.holds == 0) break;
+            s.work.wait(lock);
+            continue;
+        }
         Entry* entry = s.fills.front();
         s.fills.pop_front();
         lock.unlock();
-        const bool read = entry->fill(entry->block);
+        Handle filled = entry->block.load(std::memory_order_relaxed);
+        const bool read = RunFill(entry->fill, filled, entry->blockBytes);
         lock.lock();
         entry->fill = nullptr;
-        entry->state = read ? Entry::State::ready : Entry::State::failed;
+        Publish(entry, filled, read);
         if (!read && entry->listed) {
             // Those who ask again read it again; its holders learn of it in WaitReady.
             s.entries.erase(entry->key);
@@ -279,15 +339,24 @@ void TSampleStore::RunFills(Helper& self) {
     s.changed.notify_all();
 }
 
+void TSampleStore::Publish(Entry* entry, Handle filled, bool read) noexcept {
+    if (entry->block.load(std::memory_order_relaxed) != filled) {
+        mState->bytes += filled ? static_cast<std::size_t>(GetHandleSize(filled)) : 0;
+        entry->block.store(filled, std::memory_order_release);
+    }
+    entry->state = read ? Entry::State::ready : Entry::State::failed;
+    entry->noMemory = !filled;
+}
+
 TSampleRef TSampleStore::Adopt(TSampleBlock&& block) {
-    if (!block.block) return {};
-    if (block.fill && !block.fill(block.block)) {
+    if (block.fill && !RunFill(block.fill, block.block, block.blockBytes)) {
         DisposeHandle(block.block);
         block.block = nullptr;
         return {};
     }
+    if (!block.block) return {};
     auto* entry = new Entry;
-    entry->block = block.block;
+    entry->block.store(block.block, std::memory_order_relaxed);
     entry->facts = block.facts;
     entry->state = Entry::State::ready;
     block.block = nullptr;
@@ -300,6 +369,20 @@ bool TSampleStore::DropReference(Entry* entry) noexcept {
     if (entry->listed) s.entries.erase(entry->key);
     s.bytes -= BlockBytes(*entry);
     return true;
+}
+
+void TSampleStore::HoldHelpers() {
+    std::lock_guard lock(mState->mutex);
+    ++mState->holds;
+}
+
+void TSampleStore::ReleaseHelpers() {
+    std::lock_guard lock(mState->mutex);
+    if (--mState->holds != 0) return;
+    // Those waiting wake to end (after the fills still queued).
+    mState->unannounced = 0;
+    mState->unannouncedBytes = 0;
+    mState->work.notify_all();
 }
 
 void TSampleStore::Release(Entry* entry) noexcept {

@@ -62,12 +62,17 @@ struct TSampleFacts {
 
 // A sample as a loader hands it over: the engine's block (four lead bytes,
 // then little-endian interleaved frames), owned, and its facts. A loader may
-// leave the reading of the frames to the store's helper threads: it then
-// allocates the block and sets fill, which reads them into it (false when
-// they could not be read). fill runs on a helper thread: it must not use
-// what another thread may change (the Resource Manager, alerts).
+// leave the reading of the frames to the store's helper threads: it then sets
+// fill, which reads them into the block (false when they could not be read),
+// and either makes the block itself or leaves block empty and gives its size
+// in blockBytes, and the helper makes it too. The latter keeps the loading
+// thread out of the memory map while the helpers fill pages of it; such a
+// sample's data pointer is null until its frames are there. fill runs on a
+// helper thread: it must not use what another thread may change (the
+// Resource Manager, alerts).
 struct TSampleBlock {
     Handle block = nullptr;
+    Size blockBytes = 0;  // the block a helper makes, when block is empty
     TSampleFacts facts;
     std::function<bool(Handle block)> fill;
 };
@@ -90,12 +95,16 @@ public:
     explicit operator bool() const noexcept { return mEntry != nullptr; }
     // The block: four lead bytes, then the frames; null for an empty reference.
     // While the frames are being read (see WaitReady) the pointer is final
-    // but the frames are not there yet.
+    // but the frames are not there yet, or, for a block that the helper
+    // makes, null until they are.
     Ptr Data() const noexcept;
     // Control thread: waits until the frames are all there; false when they
     // could not be read (the sample is never to be played then) or for an
     // empty reference.
     bool WaitReady() const;
+    // After WaitReady said no: true when it was for want of memory for the
+    // block (rather than frames that could not be read).
+    bool LackedMemory() const;
     const TSampleFacts& Facts() const noexcept;
     bool SameSample(const TSampleRef& other) const noexcept { return mEntry == other.mEntry; }
 
@@ -132,6 +141,15 @@ public:
     // none or its frames could not be read.
     static TSampleRef Adopt(TSampleBlock&& block);
 
+    // Control thread: while a load holds the helpers, a helper thread whose
+    // queue runs dry waits for the next fill rather than ending; a load hands
+    // them samples one at a time, and a thread made for each would cost more
+    // than many of the reads. Without holds the helpers end when the queue is
+    // empty (none is left running when a host unloads a plug-in). Every
+    // HoldHelpers is followed by one ReleaseHelpers, before the store ends.
+    void HoldHelpers();
+    void ReleaseHelpers();
+
     // Figures for tests and benchmarks: samples held, loads run so far, and
     // the bytes of data held.
     std::size_t Count() const;
@@ -148,6 +166,8 @@ private:
     struct State;
     struct Helper;
     void EndLoad(TSampleRef::Entry* entry, TSampleBlock& block, bool ok) noexcept;
+    // With the mutex held: a fill has ended; filled is the block it read into.
+    void Publish(TSampleRef::Entry* entry, Handle filled, bool read) noexcept;
     void RunFills(Helper& self);
     // With the mutex held: true when that was the last reference (the entry
     // is then found no more and is the caller's to free).

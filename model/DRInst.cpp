@@ -50,6 +50,8 @@ DRInst::~DRInst() {
 }
 
 void DRInst::Init() {
+    // Every row starts empty (as ClearRow leaves it); a new instrument plays
+    // nowhere, so there is nothing to stop.
     mRows = std::make_unique<RowFields[]>(kMaxRows);
     mTuning = std::make_unique<TuningPacket>();
     mEnvelope = std::make_unique<EnvelopeWindowPacket>();
@@ -57,9 +59,6 @@ void DRInst::Init() {
     mLFO = std::make_unique<LFOPacket>();
     mLoaded = std::make_unique<LoadedZone[]>(kMaxRows);
     SetNumRows(16);
-    // Every row empty (as ClearRow leaves it); a new instrument plays nowhere,
-    // so there is nothing to stop.
-    for (int r = 0; r < kMaxRows; ++r) mRows[r] = RowFields{};
     mTrack = 1;
     mChannel = 1;
 }

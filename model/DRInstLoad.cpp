@@ -152,7 +152,7 @@ Boolean DRInst::LoadRowSample(int slot, int r, UInt32 frameLimit, Boolean stream
 Boolean DRInst::StillLoaded(int slot, int row) const {
     const LoadedZone& loaded = mLoaded[row];
     return loaded.hasData && loaded.slot == slot && loaded.load == mEngine->SlotLoad(slot) &&
-           row < mEngine->zoneCount[slot] && mEngine->Zone(slot, row).sample.data != nullptr;
+           row < mEngine->zoneCount[slot] && mEngine->ZoneSample(slot, row);
 }
 
 void DRInst::EnterZones(int slot, int channel, int transpose) {

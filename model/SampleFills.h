@@ -2,13 +2,13 @@
 // threads are still reading. The outermost scope on a thread collects those
 // of every instrument loaded in it (all of a bank's), so that the frames of
 // one instrument are read while the next instrument's file is; Finish waits
-// for them all before the load may end (and the render gate open).
+// for them all before the load may end (and the render gate open). The
+// store's helper threads wait for more work while the outermost scope lives.
 #pragma once
 
+#include <deque>
 #include <optional>
-#include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "engine/SampleStore.h"
 #include "platform/carbon/Files.h"
@@ -44,7 +44,18 @@ private:
     };
     bool WaitForAll(bool tell);
 
+    // A file read in one form.
+    struct FileForm {
+        FSSpec file;
+        SInt32 form;
+        UInt32 frameLimit;
+        bool operator==(const FileForm& other) const;
+    };
+    struct FileFormHash {
+        std::size_t operator()(const FileForm& f) const noexcept;
+    };
+
     bool mOutermost;
-    std::vector<Pending> mPending;
-    std::unordered_map<std::string, std::optional<TSampleKey>> mKeys;  // by file and form
+    std::deque<Pending> mPending;  // a bank's rows: grown without moving what it holds
+    std::unordered_map<FileForm, std::optional<TSampleKey>, FileFormHash> mKeys;
 };

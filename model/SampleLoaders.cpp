@@ -13,6 +13,7 @@
 #include "model/DRInst.h"
 #include "model/SampleConvert.h"
 #include "model/SampleFileCheck.h"
+#include "model/SampleMessages.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"
@@ -20,14 +21,15 @@
 
 #if DORVU_DOCUMENTS
 
-namespace {
-
+ConstStr255Param SampleOutOfMemoryText() {
 #if DORVU_APP
-constexpr auto kOutOfMemory = "Out of memory - try increasing Dorvu's memory in Get Info box in Finder"_p;
+    return "Out of memory - try increasing Dorvu's memory in Get Info box in Finder"_p;
 #else
-constexpr auto kOutOfMemory =
-    "Out of memory - try increasing sequencer's memory in Get Info box in Finder"_p;
+    return "Out of memory - try increasing sequencer's memory in Get Info box in Finder"_p;
 #endif
+}
+
+namespace {
 
 // A root key as a MIDI key; anything that is none gives 60.
 SInt16 RootOr60(SInt32 key) { return key >= 0 && key <= 127 ? static_cast<SInt16>(key) : 60; }
@@ -84,9 +86,8 @@ struct FramesAt {
 };
 
 // Reads every channel of the sample's frames from a sample file, makes them
-// native and signed, and hands them over in block. A deferred read only
-// makes the block here; the store's helper threads read the frames
-// (block.fill). The odd cases (no frames, a block too large) are read at
+// native and signed, and hands them over in block. A deferred read leaves
+// the block and the frames to the store's helper threads (block.fill). The odd cases (no frames, a block too large) are read at
 // once, so that the reader says what is wrong with them.
 template <class SampleFile>
 bool ReadBlock(SampleFile& file, const FSSpec& spec, TSampleBlock& block, bool bigEndian, bool offsetBinary,
@@ -94,13 +95,8 @@ bool ReadBlock(SampleFile& file, const FSSpec& spec, TSampleBlock& block, bool b
     const TSampleFacts& facts = block.facts;
     const UInt64 bytes = UInt64(facts.frames) * UInt64(facts.channels > 0 ? facts.channels : 0) * facts.bytesPerSample;
     if (at.deferred && bytes > 0 && bytes <= kLargestHandle - samples::kLeadBytes) {
-        Handle data = NewHandleToFill(static_cast<Size>(bytes + samples::kLeadBytes));
-        if (data == nullptr) {
-            CError::DoError(kOutOfMemory);
-            return false;
-        }
-        HLockHi(data);
-        block.block = data;
+        // The helper that reads the frames makes the block as well.
+        block.blockBytes = static_cast<Size>(bytes + samples::kLeadBytes);
         const int width = facts.bytesPerSample;
         block.fill = [spec, dataStart = at.dataStart, width, bigEndian, offsetBinary](Handle h) {
             return FillFrames(spec, dataStart, width, bigEndian, offsetBinary, h);
@@ -256,7 +252,7 @@ Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFram
     if (sound == nullptr) {
         const OSErr err = ResError();
         if (err == resNotFound || err == noErr) CError::DoError("Can't find sound resource in file "_p, file.name);
-        else CError::DoError(kOutOfMemory);
+        else CError::DoError(SampleOutOfMemoryText());
         return false;
     }
     struct Release {
@@ -310,7 +306,7 @@ Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFram
     block.block = samples::SoundResourceBlock(stored, storedChannels, facts.channels, facts.bytesPerSample,
                                               facts.frames);
     if (block.block == nullptr) {
-        CError::DoError(kOutOfMemory);
+        CError::DoError(SampleOutOfMemoryText());
         return false;
     }
     HLockHi(block.block);

@@ -74,6 +74,7 @@ CSDII::HeldFork::HeldFork(CSDII& file, SInt8 permission) : mFile(file), mPreviou
     if (mFile.mHeldFork != -1) return;
     mFile.mHeldFork = FSpOpenResFile(&mFile.GetSpecifier(), permission);
     mOpened = mFile.mHeldFork != -1;
+    mFile.mHeldForReading = mOpened && permission == fsRdPerm;
 }
 
 OSErr CSDII::HeldFork::Close() {
@@ -81,6 +82,8 @@ OSErr CSDII::HeldFork::Close() {
     CloseResFile(mFile.mHeldFork);
     const OSErr err = ResError();
     mFile.mHeldFork = -1;
+    mFile.mHeldForReading = false;
+    mFile.mHeldDataLengthKnown = false;
     mOpened = false;
     UseResFile(mPrevious);
     return err;
@@ -151,12 +154,23 @@ OSErr CSDII::GetSampleRate(double* rate) {
     return noErr;
 }
 
+bool CSDII::DataForkLength(UInt64* length) {
+    if (mHeldForReading && mHeldDataLengthKnown) {
+        *length = mHeldDataLength;
+        return true;
+    }
+    DataFork data(GetSpecifier(), fsRdPerm);
+    if (data.error != noErr || GetEOF64(data.refNum, length) != noErr) return false;
+    mHeldDataLength = *length;
+    mHeldDataLengthKnown = mHeldForReading;
+    return true;
+}
+
 OSErr CSDII::GetFrames(UInt32* frames) {
     SInt16 channels = 0, bits = 0;
     if (GetChannels(&channels) != noErr || GetSampleBits(&bits) != noErr) return 1;
-    DataFork data(GetSpecifier(), fsRdPerm);
     UInt64 length = 0;
-    if (data.error != noErr || GetEOF64(data.refNum, &length) != noErr) {
+    if (!DataForkLength(&length)) {
         ShowError("CSDII: Error opening sound file"_p);
         return 1;
     }

@@ -43,7 +43,8 @@ public:
 
     // Keeps the resource fork open for the getters and setters called in its
     // scope, so that it is read once instead of once per call. A scope
-    // inside another uses the fork the outer one holds.
+    // inside another uses the fork the outer one holds. Held for reading, it
+    // also keeps the data fork's length once asked for.
     class HeldFork {
     public:
         HeldFork(CSDII& file, SInt8 permission);
@@ -79,6 +80,12 @@ public:
 private:
     class ResourceForkScope;
     SInt16 mHeldFork = -1;  // the fork a HeldFork keeps open
+    bool mHeldForReading = false;
+    UInt64 mHeldDataLength = 0;
+    bool mHeldDataLengthKnown = false;
+    // The data fork's length (kept while the fork is held for reading); false
+    // when the data fork cannot be opened.
+    bool DataForkLength(UInt64* length);
     // The text of 'STR ' id; false when the file has no fork or no such resource.
     bool ReadText(ResID id, Str255 text, bool* hasFork);
     bool ReadNumber(ResID id, SInt32* number, bool* hasFork);
