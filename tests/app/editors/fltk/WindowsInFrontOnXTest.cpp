@@ -47,6 +47,17 @@ void ClickMenuTitle(LWindow& document, int titleX) {
     xvfb::Xdotool({"mousemove", Num(bounds.left + titleX), Num(bounds.top - 12), "click", "1"});
 }
 
+// Once the window that came up is drawn and all that followed is handled: it
+// lies above the window the command came from and is the active one.
+void ExpectInFrontAndActive(LWindow& shown, LWindow& from) {
+    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(shown)));
+    Settle();
+    EXPECT_TRUE(LiesAbove(XidOf(shown), XidOf(from)));
+    EXPECT_EQ(UDesktop::FetchTopRegular(), &shown);
+    EXPECT_TRUE(shown.IsActive());
+    EXPECT_FALSE(from.IsActive());
+}
+
 using WindowsOnX = AppOnX;
 
 TEST_F(WindowsOnX, TheAboutBoxChosenFromTheMenuComesUpInFrontAndActive) {
@@ -56,13 +67,7 @@ TEST_F(WindowsOnX, TheAboutBoxChosenFromTheMenuComesUpInFrontAndActive) {
     xvfb::ModalScript menu(ChooseItem(1));  // Dorvu > About Dorvu
     ClickMenuTitle(*document, 20);
     ASSERT_TRUE(xvfb::RunUntil([&] { return app->GetAboutWindow() != nullptr; }));
-    LWindow* about = app->GetAboutWindow();
-    ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*about)));
-    Settle();
-    EXPECT_TRUE(LiesAbove(XidOf(*about), XidOf(*document)));
-    EXPECT_EQ(UDesktop::FetchTopRegular(), about);
-    EXPECT_TRUE(about->IsActive());
-    EXPECT_FALSE(document->IsActive());
+    ExpectInFrontAndActive(*app->GetAboutWindow(), *document);
 }
 
 // File > New Instrument from the menu, then its key Ctrl+N, each with the
@@ -92,12 +97,7 @@ TEST_F(WindowsOnX, ANewDocumentComesUpInFrontAndActive) {
         for (LDocument* doc : LDocument::GetDocumentList())
             if (std::find(before.begin(), before.end(), doc) == before.end()) made = dynamic_cast<DRInst*>(doc)->GetWindow();
         ASSERT_NE(made, nullptr);
-        ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*made)));
-        Settle();
-        EXPECT_TRUE(LiesAbove(XidOf(*made), XidOf(*front)));
-        EXPECT_EQ(UDesktop::FetchTopRegular(), made);
-        EXPECT_TRUE(made->IsActive());
-        EXPECT_FALSE(front->IsActive());
+        ExpectInFrontAndActive(*made, *front);
         front = made;
     }
 }
