@@ -22,7 +22,7 @@ void CDRE::CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n) {
     const KernelSet set = ActiveKernelSet();
     TRenderWork& work = *renderWork;
     ControlVoices(*this, work, n, set);
-    PlanVoices(*this, work, n);
+    PlanVoices(*this, work, n, set);
     RenderPlannedVoices(*this, work, n, MixShift(), out, set);
     if (streamFromDisk.load(std::memory_order_relaxed)) FollowStreams();
     renderGate.LeaveRender();

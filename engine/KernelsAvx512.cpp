@@ -278,9 +278,13 @@ AVX512_INLINE void ForEachFetchedChunk(const VoiceFrames& v, int n, const Take& 
     });
 }
 
+// The fields of the block come one by one, in registers: a block built by
+// the caller just before would reach the loads through its stores, and a
+// store that covers several fields passes them on slowly.
 template <bool Narrow, bool Stereo>
-AVX512 void FetchToRows(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
-    const VoiceFrames v = VoiceFramesOf<Narrow>(b);
+AVX512 void FetchToRows(const char* first, UInt64 readable, UInt32 rel, UInt32 inc, UInt32 bytes, UInt32 stride,
+                        int n, SInt32* left, SInt32* right) {
+    const VoiceFrames v = VoiceFramesOf<Narrow>(TBlockFrames{first, rel, inc, bytes, stride, readable});
     ForEachFetchedChunk<Narrow, Stereo>(v, n, [&](auto c, const Ints* samples) AVX512 __attribute__((always_inline)) {
         const __mmask16 valid = FirstLanes(ChunkFrames(n, c));
         _mm512_mask_storeu_epi32(left + kWidth * c, valid, M(samples[0]));
@@ -288,14 +292,12 @@ AVX512 void FetchToRows(const TBlockFrames& b, int n, SInt32* left, SInt32* righ
     });
 }
 
-void FetchToRowsOf(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+AVX512_INLINE void FetchToRowsOf(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
     const bool narrow = b.bytes <= 2, stereo = b.stride != b.bytes;
-    if (narrow)
-        stereo ? FetchToRows<true, true>(b, n, left, right) : FetchToRows<true, false>(b, n, left, right);
-    else
-        stereo ? FetchToRows<false, true>(b, n, left, right) : FetchToRows<false, false>(b, n, left, right);
+    auto fetch = narrow ? (stereo ? FetchToRows<true, true> : FetchToRows<true, false>)
+                        : (stereo ? FetchToRows<false, true> : FetchToRows<false, false>);
+    fetch(b.first, b.readable, b.rel, b.inc, b.bytes, b.stride, n, left, right);
 }
-
 
 // ---- Mix ----
 
@@ -346,39 +348,45 @@ AVX512_INLINE SInt32 LastOf(Ints lastChunk, int n) {
     return I(_mm512_maskz_permutexvar_epi32(0xFFFF, lane, M(lastChunk)))[0];
 }
 
+// Voice v's ramp on a side.
+AVX512_INLINE Ramp RampOf(const TRenderWork& work, int v, int side) {
+    return RampOf(work.control.rampStart[v][side], work.control.rampDelta[v][side]);
+}
+
 // Voices without filter whose blocks are plain: fetched, ramped and mixed in registers.
 template <bool Narrow, bool Stereo>
-AVX512_INLINE void FetchAndMix(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift,
-                               PairSums& sums) {
-    for (int k = 0; k < count; ++k) {
-        TVoicePlan& plan = work.plans[plans[k]];
-        const VoiceFrames v = VoiceFramesOf<Narrow>(plan.frames);
-        const Ramp ramps[2] = {RampOf(plan.rampStart[0], plan.rampDelta[0]), RampOf(plan.rampStart[1], plan.rampDelta[1])};
+AVX512_INLINE void FetchAndMix(CDRE& e, TRenderWork& work, UInt64 voices, int n, int shift, PairSums& sums) {
+    for (; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        const TBlockFrames f = work.plans.Frames(v);
+        PrefetchNextBlock(f, n);
+        const VoiceFrames frames = VoiceFramesOf<Narrow>(f);
+        const Ramp ramps[2] = {RampOf(work, v, 0), RampOf(work, v, 1)};
         Ints last[2];
-        ForEachFetchedChunk<Narrow, Stereo>(v, n, [&](auto c, const Ints* samples) AVX512 __attribute__((always_inline)) {
+        ForEachFetchedChunk<Narrow, Stereo>(frames, n, [&](auto c, const Ints* samples) AVX512 __attribute__((always_inline)) {
             for (int side = 0; side < 2; ++side) {
                 last[side] = samples[side] >> shift;
                 Accumulate<c>(sums, side, last[side], ramps[side]);
             }
         });
-        for (int side = 0; side < 2; ++side) e.voiceLastOut[plan.voice][side] = LastOutput(plan, side, LastOf(last[side], n), n);
+        for (int side = 0; side < 2; ++side) e.voiceLastOut[v][side] = LastOutput(work, v, side, LastOf(last[side], n), n);
     }
 }
 
 // Voices whose frames are in their rows (frames past `produced` zero).
-AVX512_INLINE void MixRows(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift, PairSums& sums) {
-    for (int k = 0; k < count; ++k) {
-        TVoicePlan& plan = work.plans[plans[k]];
-        const SInt32* rows[2] = {work.samples[plan.voice][0], work.samples[plan.voice][plan.stereo ? 1 : 0]};
+AVX512_INLINE void MixRows(CDRE& e, TRenderWork& work, UInt64 voices, int n, int shift, PairSums& sums) {
+    for (; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        const SInt32* rows[2] = {work.samples[v][0], work.samples[v][work.plans.Has(work.plans.stereo, v) ? 1 : 0]};
         for (int side = 0; side < 2; ++side) {
-            const Ramp ramp = RampOf(plan.rampStart[side], plan.rampDelta[side]);
+            const Ramp ramp = RampOf(work, v, side);
             Ints last;
             ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
                 const __mmask16 valid = FirstLanes(ChunkFrames(n, c));
                 last = I(_mm512_maskz_loadu_epi32(valid, rows[side] + kWidth * c)) >> shift;
                 Accumulate<c>(sums, side, last, ramp);
             });
-            e.voiceLastOut[plan.voice][side] = LastOutput(plan, side, LastOf(last, n), n);
+            e.voiceLastOut[v][side] = LastOutput(work, v, side, LastOf(last, n), n);
         }
     }
 }
@@ -629,23 +637,29 @@ AVX512_INLINE Longs SumRows(const Longs* rows, int stride) {
 }
 
 // Filtered voices kBankedLanes lanes at a time, each voice in two lanes.
-AVX512 __attribute__((noinline)) void FilterAndMix(CDRE& e, TRenderWork& work, const int* plans, int count, int n, int shift,
-                                PairSums& sums) {
+AVX512 __attribute__((noinline)) void FilterAndMix(CDRE& e, TRenderWork& work, UInt64 voices, int n, int shift,
+                                                   PairSums& sums) {
+    const TVoicePlans& plans = work.plans;
     Longs partial[2][kBlockFrames] = {};
     constexpr int kVoicesPerGroup = kBankedLanes / 2;
-    for (int first = 0; first < count; first += kVoicesPerGroup) {
-        const int voices = count - first < kVoicesPerGroup ? count - first : kVoicesPerGroup;
+    while (voices) {
+        int group[kVoicesPerGroup], count = 0;
+        for (; voices && count < kVoicesPerGroup; voices &= voices - 1) group[count++] = __builtin_ctzll(voices);
         TFilterLane lanes[kBankedLanes];
         alignas(64) UInt32 start[kBankedLanes] = {}, delta[kBankedLanes] = {};
-        for (int k = 0; k < voices; ++k) {
-            TVoicePlan& plan = work.plans[plans[first + k]];
-            SInt32(&rows)[2][kBlockFrames] = work.samples[plan.voice];
-            if (!plan.fetched) FetchToRowsOf(plan.frames, n, rows[0], rows[1]);
+        for (int k = 0; k < count; ++k) {
+            const int v = group[k];
+            SInt32(&rows)[2][kBlockFrames] = work.samples[v];
+            if (!plans.Has(plans.fetched, v)) {
+                const TBlockFrames f = plans.Frames(v);
+                FetchToRowsOf(f, n, rows[0], rows[1]);
+                PrefetchNextBlock(f, n);
+            }
             for (int side = 0; side < 2; ++side) {
-                const int from = plan.stereo ? side : 0;
-                lanes[2 * k + side] = TFilterLane{rows[from], e.voiceFilter[plan.voice][from]};
-                start[2 * k + side] = plan.rampStart[side];
-                delta[2 * k + side] = plan.rampDelta[side];
+                const int from = plans.Has(plans.stereo, v) ? side : 0;
+                lanes[2 * k + side] = TFilterLane{rows[from], e.voiceFilter[v][from]};
+                start[2 * k + side] = work.control.rampStart[v][side];
+                delta[2 * k + side] = work.control.rampDelta[v][side];
             }
         }
         alignas(64) SInt32 last[2][kWidth];
@@ -654,12 +668,9 @@ AVX512 __attribute__((noinline)) void FilterAndMix(CDRE& e, TRenderWork& work, c
             mix.steps[b] = reinterpret_cast<Words>(_mm512_load_si512(delta + kWidth * b));
             mix.gains[b] = reinterpret_cast<Words>(_mm512_load_si512(start + kWidth * b));
         }
-        FilterLanesWith(lanes, 2 * voices, n, mix);
-        for (int k = 0; k < voices; ++k) {
-            const TVoicePlan& plan = work.plans[plans[first + k]];
-            for (int side = 0; side < 2; ++side)
-                e.voiceLastOut[plan.voice][side] = last[k / 8][(2 * k + side) % kWidth];
-        }
+        FilterLanesWith(lanes, 2 * count, n, mix);
+        for (int k = 0; k < count; ++k)
+            for (int side = 0; side < 2; ++side) e.voiceLastOut[group[k]][side] = last[k / 8][(2 * k + side) % kWidth];
     }
     ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
         for (int side = 0; side < 2; ++side) {
@@ -673,18 +684,18 @@ AVX512 __attribute__((noinline)) void FilterAndMix(CDRE& e, TRenderWork& work, c
 
 AVX512 void RenderPair(CDRE& e, TRenderWork& work, const TPairPlans& pp, int n, int shift, SInt32 (*out)[kBlockFrames]) {
     PairSums sums{};
-    FetchAndMix<true, false>(e, work, pp.plain[1][0], pp.plainCount[1][0], n, shift, sums);
-    FetchAndMix<true, true>(e, work, pp.plain[1][1], pp.plainCount[1][1], n, shift, sums);
-    FetchAndMix<false, false>(e, work, pp.plain[0][0], pp.plainCount[0][0], n, shift, sums);
-    FetchAndMix<false, true>(e, work, pp.plain[0][1], pp.plainCount[0][1], n, shift, sums);
-    MixRows(e, work, pp.rows, pp.rowCount, n, shift, sums);
-    if (pp.filteredCount) FilterAndMix(e, work, pp.filtered, pp.filteredCount, n, shift, sums);
+    FetchAndMix<true, false>(e, work, pp.plain[1][0], n, shift, sums);
+    FetchAndMix<true, true>(e, work, pp.plain[1][1], n, shift, sums);
+    FetchAndMix<false, false>(e, work, pp.plain[0][0], n, shift, sums);
+    FetchAndMix<false, true>(e, work, pp.plain[0][1], n, shift, sums);
+    MixRows(e, work, pp.rows, n, shift, sums);
+    if (pp.filtered) FilterAndMix(e, work, pp.filtered, n, shift, sums);
     StoreSums(sums, n, out);
 }
 
 }  // namespace
 
-void FetchPlainAvx512(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
+AVX512 void FetchPlainAvx512(const TBlockFrames& b, int n, SInt32* left, SInt32* right) {
     FetchToRowsOf(b, n, left, right);
 }
 
@@ -699,9 +710,7 @@ AVX512 void FilterLanesAvx512(const TFilterLane* lanes, int count, int n) {
 void RenderPlannedAvx512(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
     for (int pair = 0; pair < kOutputPairs; ++pair) {
         const TPairPlans& pp = work.byPair[pair];
-        const int any = pp.plainCount[0][0] + pp.plainCount[0][1] + pp.plainCount[1][0] + pp.plainCount[1][1] +
-                        pp.rowCount + pp.filteredCount;
-        if (any) RenderPair(e, work, pp, n, shift, out[pair]);
+        if (pp.All()) RenderPair(e, work, pp, n, shift, out[pair]);
     }
 }
 

@@ -17,9 +17,11 @@ typedef UInt32 Words __attribute__((vector_size(kLanes * 4)));
 typedef float Floats __attribute__((vector_size(kLanes * 4)));
 typedef double Doubles __attribute__((vector_size(kLanes * 8)));
 typedef SInt64 Longs __attribute__((vector_size(kLanes * 8)));
+typedef UInt64 Quads __attribute__((vector_size(kLanes * 8)));
 
 // Eight consecutive values in memory, seen as a vector in place (a
 // reference: loads and stores where it is read and assigned).
+typedef UInt64 QuadsInMemory __attribute__((vector_size(kLanes * 8), aligned(8), may_alias));
 typedef SInt32 IntsInMemory __attribute__((vector_size(kLanes * 4), aligned(4), may_alias));
 typedef UInt32 WordsInMemory __attribute__((vector_size(kLanes * 4), aligned(4), may_alias));
 typedef float FloatsInMemory __attribute__((vector_size(kLanes * 4), aligned(4), may_alias));
@@ -31,6 +33,7 @@ inline WordsInMemory& At(UInt32* p) { return *reinterpret_cast<WordsInMemory*>(p
 inline FloatsInMemory& At(float* p) { return *reinterpret_cast<FloatsInMemory*>(p); }
 inline ShortsInMemory& At(SInt16* p) { return *reinterpret_cast<ShortsInMemory*>(p); }
 inline BytesInMemory& At(UInt8* p) { return *reinterpret_cast<BytesInMemory*>(p); }
+inline const QuadsInMemory& At(const UInt64* p) { return *reinterpret_cast<const QuadsInMemory*>(p); }
 inline const IntsInMemory& At(const SInt32* p) { return *reinterpret_cast<const IntsInMemory*>(p); }
 inline const WordsInMemory& At(const UInt32* p) { return *reinterpret_cast<const WordsInMemory*>(p); }
 inline const FloatsInMemory& At(const float* p) { return *reinterpret_cast<const FloatsInMemory*>(p); }

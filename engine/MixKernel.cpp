@@ -14,19 +14,15 @@
 namespace kernels {
 namespace {
 
-inline SInt64 Contribution(const SInt32* samples, int i, int shift, UInt32 start, UInt32 delta) {
-    return SInt64(samples[i] >> shift) * SInt64((start + UInt32(i) * delta) >> 20);
+inline const SInt32* SideSamples(const TRenderWork& work, int v, int side) {
+    return work.samples[v][side == 1 && work.plans.Has(work.plans.stereo, v) ? 1 : 0];
 }
 
-inline const SInt32* SideSamples(const TRenderWork& work, const TVoicePlan& plan, int side) {
-    return work.samples[plan.voice][side == 1 && plan.stereo ? 1 : 0];
-}
-
-void MixFrames(const TRenderWork& work, const TVoicePlan& plan, SInt64 (*pair)[kBlockFrames], int shift) {
+void MixFrames(const TRenderWork& work, int v, SInt64 (*pair)[kBlockFrames], int shift) {
     for (int side = 0; side < 2; ++side) {
-        const SInt32* samples = SideSamples(work, plan, side);
-        for (int i = 0; i < plan.produced; ++i)
-            pair[side][i] += Contribution(samples, i, shift, plan.rampStart[side], plan.rampDelta[side]);
+        const SInt32* samples = SideSamples(work, v, side);
+        for (int i = 0; i < work.plans.produced[v]; ++i)
+            pair[side][i] += SInt64(samples[i] >> shift) * SInt64(GainAt(work, v, side, i));
     }
 }
 
@@ -48,29 +44,30 @@ __attribute__((target("avx2"))) inline __m128i Saturate4(__m256i sums) {
 // the odd frames (one signed 32 x 32 -> 64 multiply each; the gains are below
 // 2^12, so signed is exact), then put back in frame order: saturated into
 // `out` when it is given, else stored in `pair`.
-__attribute__((target("avx2"))) void MixSixteen(const TRenderWork& work, const int* voices, int count, int from,
-                                                int shift, SInt64 (*pair)[kBlockFrames], SInt32 (*out)[kBlockFrames]) {
+__attribute__((target("avx2"))) void MixSixteen(const TRenderWork& work, UInt64 voices, int from, int shift,
+                                                SInt64 (*pair)[kBlockFrames], SInt32 (*out)[kBlockFrames]) {
     const __m128i by = _mm_cvtsi32_si128(shift);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i even[2][2], odd[2][2];  // [side][eight-frame half]
     for (int side = 0; side < 2; ++side)
         for (int h = 0; h < 2; ++h) even[side][h] = odd[side][h] = _mm256_setzero_si256();
-    for (int k = 0; k < count; ++k) {
-        const TVoicePlan& plan = work.plans[voices[k]];
+    for (; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        const bool stereo = work.plans.Has(work.plans.stereo, v);
         __m256i ramp[2], eight[2];
         for (int side = 0; side < 2; ++side) {
-            const UInt32 delta = plan.rampDelta[side];
-            ramp[side] = _mm256_add_epi32(_mm256_set1_epi32(int(plan.rampStart[side] + UInt32(from) * delta)),
+            const UInt32 delta = work.control.rampDelta[v][side];
+            ramp[side] = _mm256_add_epi32(_mm256_set1_epi32(int(work.control.rampStart[v][side] + UInt32(from) * delta)),
                                           _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(delta))));
             eight[side] = _mm256_set1_epi32(int(8 * delta));
         }
-        const SInt32* left = work.samples[plan.voice][0] + from;
-        const SInt32* right = work.samples[plan.voice][1] + from;
+        const SInt32* left = work.samples[v][0] + from;
+        const SInt32* right = work.samples[v][1] + from;
         for (int h = 0; h < 2; ++h) {
             __m256i s[2], sOdd[2];
             s[0] = _mm256_sra_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(left + 8 * h)), by);
             sOdd[0] = _mm256_srli_epi64(s[0], 32);
-            if (plan.stereo) {
+            if (stereo) {
                 s[1] = _mm256_sra_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(right + 8 * h)), by);
                 sOdd[1] = _mm256_srli_epi64(s[1], 32);
             } else {
@@ -106,31 +103,30 @@ __attribute__((target("avx2"))) void MixSixteen(const TRenderWork& work, const i
 
 void MixBaseline(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
     std::memset(work.mix, 0, sizeof work.mix);
-    for (int p = 0; p < work.planCount; ++p) MixFrames(work, work.plans[p], work.mix[work.plans[p].pair], shift);
+    for (UInt64 voices = work.plans.voices; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        MixFrames(work, v, work.mix[work.plans.pair[v]], shift);
+    }
     for (int pair = 0; pair < kOutputPairs; ++pair) SaturateInto(work.mix[pair], n, out[pair]);
 }
 
 __attribute__((target("avx2"))) void MixAvx2(TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames]) {
-    int whole[kOutputPairs][kVoices], wholeCount[kOutputPairs] = {}, partCount[kOutputPairs] = {};
-    for (int p = 0; p < work.planCount; ++p) {
-        const TVoicePlan& plan = work.plans[p];
-        if (plan.produced == n)
-            whole[plan.pair][wholeCount[plan.pair]++] = p;
-        else
-            ++partCount[plan.pair];
+    UInt64 whole[kOutputPairs] = {}, part[kOutputPairs] = {};
+    for (UInt64 voices = work.plans.voices; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        (work.plans.produced[v] == n ? whole : part)[work.plans.pair[v]] |= UInt64(1) << v;
     }
     for (int pair = 0; pair < kOutputPairs; ++pair) {
-        if (wholeCount[pair] + partCount[pair] == 0) continue;  // the output stays silent
+        if ((whole[pair] | part[pair]) == 0) continue;  // the output stays silent
         // A whole block of whole voices goes straight out; otherwise the sums
         // wait in the mix for the rest. Frames from n on are computed from
         // whatever the sample rows hold there and never read.
-        const bool direct = n == kBlockFrames && partCount[pair] == 0;
+        const bool direct = n == kBlockFrames && part[pair] == 0;
         for (int from = 0; from < n; from += 16)
-            MixSixteen(work, whole[pair], wholeCount[pair], from, shift, work.mix[pair], direct ? out[pair] : nullptr);
+            MixSixteen(work, whole[pair], from, shift, work.mix[pair], direct ? out[pair] : nullptr);
         if (direct) continue;
-        for (int p = 0; p < work.planCount; ++p)
-            if (work.plans[p].pair == pair && work.plans[p].produced != n)
-                MixFrames(work, work.plans[p], work.mix[pair], shift);
+        for (UInt64 voices = part[pair]; voices; voices &= voices - 1)
+            MixFrames(work, __builtin_ctzll(voices), work.mix[pair], shift);
         SaturateInto(work.mix[pair], n, out[pair]);
     }
 }

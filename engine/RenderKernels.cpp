@@ -8,26 +8,31 @@ namespace {
 // The baseline and AVX2 sets: the plain blocks fetched into their rows, the
 // filters run over the rows eight lanes to a vector, then the mix.
 void RenderThroughRows(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames], KernelSet set) {
+    const TVoicePlans& plans = work.plans;
     TFilterLane lanes[2 * kVoices];
     int laneCount = 0;
-    for (int p = 0; p < work.planCount; ++p) {
-        const TVoicePlan& plan = work.plans[p];
-        SInt32(&rows)[2][kBlockFrames] = work.samples[plan.voice];
-        if (!plan.fetched) FetchPlain(plan.frames, n, rows[0], rows[1], set);
-        if (!plan.filtered) continue;
-        lanes[laneCount++] = TFilterLane{rows[0], e.voiceFilter[plan.voice][0]};
-        if (plan.stereo) lanes[laneCount++] = TFilterLane{rows[1], e.voiceFilter[plan.voice][1]};
+    for (UInt64 voices = plans.voices; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        SInt32(&rows)[2][kBlockFrames] = work.samples[v];
+        if (!plans.Has(plans.fetched, v)) {
+            const TBlockFrames frames = plans.Frames(v);
+            FetchPlain(frames, n, rows[0], rows[1], set);
+            PrefetchNextBlock(frames, n);
+        }
+        if (!plans.Has(plans.filtered, v)) continue;
+        lanes[laneCount++] = TFilterLane{rows[0], e.voiceFilter[v][0]};
+        if (plans.Has(plans.stereo, v)) lanes[laneCount++] = TFilterLane{rows[1], e.voiceFilter[v][1]};
     }
     FilterLanes(lanes, laneCount, n, set);
     if (set == KernelSet::Avx2)
         kernels::MixAvx2(work, n, shift, out);
     else
         kernels::MixBaseline(work, n, shift, out);
-    for (int p = 0; p < work.planCount; ++p) {
-        const TVoicePlan& plan = work.plans[p];
+    for (UInt64 voices = plans.voices; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
         for (int side = 0; side < 2; ++side)
-            e.voiceLastOut[plan.voice][side] =
-                LastOutput(plan, side, work.samples[plan.voice][plan.stereo ? side : 0][n - 1] >> shift, n);
+            e.voiceLastOut[v][side] =
+                LastOutput(work, v, side, work.samples[v][plans.Has(plans.stereo, v) ? side : 0][n - 1] >> shift, n);
     }
 }
 
@@ -55,16 +60,18 @@ void RenderPlannedVoices(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*
                          KernelSet set) {
     // A sample that ended inside the block: filtered over its own frames
     // only; from then on its rows need no filter, and hold nothing past its end.
-    for (int p = 0; p < work.planCount; ++p) {
-        TVoicePlan& plan = work.plans[p];
-        if (plan.produced == n) continue;
-        SInt32(&rows)[2][kBlockFrames] = work.samples[plan.voice];
-        if (plan.filtered) {
-            e.voiceFilter[plan.voice][0]->getSamplesFP(rows[0], plan.produced);
-            if (plan.stereo) e.voiceFilter[plan.voice][1]->getSamplesFP(rows[1], plan.produced);
-            plan.filtered = false;
+    TVoicePlans& plans = work.plans;
+    for (UInt64 voices = plans.voices; voices; voices &= voices - 1) {
+        const int v = __builtin_ctzll(voices);
+        const int produced = plans.produced[v];
+        if (produced == n) continue;
+        SInt32(&rows)[2][kBlockFrames] = work.samples[v];
+        if (plans.Has(plans.filtered, v)) {
+            e.voiceFilter[v][0]->getSamplesFP(rows[0], produced);
+            if (plans.Has(plans.stereo, v)) e.voiceFilter[v][1]->getSamplesFP(rows[1], produced);
+            plans.filtered &= ~(UInt64(1) << v);
         }
-        for (int i = plan.produced; i < n; ++i) rows[0][i] = rows[1][i] = 0;
+        for (int i = produced; i < n; ++i) rows[0][i] = rows[1][i] = 0;
     }
     if (set == KernelSet::Avx512)
         kernels::RenderPlannedAvx512(e, work, n, shift, out);

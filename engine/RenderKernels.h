@@ -33,12 +33,27 @@ void FilterLanes(const TFilterLane* lanes, int count, int n, KernelSet set);
 void RenderPlannedVoices(CDRE& e, TRenderWork& work, int n, int shift, SInt32 (*out)[2][kBlockFrames],
                          KernelSet set);
 
+// Asks for the frames after a plain block's, which its voice's next block
+// reads: sixty-four voices read more streams than the processor follows by
+// itself. The kernels ask as they fetch a block, so that the requests are
+// spread over the render. (A request past the data's end does nothing.)
+inline void PrefetchNextBlock(const TBlockFrames& b, int n) {
+    const char* next = b.first + ((b.rel + UInt64(n) * b.inc) >> 12) * b.stride;
+    const UInt64 bytes = ((UInt64(n) * b.inc) >> 12) * b.stride + 64;
+    for (UInt64 at = 64; at <= bytes && at <= 512; at += 64) __builtin_prefetch(next + at);
+}
+
+// Voice v's gain on a side at frame i of the block.
+inline UInt32 GainAt(const TRenderWork& work, int v, int side, int i) {
+    return (work.control.rampStart[v][side] + UInt32(i) * work.control.rampDelta[v][side]) >> 20;
+}
+
 // A voice's part of its pair's last frame, frame n - 1 of the block as the
 // mix shifted it times its gain, saturated: what the choice of a voice to
 // steal compares. 0 when the voice's sample ended inside the block.
-inline SInt32 LastOutput(const TVoicePlan& plan, int side, SInt32 shiftedLast, int n) {
-    const UInt32 gain = (plan.rampStart[side] + UInt32(n - 1) * plan.rampDelta[side]) >> 20;
-    return plan.produced == n ? SaturateToInt32(SInt64(shiftedLast) * SInt64(gain)) : 0;
+inline SInt32 LastOutput(const TRenderWork& work, int v, int side, SInt32 shiftedLast, int n) {
+    return work.plans.produced[v] == n ? SaturateToInt32(SInt64(shiftedLast) * SInt64(GainAt(work, v, side, n - 1)))
+                                       : 0;
 }
 
 // The kernel sets' own forms (RenderKernels.cpp dispatches to them).

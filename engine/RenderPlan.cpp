@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/CDRE.h"
+#include "engine/PlanSteps.h"
 #include "engine/RenderWork.h"
 #include "engine/VoiceFetch.h"
 
@@ -27,11 +28,6 @@ inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, bool str
     const UInt32 stride = bytes * channels, firstFrame = pos >> 12;
     block = TBlockFrames{e.voiceData[v] + 4 + UInt64(firstFrame) * stride, pos & 4095, UInt32(increment), bytes,
                          stride, (UInt64(e.voiceResident[v]) - firstFrame) * stride};
-    // Ask for the next block's frames now: sixty-four voices read more
-    // streams than the processor follows by itself.
-    const char* next = block.first + (lastFrame + 1 - firstFrame) * stride;
-    const UInt64 nextBytes = ((UInt64(n) * increment) >> 12) * stride + 64;
-    for (UInt64 b = 64; b <= nextBytes && b <= 512; b += 64) __builtin_prefetch(next + b);
     const UInt64 after = UInt64(pos) + UInt64(n) * increment;
     if (loop) {
         const UInt64 loopLength = UInt64(e.voiceLoopEnd[v] - e.voiceLoopStart[v] + 1) << 12;
@@ -50,8 +46,7 @@ inline bool PlainResidentBlock(CDRE& e, int v, UInt64 increment, int n, bool str
 
 // Any block, resident or streamed: described when plain, else fetched into
 // the voice's rows; its stream served. True when a one-shot sample ended.
-bool PlanOrFetch(CDRE& e, TRenderWork& work, TVoicePlan& plan, bool streaming, UInt64 increment, int n) {
-    const int v = plan.voice;
+bool PlanOrFetch(CDRE& e, TRenderWork& work, int v, bool streaming, UInt64 increment, int n) {
     const TStreamRing* ring = streaming ? e.voiceStream[v] : nullptr;
     const UInt32 bytes = e.voiceBytes[v] >= 1 && e.voiceBytes[v] <= 4 ? e.voiceBytes[v] : 2;
     const fetch::Source src{e.voiceData[v],
@@ -61,78 +56,41 @@ bool PlanOrFetch(CDRE& e, TRenderWork& work, TVoicePlan& plan, bool streaming, U
                             bytes,
                             bytes * UInt32(e.voiceChannels[v] < 1 ? 1 : e.voiceChannels[v]),
                             fetch::kByteMask[bytes]};
+    TBlockFrames block;
     const fetch::Result got =
-        fetch::PlanOrFetch(e, v, src, streaming, increment, n, plan.frames, work.samples[v][0], work.samples[v][1]);
-    plan.fetched = plan.frames.first == nullptr;
-    plan.produced = got.produced;
+        fetch::PlanOrFetch(e, v, src, streaming, increment, n, block, work.samples[v][0], work.samples[v][1]);
+    if (block.first)
+        work.plans.SetFrames(v, block);
+    else
+        work.plans.fetched |= UInt64(1) << v;
+    work.plans.produced[v] = got.produced;
     if (streaming && !e.voiceStream[v]) e.ServeStream(v, got.partner);
     return got.ended;
 }
 
 }  // namespace
 
-void FilePlan(TRenderWork& work, int p, int n) {
-    const TVoicePlan& plan = work.plans[p];
-    TPairPlans& pp = work.byPair[plan.pair];
-    if (plan.produced < n || (plan.fetched && !plan.filtered)) {
-        pp.rows[pp.rowCount++] = p;
-    } else if (plan.filtered) {
-        pp.filtered[pp.filteredCount++] = p;
-    } else {
-        const int narrow = plan.frames.bytes <= 2, stereo = plan.stereo;
-        pp.plain[narrow][stereo][pp.plainCount[narrow][stereo]++] = p;
-    }
-}
-
-void FilePlans(TRenderWork& work, int n) {
-    for (TPairPlans& pp : work.byPair) {
-        std::memset(pp.plainCount, 0, sizeof pp.plainCount);
-        pp.rowCount = pp.filteredCount = 0;
-    }
-    for (int p = 0; p < work.planCount; ++p) FilePlan(work, p, n);
-}
-
-void PlanVoices(CDRE& e, TRenderWork& work, int n) {
+void PlanVoices(CDRE& e, TRenderWork& work, int n, KernelSet set) {
     const bool streaming = e.streamFromDisk.load(std::memory_order_relaxed) != 0;
     const TVoiceControl& control = work.control;
-    work.planCount = 0;
-    for (TPairPlans& pp : work.byPair) {
-        std::memset(pp.plainCount, 0, sizeof pp.plainCount);
-        pp.rowCount = pp.filteredCount = 0;
-    }
-    for (UInt64 sounding = control.sounding; sounding; sounding &= sounding - 1) {
-        const int v = __builtin_ctzll(sounding);
-        TVoicePlan& plan = work.plans[work.planCount++];
-        plan.voice = v;
-        plan.pair = e.voiceOutput[v] >= 0 && e.voiceOutput[v] < kOutputPairs ? e.voiceOutput[v] : 0;
-        plan.stereo = e.voiceStereo[v] != 0;
-        plan.filtered = work.records.filterOn[v] != 0;
-        for (int side = 0; side < 2; ++side) {
-            plan.rampStart[side] = control.rampStart[v][side];
-            plan.rampDelta[side] = control.rampDelta[v][side];
-        }
-
+    TVoicePlans& plans = work.plans;
+    plans.voices = plans.stereo = plans.filtered = plans.fetched = 0;
+    ClearPairPlans(work);
+    UInt64 rest = control.sounding;
+    if (!streaming) rest &= ~PlanPlainVoices(e, work, n, set);
+    for (; rest; rest &= rest - 1) {
+        const int v = __builtin_ctzll(rest);
+        StartPlan(e, work, v);
         const UInt64 wide = (UInt64(control.pitchFactor[v]) * e.voiceStep[v]) >> 8;
         const UInt64 increment = wide > 0xFFFFFFFFu ? 0xFFFFFFFFu : wide;
         bool ended = false;
-        if (PlainResidentBlock(e, v, increment, n, streaming, plan.frames, ended)) {
-            plan.fetched = false;
-            plan.produced = n;
+        TBlockFrames block;
+        if (PlainResidentBlock(e, v, increment, n, streaming, block, ended)) {
+            plans.SetFrames(v, block);
+            plans.produced[v] = n;
         } else {
-            ended = PlanOrFetch(e, work, plan, streaming, increment, n);
+            ended = PlanOrFetch(e, work, v, streaming, increment, n);
         }
-        if (ended) {
-            e.voiceReleased[v] = 1;
-            e.envLevel[v] = 0;
-            e.voiceEnded[v] = 1;
-        }
-        if (plan.filtered) {
-            e.voiceFilter[v][0]->PrepareCoefficients();
-            if (plan.stereo) {
-                e.voiceFilter[v][1]->ShareCoefficients(*e.voiceFilter[v][0]);
-                e.voiceFilter[v][1]->PrepareCoefficients();
-            }
-        }
-        FilePlan(work, work.planCount - 1, n);
+        FinishPlan(e, work, v, ended, n);
     }
 }

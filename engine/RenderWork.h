@@ -31,20 +31,6 @@ struct TBlockFrames {
 // (rel + 31 * inc) stay within 32 bits.
 constexpr UInt64 kPlainIncrementLimit = UInt64(1) << 26;
 
-struct TVoicePlan {
-    int voice;
-    int pair;
-    int produced;     // frames the fetch delivers (fewer when a sample ended)
-    bool stereo;
-    bool filtered;
-    bool fetched;     // the frames are in the voice's sample rows already
-    // Frame i's gain, left and right, is (rampStart + i * rampDelta) >> 20
-    // in 32-bit unsigned arithmetic; a falling ramp has a wrapped delta.
-    UInt32 rampStart[2];
-    UInt32 rampDelta[2];
-    TBlockFrames frames;    // when not fetched
-};
-
 // What the control pass reads of each sounding voice's zone and slot
 // records, copied when the voice starts and whenever the render gate was
 // closed (the tables may have been rewritten); a stage's length and
@@ -69,18 +55,41 @@ struct TVoiceRecords {
 struct TVoiceControl {
     UInt64 sounding;                 // voices that produce frames in this block
     UInt32 pitchFactor[kVoices];     // 8.8 fixed point
+    // Frame i's gain, left and right, is (rampStart + i * rampDelta) >> 20
+    // in 32-bit unsigned arithmetic; a falling ramp has a wrapped delta.
     UInt32 rampStart[kVoices][2];
     UInt32 rampDelta[kVoices][2];
 };
 
-// The plans of one output pair by how the kernels render them.
+// The plan of each voice that produces frames in the block, by voice, as
+// the plan step leaves it for the kernels (its gain ramps are the control
+// pass's). Sets of voices are bit v for voice v.
+struct TVoicePlans {
+    UInt64 voices;    // the voices planned
+    UInt64 stereo;    // those whose zones are stereo
+    UInt64 filtered;  // those whose slot's filter is on
+    UInt64 fetched;   // those whose frames are in their sample rows already
+    SInt32 produced[kVoices];  // frames the block has: fewer when the sample ended
+    SInt32 pair[kVoices];      // the output pair
+    // Where a plain block's frames lie (voices not fetched), as TBlockFrames.
+    const char* first[kVoices];
+    UInt64 readable[kVoices];
+    UInt32 rel[kVoices], inc[kVoices], bytes[kVoices], stride[kVoices];
+
+    TBlockFrames Frames(int v) const { return {first[v], rel[v], inc[v], bytes[v], stride[v], readable[v]}; }
+    void SetFrames(int v, const TBlockFrames& f) {
+        first[v] = f.first, rel[v] = f.rel, inc[v] = f.inc, bytes[v] = f.bytes, stride[v] = f.stride;
+        readable[v] = f.readable;
+    }
+    bool Has(UInt64 set, int v) const { return (set >> v & 1) != 0; }
+};
+
+// The voices of one output pair by how the kernels render them.
 struct TPairPlans {
-    int plain[2][2][kVoices];  // [narrow: 1 or 2 bytes][stereo]: without filter, plain blocks
-    int plainCount[2][2];
-    int rows[kVoices];         // without filter or ended early: frames in their rows
-    int rowCount;
-    int filtered[kVoices];     // with filter, a whole block
-    int filteredCount;
+    UInt64 plain[2][2];  // [narrow: 1 or 2 bytes][stereo]: without filter, plain blocks
+    UInt64 rows;         // without filter or ended early: frames in their rows
+    UInt64 filtered;     // with filter, a whole block
+    UInt64 All() const { return plain[0][0] | plain[0][1] | plain[1][0] | plain[1][1] | rows | filtered; }
 };
 
 struct alignas(64) TRenderWork {
@@ -88,13 +97,32 @@ struct alignas(64) TRenderWork {
     SInt64 mix[kOutputPairs][2][kBlockFrames];
     TVoiceRecords records;
     TVoiceControl control;
-    TVoicePlan plans[kVoices];
-    int planCount;
+    TVoicePlans plans;
     TPairPlans byPair[kOutputPairs];
 };
 
-// Thread roles (both): the render thread inside CalcAudioBuffer, or a test.
-// Files plan p in its output pair's lists, once its block is planned.
-void FilePlan(TRenderWork& work, int p, int n);
-// Files every plan afresh.
-void FilePlans(TRenderWork& work, int n);
+// Thread roles (all): the render thread inside CalcAudioBuffer, or a test.
+
+// Files voice v in its output pair's sets, once its block is planned.
+inline void FileVoice(TRenderWork& work, int v, int n) {
+    const TVoicePlans& plans = work.plans;
+    TPairPlans& pp = work.byPair[plans.pair[v]];
+    const UInt64 bit = UInt64(1) << v;
+    if (plans.produced[v] < n || (plans.fetched & bit & ~plans.filtered))
+        pp.rows |= bit;
+    else if (plans.filtered & bit)
+        pp.filtered |= bit;
+    else
+        pp.plain[plans.bytes[v] <= 2][plans.Has(plans.stereo, v)] |= bit;
+}
+
+// Empties the pairs' sets.
+inline void ClearPairPlans(TRenderWork& work) {
+    for (TPairPlans& pp : work.byPair) pp = TPairPlans{};
+}
+
+// Files every planned voice afresh.
+inline void FileVoices(TRenderWork& work, int n) {
+    ClearPairPlans(work);
+    for (UInt64 voices = work.plans.voices; voices; voices &= voices - 1) FileVoice(work, __builtin_ctzll(voices), n);
+}

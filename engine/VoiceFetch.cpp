@@ -71,12 +71,6 @@ Result PlanOrFetch(CDRE& e, int v, const Source& src, bool streaming, UInt64 inc
 
     block = TBlockFrames{frames + (firstFrame - firstIndex) * src.stride, UInt32(pos & 4095), UInt32(increment),
                          src.bytes, src.stride, (frameEnd - firstFrame) * src.stride};
-    // Ask for the next block's frames now: sixty-four voices read more
-    // streams than the processor follows by itself.
-    const char* next = frames + (lastFrame + 1 - firstIndex) * src.stride;
-    const UInt64 nextBytes = ((UInt64(n) * increment) >> 12) * src.stride + 64;
-    for (UInt64 b = 64; b <= nextBytes && b <= 512; b += 64) __builtin_prefetch(next + b);
-
     const UInt64 after = pos + UInt64(n) * increment;
     const UInt64 loopLength = (loopEnd - loopStart + 1) << 12;
     Result r{n, lastFrame + 1, false};

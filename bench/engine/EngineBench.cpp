@@ -106,7 +106,7 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
         const UInt64 t0 = __rdtsc();
         ControlVoices(e, work, kBlockFrames, set);
         const UInt64 t1 = __rdtsc();
-        PlanVoices(e, work, kBlockFrames);
+        PlanVoices(e, work, kBlockFrames, set);
         const UInt64 t2 = __rdtsc();
         RenderPlannedVoices(e, work, kBlockFrames, e.MixShift(), b.out, set);
         const UInt64 t3 = __rdtsc();
@@ -119,22 +119,21 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
         TFilterLane lanes[2 * kVoices];
         int laneCount = 0;
         const UInt64 f0 = __rdtsc();
-        for (int p = 0; p < scratch->planCount; ++p) {
-            const TVoicePlan& vp = scratch->plans[p];
-            if (!vp.fetched)
-                FetchPlain(vp.frames, kBlockFrames, scratch->samples[vp.voice][0], scratch->samples[vp.voice][1], set);
+        TVoicePlans& plans = scratch->plans;
+        for (UInt64 voices = plans.voices; voices; voices &= voices - 1) {
+            const int v = __builtin_ctzll(voices);
+            if (!plans.Has(plans.fetched, v))
+                FetchPlain(plans.Frames(v), kBlockFrames, scratch->samples[v][0], scratch->samples[v][1], set);
         }
         const UInt64 f1 = __rdtsc();
-        for (int p = 0; p < scratch->planCount; ++p) {
-            TVoicePlan& vp = scratch->plans[p];
-            if (vp.filtered) {
-                lanes[laneCount++] = TFilterLane{scratch->samples[vp.voice][0], e.voiceFilter[vp.voice][0]};
-                if (vp.stereo) lanes[laneCount++] = TFilterLane{scratch->samples[vp.voice][1], e.voiceFilter[vp.voice][1]};
-            }
-            vp.fetched = true;
-            vp.filtered = false;
+        for (UInt64 voices = plans.voices & plans.filtered; voices; voices &= voices - 1) {
+            const int v = __builtin_ctzll(voices);
+            lanes[laneCount++] = TFilterLane{scratch->samples[v][0], e.voiceFilter[v][0]};
+            if (plans.Has(plans.stereo, v)) lanes[laneCount++] = TFilterLane{scratch->samples[v][1], e.voiceFilter[v][1]};
         }
-        FilePlans(*scratch, kBlockFrames);  // every voice now mixed from its rows
+        plans.fetched = plans.voices;
+        plans.filtered = 0;
+        FileVoices(*scratch, kBlockFrames);  // every voice now mixed from its rows
         const UInt64 f2 = __rdtsc();
         FilterLanes(lanes, laneCount, kBlockFrames, set);
         const UInt64 f3 = __rdtsc();

@@ -233,30 +233,33 @@ void PlanRandomBlock(std::mt19937& rng, int n, PlannedBlock& block) {
     std::vector<int> voices(kVoices);
     for (int v = 0; v < kVoices; ++v) voices[v] = v;
     std::shuffle(voices.begin(), voices.end(), rng);
-    work.planCount = 1 + int(rng() % kVoices);
-    for (int p = 0; p < work.planCount; ++p) {
-        TVoicePlan& plan = work.plans[p];
-        plan = TVoicePlan{};
-        plan.voice = voices[p];
-        plan.pair = int(rng() % kOutputPairs);
-        plan.stereo = rng() % 2;
-        plan.filtered = rng() % 3 == 0;
-        plan.fetched = rng() % 3 == 0;
-        plan.produced = plan.fetched && rng() % 4 == 0 ? 1 + int(rng() % n) : n;
+    TVoicePlans& plans = work.plans;
+    plans = TVoicePlans{};
+    const int count = 1 + int(rng() % kVoices);
+    for (int p = 0; p < count; ++p) {
+        const int v = voices[p];
+        const UInt64 bit = UInt64(1) << v;
+        plans.voices |= bit;
+        plans.pair[v] = int(rng() % kOutputPairs);
+        if (rng() % 2) plans.stereo |= bit;
+        if (rng() % 3 == 0) plans.filtered |= bit;
+        const bool fetched = rng() % 3 == 0;
+        if (fetched) plans.fetched |= bit;
+        plans.produced[v] = fetched && rng() % 4 == 0 ? 1 + int(rng() % n) : n;
         for (int side = 0; side < 2; ++side) {
-            plan.rampStart[side] = rng() % 2 ? UInt32(rng() % (255u * 4096 * 4096 + 1)) : UInt32(rng());
-            plan.rampDelta[side] = rng() % 3 == 0 ? 0 : UInt32(rng());
+            work.control.rampStart[v][side] = rng() % 2 ? UInt32(rng() % (255u * 4096 * 4096 + 1)) : UInt32(rng());
+            work.control.rampDelta[v][side] = rng() % 3 == 0 ? 0 : UInt32(rng());
         }
         for (int c = 0; c < 2; ++c)
-            for (SInt32& x : work.samples[plan.voice][c]) x = ExtremeOrAny(rng);
-        if (!plan.fetched) {
-            const UInt32 bytes = 1 + rng() % 4, stride = bytes * (plan.stereo ? 2 : 1);
+            for (SInt32& x : work.samples[v][c]) x = ExtremeOrAny(rng);
+        if (!fetched) {
+            const UInt32 bytes = 1 + rng() % 4, stride = bytes * (plans.Has(plans.stereo, v) ? 2 : 1);
             const UInt32 rel = rng() % 4096, inc = steps[rng() % std::size(steps)];
             const UInt64 frames = ((rel + UInt64(n - 1) * inc) >> 12) + 2;
             block.memory.push_back(SampleData(rng, 4 + frames * stride));
-            plan.frames = TBlockFrames{block.memory.back().data() + 4, rel, inc, bytes, stride, frames * stride};
+            plans.SetFrames(v, TBlockFrames{block.memory.back().data() + 4, rel, inc, bytes, stride, frames * stride});
         }
-        for (int side = 0; side < 2; ++side) RandomFilter(rng, *block.engine->voiceFilter[plan.voice][side]);
+        for (int side = 0; side < 2; ++side) RandomFilter(rng, *block.engine->voiceFilter[v][side]);
     }
 }
 
@@ -276,21 +279,20 @@ TEST_P(OptimisedKernels, RenderOfPlannedVoicesMatchesTheBaseline) {
         const int n = lengths[round % std::size(lengths)];
         const int shift = 4 + int(rng() % 28);
         PlanRandomBlock(rng, n, want);
-        FilePlans(*want.work, n);
+        FileVoices(*want.work, n);
         CopyBlock(want, got);
         SInt32 wantOut[4][2][32] = {}, gotOut[4][2][32] = {};
         RenderPlannedVoices(*want.engine, *want.work, n, shift, wantOut, KernelSet::Baseline);
         RenderPlannedVoices(*got.engine, *got.work, n, shift, gotOut, GetParam());
         ASSERT_EQ(std::memcmp(gotOut, wantOut, sizeof gotOut), 0) << "round " << round << ", " << n << " frames";
-        for (int p = 0; p < want.work->planCount; ++p) {
-            const TVoicePlan& plan = want.work->plans[p];
+        for (UInt64 voices = want.work->plans.voices; voices; voices &= voices - 1) {
+            const int v = __builtin_ctzll(voices);
             for (int side = 0; side < 2; ++side)
-                EXPECT_EQ(got.engine->voiceLastOut[plan.voice][side], want.engine->voiceLastOut[plan.voice][side])
-                    << "round " << round << " plan " << p;
+                EXPECT_EQ(got.engine->voiceLastOut[v][side], want.engine->voiceLastOut[v][side])
+                    << "round " << round << " voice " << v;
             for (int side = 0; side < 2; ++side)
-                ASSERT_TRUE(SameFilterHistory(*got.engine->voiceFilter[plan.voice][side],
-                                              *want.engine->voiceFilter[plan.voice][side]))
-                    << "round " << round << " plan " << p;
+                ASSERT_TRUE(SameFilterHistory(*got.engine->voiceFilter[v][side], *want.engine->voiceFilter[v][side]))
+                    << "round " << round << " voice " << v;
         }
     }
 }
