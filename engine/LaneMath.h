@@ -19,8 +19,11 @@ typedef double Doubles __attribute__((vector_size(kLanes * 8)));
 typedef SInt64 Longs __attribute__((vector_size(kLanes * 8)));
 typedef UInt64 Quads __attribute__((vector_size(kLanes * 8)));
 
-// Eight consecutive values in memory, seen as a vector in place (a
-// reference: loads and stores where it is read and assigned).
+// Eight consecutive values in memory, seen as a vector in place: *At(p) is
+// loaded where it is read and stored where it is assigned. At gives a pointer
+// rather than a reference because clang drops the lowered alignment of a
+// vector typedef from a returned reference and then stores with instructions
+// that demand 32-byte alignment, which these arrays do not have.
 typedef UInt64 QuadsInMemory __attribute__((vector_size(kLanes * 8), aligned(8), may_alias));
 typedef SInt32 IntsInMemory __attribute__((vector_size(kLanes * 4), aligned(4), may_alias));
 typedef UInt32 WordsInMemory __attribute__((vector_size(kLanes * 4), aligned(4), may_alias));
@@ -28,17 +31,17 @@ typedef float FloatsInMemory __attribute__((vector_size(kLanes * 4), aligned(4),
 typedef SInt16 ShortsInMemory __attribute__((vector_size(kLanes * 2), aligned(2), may_alias));
 typedef UInt8 BytesInMemory __attribute__((vector_size(kLanes), aligned(1), may_alias));
 
-inline IntsInMemory& At(SInt32* p) { return *reinterpret_cast<IntsInMemory*>(p); }
-inline WordsInMemory& At(UInt32* p) { return *reinterpret_cast<WordsInMemory*>(p); }
-inline FloatsInMemory& At(float* p) { return *reinterpret_cast<FloatsInMemory*>(p); }
-inline ShortsInMemory& At(SInt16* p) { return *reinterpret_cast<ShortsInMemory*>(p); }
-inline BytesInMemory& At(UInt8* p) { return *reinterpret_cast<BytesInMemory*>(p); }
-inline const QuadsInMemory& At(const UInt64* p) { return *reinterpret_cast<const QuadsInMemory*>(p); }
-inline const IntsInMemory& At(const SInt32* p) { return *reinterpret_cast<const IntsInMemory*>(p); }
-inline const WordsInMemory& At(const UInt32* p) { return *reinterpret_cast<const WordsInMemory*>(p); }
-inline const FloatsInMemory& At(const float* p) { return *reinterpret_cast<const FloatsInMemory*>(p); }
-inline const ShortsInMemory& At(const SInt16* p) { return *reinterpret_cast<const ShortsInMemory*>(p); }
-inline const BytesInMemory& At(const UInt8* p) { return *reinterpret_cast<const BytesInMemory*>(p); }
+inline IntsInMemory* At(SInt32* p) { return reinterpret_cast<IntsInMemory*>(p); }
+inline WordsInMemory* At(UInt32* p) { return reinterpret_cast<WordsInMemory*>(p); }
+inline FloatsInMemory* At(float* p) { return reinterpret_cast<FloatsInMemory*>(p); }
+inline ShortsInMemory* At(SInt16* p) { return reinterpret_cast<ShortsInMemory*>(p); }
+inline BytesInMemory* At(UInt8* p) { return reinterpret_cast<BytesInMemory*>(p); }
+inline const QuadsInMemory* At(const UInt64* p) { return reinterpret_cast<const QuadsInMemory*>(p); }
+inline const IntsInMemory* At(const SInt32* p) { return reinterpret_cast<const IntsInMemory*>(p); }
+inline const WordsInMemory* At(const UInt32* p) { return reinterpret_cast<const WordsInMemory*>(p); }
+inline const FloatsInMemory* At(const float* p) { return reinterpret_cast<const FloatsInMemory*>(p); }
+inline const ShortsInMemory* At(const SInt16* p) { return reinterpret_cast<const ShortsInMemory*>(p); }
+inline const BytesInMemory* At(const UInt8* p) { return reinterpret_cast<const BytesInMemory*>(p); }
 
 // Computing helpers take and return vectors wrapped in a struct (`.v` is the
 // vector): a struct's calling convention does not depend on the vector

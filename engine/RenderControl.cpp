@@ -35,14 +35,14 @@ struct SidePair {
 };
 
 __attribute__((always_inline)) inline SidePair LoadPairs(const UInt32 (*pairs)[2]) {
-    const Words a = At(pairs[0]), b = At(pairs[4]);
+    const Words a = *At(pairs[0]), b = *At(pairs[4]);
     return {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
             __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
 }
 
 __attribute__((always_inline)) inline void StorePairs(UInt32 (*pairs)[2], const SidePair& p) {
-    At(pairs[0]) = __builtin_shufflevector(p.left, p.right, 0, 8, 1, 9, 2, 10, 3, 11);
-    At(pairs[4]) = __builtin_shufflevector(p.left, p.right, 4, 12, 5, 13, 6, 14, 7, 15);
+    *At(pairs[0]) = __builtin_shufflevector(p.left, p.right, 0, 8, 1, 9, 2, 10, 3, 11);
+    *At(pairs[4]) = __builtin_shufflevector(p.left, p.right, 4, 12, 5, 13, 6, 14, 7, 15);
 }
 
 const BufferEnvelope& ZoneEnvelope(const CDRE& e, int v) {
@@ -124,14 +124,14 @@ __attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0,
 __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRecords& r, int v0, unsigned update,
                                                          const Vec<Floats>& inFactor) {
     const Floats& factor = inFactor;
-    const Ints key = __builtin_convertvector(At(e.voiceKey + v0), Ints);
-    const Ints velocity = __builtin_convertvector(At(e.voiceVelocity + v0), Ints);
+    const Ints key = __builtin_convertvector(*At(e.voiceKey + v0), Ints);
+    const Ints velocity = __builtin_convertvector(*At(e.voiceVelocity + v0), Ints);
     const Ints breath = ByChannel(e, v0, e.channelBreath);
-    Floats cutoff = ToFloats(Ints(At(r.cutoff + v0))).v;
-    const Ints trackWord = At(r.keyTracking + v0), velWord = At(r.velocityTracking + v0),
-               brWord = At(r.breathTracking + v0);
+    Floats cutoff = ToFloats(Ints(*At(r.cutoff + v0))).v;
+    const Ints trackWord = *At(r.keyTracking + v0), velWord = *At(r.velocityTracking + v0),
+               brWord = *At(r.breathTracking + v0);
     const Floats byKey = Pow2(ToFloats(trackWord).v / 50.0f * ToFloats(key - 60).v / 12.0f);
-    cutoff = ((trackWord != 0) & (Ints(At(r.pitchTracked + v0)) != 0)) ? cutoff * byKey : cutoff;
+    cutoff = ((trackWord != 0) & (Ints(*At(r.pitchTracked + v0)) != 0)) ? cutoff * byKey : cutoff;
     const Floats byVelocity = Pow2(ToFloats(velWord).v / 100.0f * ToFloats(velocity - 64).v * 0.015625f);
     cutoff = velWord != 0 ? cutoff * byVelocity : cutoff;
     const Floats byBreath = Pow2(ToFloats(brWord).v / 100.0f * ToFloats(breath).v / 127.0f);
@@ -139,10 +139,10 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     cutoff = cutoff * factor;
     const Floats highest = Floats{} + (e.outputRate * 0.5f - 1.0f);
     cutoff = cutoff >= highest ? highest : cutoff;
-    const Floats q = ToFloats(Ints(At(r.resonance + v0))).v / 10.0f + 1.0f;
+    const Floats q = ToFloats(Ints(*At(r.resonance + v0))).v / 10.0f + 1.0f;
     // The filter's own limits, then its coefficients.
-    const Floats sampleRate = At(r.filterRate + v0);
-    const Floats gain = At(r.filterGain + v0);
+    const Floats sampleRate = *At(r.filterRate + v0);
+    const Floats gain = *At(r.filterGain + v0);
     Floats limited = cutoff == 0.0f ? Floats{} + 0.1f : cutoff;
     const Floats top = sampleRate * 0.499f;
     limited = limited > top ? top : limited;
@@ -157,7 +157,7 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     enum { kA0, kA1, kA2, kB0, kB1, kNb0, kNb1, kNb2, kNa1, kNa2, kCutoff, kQ, kGain, kCount };
     alignas(32) float fields[kCount][kLanes];
     const Floats* values[kCount] = {&a0, &a1, &a2, &b0, &b1, &nb0, &nb1, &nb2, &na1, &na2, &limited, &q, &gain};
-    for (int i = 0; i < kCount; ++i) At(fields[i]) = *values[i];
+    for (int i = 0; i < kCount; ++i) *At(fields[i]) = *values[i];
     for (int k = 0; k < kLanes; ++k) {
         if (!(update >> k & 1)) continue;
         const int v = v0 + k;
@@ -181,7 +181,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     unsigned active = 0;
     for (int k = 0; k < kLanes && v0 + k < limit; ++k) active |= unsigned(e.voiceChannel[v0 + k] != kFreeVoice) << k;
     if (!active) return;
-    At(e.filterCounter + v0) = Ints(Words(At(e.filterCounter + v0)) + (Words(LaneMask(active).v) & UInt32(n)));
+    *At(e.filterCounter + v0) = Ints(Words(*At(e.filterCounter + v0)) + (Words(LaneMask(active).v) & UInt32(n)));
     // A one-shot sample ran out in the last block.
     if (const unsigned ended = active & NonZeroBytes(e.voiceEnded + v0)) {
         for (int k = 0; k < kLanes; ++k)
@@ -192,31 +192,31 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     const Ints live = LaneMask(active);
 
     // The envelope steps when the call holds a 32-frame boundary of the voice's time.
-    const Words frames = At(e.voiceFrames + v0);
+    const Words frames = *At(e.voiceFrames + v0);
     const Words into = frames & 31;
     const Ints step = live & ((Ints(into) == 0) | (Ints(into) + n > 32));
-    At(e.voiceFrames + v0) = frames + (Words(live) & UInt32(n));
+    *At(e.voiceFrames + v0) = frames + (Words(live) & UInt32(n));
 
     // Envelope.
     const Ints released = LaneMask(NonZeroBytes(e.voiceReleased + v0));
-    const Ints envelopeOn = At(r.envelopeOn + v0) != 0;
+    const Ints envelopeOn = *At(r.envelopeOn + v0) != 0;
     const Ints stepping = step & envelopeOn;
     {
-        const Ints stage = __builtin_convertvector(At(e.envStage + v0), Ints);
+        const Ints stage = __builtin_convertvector(*At(e.envStage + v0), Ints);
         const Ints due = stepping & ~released & (stage >= 0) & (stage <= 2) &
-                         (Ints(At(e.envCounter + v0)) >= Ints(At(r.stageLength + v0)));
+                         (Ints(*At(e.envCounter + v0)) >= Ints(*At(r.stageLength + v0)));
         if (const unsigned entering = MaskOf(due))
             for (int k = 0; k < kLanes; ++k)
                 if (entering >> k & 1) EnterStages(e, r, v0 + k);
     }
-    Ints stage = __builtin_convertvector(At(e.envStage + v0), Ints);
+    Ints stage = __builtin_convertvector(*At(e.envStage + v0), Ints);
     stage = (stepping & released) ? Ints{} + 4 : stage;
-    const Ints counter = Ints(Words(At(e.envCounter + v0)) + (Words(stepping) & 1u));
-    Ints level = At(e.envLevel + v0);
+    const Ints counter = Ints(Words(*At(e.envCounter + v0)) + (Words(stepping) & 1u));
+    Ints level = *At(e.envLevel + v0);
     const Ints timed = (stage >= 0) & (stage <= 2);
-    const Ints change = timed         ? Ints(At(r.stageIncrement + v0))
-                        : stage == 4 ? Ints(At(r.releaseIncrement + v0))
-                        : stage == 5 ? Ints(At(r.decayIncrement + v0))
+    const Ints change = timed         ? Ints(*At(r.stageIncrement + v0))
+                        : stage == 4 ? Ints(*At(r.releaseIncrement + v0))
+                        : stage == 5 ? Ints(*At(r.decayIncrement + v0))
                                      : Ints{};
     Ints stepped = AddClampedNonNegative(level, change);
     stepped = ((stage == 4) & (change == 0)) ? Ints{} : stepped;
@@ -224,9 +224,9 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     const Ints freed = live & released & (level == 0);
     const Ints plain = live & ~envelopeOn & ~freed;  // no envelope: full level, no end by release
     level = plain ? Ints{} + 1 : level;
-    At(e.envStage + v0) = __builtin_convertvector(stage, Shorts);
-    At(e.envCounter + v0) = counter;
-    At(e.envLevel + v0) = level;
+    *At(e.envStage + v0) = __builtin_convertvector(stage, Shorts);
+    *At(e.envCounter + v0) = counter;
+    *At(e.envLevel + v0) = level;
     if (const unsigned freedMask = MaskOf(freed))
         for (int k = 0; k < kLanes; ++k)
             if (freedMask >> k & 1) e.FreeVoice(v0 + k);
@@ -240,16 +240,16 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
         if (sounding >> k & 1) envelopeGain[k] = r.curve[v0 + k][curveIndex[k]];
 
     // LFO.
-    const Floats value = At(e.lfoValue + v0) + At(e.lfoStep + v0);
-    At(e.lfoValue + v0) = soundingLanes ? value : Floats(At(e.lfoValue + v0));
-    const Ints lfoLanes = soundingLanes & (Ints(At(r.lfoOn + v0)) != 0);
+    const Floats value = *At(e.lfoValue + v0) + *At(e.lfoStep + v0);
+    *At(e.lfoValue + v0) = soundingLanes ? value : Floats(*At(e.lfoValue + v0));
+    const Ints lfoLanes = soundingLanes & (Ints(*At(r.lfoOn + v0)) != 0);
     Words pitchFactor = Words{} + 256u;
     Ints ampGain = Ints{} + 4096;
     if (const unsigned lfoMask = MaskOf(lfoLanes)) {
-        const Words lfoCounter = At(e.lfoCounter + v0);
+        const Words lfoCounter = *At(e.lfoCounter + v0);
         const Words toKnot = (0u - lfoCounter) & 31u;  // frames to the next 32-frame knot
         const Ints knotInCall = Ints(toKnot) < n;
-        const Floats period = (100.0f / ToFloats(Ints(At(r.lfoRate + v0))).v) / 10.0f;
+        const Floats period = (100.0f / ToFloats(Ints(*At(r.lfoRate + v0))).v) / 10.0f;
         // The knot's time: frames up to 2^32 + 62, as a float (past 2^32 it rounds to 2^32).
         const Words knotEnd = lfoCounter + toKnot + 32u;
         const Floats knotFrames = UnsignedLess(knotEnd, lfoCounter).v ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
@@ -261,23 +261,23 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
         const Ints wheelValue = ByChannel(e, v0, e.channelMod);
         const Floats towards = sine - value;
         const Floats frameCount = Floats{} + static_cast<float>(n);
-        const Floats oldRate = At(e.lfoRate + v0);
+        const Floats oldRate = *At(e.lfoRate + v0);
         const Floats rateLater = towards / ToFloats(Ints(toKnot + 32u)).v;
         const Ints knotNow = toKnot == 0;
         const Floats newRate = knotInCall ? (knotNow ? towards * 0.03125f : rateLater) : oldRate;
         const Floats newStep = knotInCall ? (knotNow ? towards * frameCount * 0.03125f : rateLater * frameCount)
                                           : oldRate * frameCount;
-        At(e.lfoRate + v0) = lfoLanes ? newRate : oldRate;
-        At(e.lfoStep + v0) = lfoLanes ? newStep : Floats(At(e.lfoStep + v0));
-        At(e.lfoCounter + v0) = lfoCounter + (Words(lfoLanes) & UInt32(n));
+        *At(e.lfoRate + v0) = lfoLanes ? newRate : oldRate;
+        *At(e.lfoStep + v0) = lfoLanes ? newStep : Floats(*At(e.lfoStep + v0));
+        *At(e.lfoCounter + v0) = lfoCounter + (Words(lfoLanes) & UInt32(n));
 
-        const Floats share = ToFloats(Ints(At(r.wheelShare + v0))), wheel = ToFloats(wheelValue);
-        const Ints pitchDepth = At(r.pitchDepth + v0);
+        const Floats share = ToFloats(Ints(*At(r.wheelShare + v0))), wheel = ToFloats(wheelValue);
+        const Ints pitchDepth = *At(r.pitchDepth + v0);
         const Floats pitch = Pow2(EffectiveDepth(pitchDepth, share, wheel).v * value / 100.0f).v * 256.0f;
         pitchFactor = (lfoLanes & (pitchDepth != 0)) ? RoundSaturateToWords(pitch).v : pitchFactor;
 
-        const Ints filterDepth = At(r.filterDepth + v0);
-        const Ints filterLanes = lfoLanes & (Ints(At(e.filterCounter + v0)) > 31) & (Ints(At(r.filterOn + v0)) != 0) &
+        const Ints filterDepth = *At(r.filterDepth + v0);
+        const Ints filterLanes = lfoLanes & (Ints(*At(e.filterCounter + v0)) > 31) & (Ints(*At(r.filterOn + v0)) != 0) &
                                  (filterDepth != 0);
         if (const unsigned update = MaskOf(filterLanes)) {
             const Floats factor = 1.0f + EffectiveDepth(filterDepth, share, wheel).v * value / 100.0f;
@@ -285,7 +285,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
             UpdateFilters(e, r, v0, update, factor < 0.0f ? Floats{} : factor);
         }
 
-        const Ints ampDepth = At(r.ampDepth + v0);
+        const Ints ampDepth = *At(r.ampDepth + v0);
         if (const unsigned ampMask = MaskOf(lfoLanes & (ampDepth != 0))) {
             const Floats w = ToFloats(ampDepth < 0 ? 0u - Words(ampDepth) : Words(ampDepth)).v * 20.48f;
             Floats x = 4096.0f - w + EffectiveDepth(ampDepth, share, wheel).v * value / 100.0f * w;
@@ -297,7 +297,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     }
 
     // Gain targets and the ramps towards them.
-    const Ints gains = __builtin_convertvector(At(reinterpret_cast<const SInt16*>(e.voiceGain[v0])), Ints);
+    const Ints gains = __builtin_convertvector(*At(reinterpret_cast<const SInt16*>(e.voiceGain[v0])), Ints);
     const Words envAndLfo = Words(envelopeGain) * Words(ampGain);
     const SidePair target{(Words(gains) & 0xFFu) * envAndLfo, ((Words(gains) >> 8) & 0xFFu) * envAndLfo};
     const SidePair current = LoadPairs(e.voiceRampGain + v0);
@@ -306,7 +306,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     StorePairs(e.voiceRampGain + v0, {keep ? current.left : target.left, keep ? current.right : target.right});
     StorePairs(out.rampStart + v0, {left.start, right.start});
     StorePairs(out.rampDelta + v0, {left.delta, right.delta});
-    At(out.pitchFactor + v0) = pitchFactor;
+    *At(out.pitchFactor + v0) = pitchFactor;
     out.sounding |= UInt64(sounding) << v0;
 }
 

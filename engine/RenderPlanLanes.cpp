@@ -19,8 +19,8 @@ using namespace lanes;
 // Eight lanes of 64-bit values in memory.
 typedef UInt64 QuadsStore __attribute__((vector_size(kLanes * 8), aligned(8), may_alias));
 
-__attribute__((always_inline)) inline QuadsStore& QuadsAt(void* p) {
-    return *reinterpret_cast<QuadsStore*>(p);
+__attribute__((always_inline)) inline QuadsStore* QuadsAt(void* p) {
+    return reinterpret_cast<QuadsStore*>(p);
 }
 
 // The lanes' signed bytes as 32-bit lanes.
@@ -55,25 +55,25 @@ __attribute__((always_inline)) inline unsigned PlanEight(CDRE& e, TRenderWork& w
     if (!sounding) return 0;
     TVoicePlans& plans = work.plans;
     // The step: the pitch factor times the voice's step, 8.8 fixed point.
-    const Words pitch = At(work.control.pitchFactor + v0), step = At(e.voiceStep + v0);
+    const Words pitch = *At(work.control.pitchFactor + v0), step = *At(e.voiceStep + v0);
     const Quads wide = (__builtin_convertvector(pitch, Quads) * __builtin_convertvector(step, Quads)) >> 8;
     const Ints narrowStep = __builtin_convertvector(wide < kPlainIncrementLimit, Ints);
     const Words increment = __builtin_convertvector(wide, Words);
     // Samples of 1 to 4 bytes, as many channels as the voice's sides.
-    const Words bytes = __builtin_convertvector(At(reinterpret_cast<const SInt16*>(e.voiceBytes + v0)), Words) & 0xFFFF;
+    const Words bytes = __builtin_convertvector(*At(reinterpret_cast<const SInt16*>(e.voiceBytes + v0)), Words) & 0xFFFF;
     const Ints channels = SignedBytes(e.voiceChannels + v0);
-    const Ints stereo = __builtin_convertvector(At(e.voiceStereo + v0), Ints) != 0;
+    const Ints stereo = __builtin_convertvector(*At(e.voiceStereo + v0), Ints) != 0;
     const Ints format = UnsignedLess(bytes - 1, Words{} + 4u).v & (channels == (stereo ? Ints{} + 2 : Ints{} + 1));
-    const Ints narrowPosition = __builtin_convertvector(At(e.voiceLastFrame64 + v0) <= kPos32LastFrame, Ints);
+    const Ints narrowPosition = __builtin_convertvector(*At(e.voiceLastFrame64 + v0) <= kPos32LastFrame, Ints);
     // The block's frames up to the last one's partner lie before the loop's
     // or the sample's end and in memory.
-    const Words pos = At(e.voicePos + v0);
+    const Words pos = *At(e.voicePos + v0);
     const Words firstFrame = pos >> 12;
     const Words nextFrame = firstFrame + (((pos & 4095) + UInt32(n - 1) * increment) >> 12) + 1;
-    const Ints loop = __builtin_convertvector(At(e.voiceLooping + v0), Ints) != 0;
-    const Words loopEnd = At(e.voiceLoopEnd + v0), sampleEnd = At(e.voiceLastFrame + v0);
+    const Ints loop = __builtin_convertvector(*At(e.voiceLooping + v0), Ints) != 0;
+    const Words loopEnd = *At(e.voiceLoopEnd + v0), sampleEnd = *At(e.voiceLastFrame + v0);
     const Ints inside = UnsignedLess(nextFrame - 1, loop ? loopEnd : sampleEnd).v &
-                        UnsignedLess(nextFrame, Words(At(e.voiceResident + v0))).v;
+                        UnsignedLess(nextFrame, Words(*At(e.voiceResident + v0))).v;
     const Ints planned = LaneMask(sounding).v & narrowStep & format & narrowPosition & inside;
     const unsigned plain = MaskOf(planned);
     if (!plain) return 0;
@@ -83,23 +83,23 @@ __attribute__((always_inline)) inline unsigned PlanEight(CDRE& e, TRenderWork& w
     const Words after = pos + UInt32(n) * increment;
     const unsigned wraps = plain & MaskOf(loop & UnsignedLess(loopEnd, after >> 12).v);
     const unsigned ended = plain & MaskOf(~loop & (UnsignedLess(after, pos).v | UnsignedLess(sampleEnd << 12, after).v));
-    At(e.voicePos + v0) = planned ? after : pos;
+    *At(e.voicePos + v0) = planned ? after : pos;
 
     // The plans.
     const Words stride = bytes * Words(channels);
-    const Quads data = QuadsAt(e.voiceData + v0);
-    QuadsAt(plans.first + v0) = data + 4u + __builtin_convertvector(firstFrame * stride, Quads);
-    QuadsAt(plans.readable + v0) = __builtin_convertvector((At(e.voiceResident + v0) - firstFrame) * stride, Quads);
-    At(plans.rel + v0) = pos & 4095;
-    At(plans.inc + v0) = increment;
-    At(plans.bytes + v0) = bytes;
-    At(plans.stride + v0) = stride;
-    At(plans.produced + v0) = Ints{} + n;
+    const Quads data = *QuadsAt(e.voiceData + v0);
+    *QuadsAt(plans.first + v0) = data + 4u + __builtin_convertvector(firstFrame * stride, Quads);
+    *QuadsAt(plans.readable + v0) = __builtin_convertvector((*At(e.voiceResident + v0) - firstFrame) * stride, Quads);
+    *At(plans.rel + v0) = pos & 4095;
+    *At(plans.inc + v0) = increment;
+    *At(plans.bytes + v0) = bytes;
+    *At(plans.stride + v0) = stride;
+    *At(plans.produced + v0) = Ints{} + n;
     const Ints output = SignedBytes(e.voiceOutput + v0);
     const Ints pair = UnsignedLess(Words(output), Words{} + UInt32(kOutputPairs)).v ? output : Ints{};
-    At(plans.pair + v0) = pair;
+    *At(plans.pair + v0) = pair;
     const unsigned stereoMask = plain & MaskOf(stereo);
-    const unsigned filteredMask = plain & MaskOf(Ints(At(work.records.filterOn + v0)) != 0);
+    const unsigned filteredMask = plain & MaskOf(Ints(*At(work.records.filterOn + v0)) != 0);
     plans.voices |= UInt64(plain) << v0;
     plans.stereo |= UInt64(stereoMask) << v0;
     plans.filtered |= UInt64(filteredMask) << v0;
