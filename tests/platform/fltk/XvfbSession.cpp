@@ -53,10 +53,10 @@ public:
         gReady = fltkhost::InstallFltkHostIfDisplay();
     }
 
-    void TearDown() override {
-        if (fl_display != nullptr) fl_close_display();
-        mServer.reset();
-    }
+    // FLTK's display stays open, as it does in the application and in a
+    // host: images the program keeps for the whole run free their pixmaps on
+    // it when the process exits. The server goes with this process.
+    void TearDown() override {}
 
 private:
     std::unique_ptr<Server> mServer;
