@@ -1,6 +1,7 @@
 // Sample files chosen for a row or dropped on the instrument window, made at
 // test time with sox (and a 'smpl' chunk of our own for a root key).
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -174,10 +175,11 @@ namespace {
 // A format 1 'snd ' resource: one buffer command naming a standard sound
 // header (base note, four samples) at offset 20.
 std::vector<UInt8> SoundWithRoot(UInt8 root) {
-    std::vector<UInt8> b = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
+    const UInt8 command[] = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 0x51, 0, 0, 0, 0, 0, 20};
     const UInt8 header[] = {0, 0, 0, 0, 0, 0, 0, 4, 0x56, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, root};
-    b.insert(b.end(), std::begin(header), std::end(header));
-    b.insert(b.end(), 4, 0x80);
+    std::vector<UInt8> b(sizeof command + sizeof header + 4, 0x80);
+    std::memcpy(b.data(), command, sizeof command);
+    std::memcpy(b.data() + sizeof command, header, sizeof header);
     return b;
 }
 

@@ -27,6 +27,7 @@ std::vector<UInt8> MakeResourceFork(const std::string& text) {
     endian::StoreBE16(map.data() + 38, 1000);
     endian::StoreBE16(map.data() + 40, 0xFFFF);
     std::vector<UInt8> fork(256, 0);
+    fork.reserve(256 + data.size() + map.size());
     endian::StoreBE32(fork.data(), 256);
     endian::StoreBE32(fork.data() + 4, UInt32(256 + data.size()));
     endian::StoreBE32(fork.data() + 8, UInt32(data.size()));

@@ -107,13 +107,15 @@ Handle SoundResource(const std::vector<UInt8>& bytes) {
 // Format 1 with one data format and one buffer command whose offset is 20,
 // followed by a 22-byte header; format 2 with one sound command.
 std::vector<UInt8> Format1() {
-    std::vector<UInt8> b = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 81, 0, 0, 0, 0, 0, 20};
-    b.resize(20 + 22, 0);
+    const UInt8 commands[] = {0, 1, 0, 1, 0, 5, 0, 0, 0, 0x80, 0, 1, 0x80, 81, 0, 0, 0, 0, 0, 20};
+    std::vector<UInt8> b(sizeof commands + 22, 0);
+    std::memcpy(b.data(), commands, sizeof commands);
     return b;
 }
 std::vector<UInt8> Format2() {
-    std::vector<UInt8> b = {0, 2, 0, 0, 0, 1, 0x80, 80, 0, 0, 0, 0, 0, 14};
-    b.resize(14 + 22, 0);
+    const UInt8 commands[] = {0, 2, 0, 0, 0, 1, 0x80, 80, 0, 0, 0, 0, 0, 14};
+    std::vector<UInt8> b(sizeof commands + 22, 0);
+    std::memcpy(b.data(), commands, sizeof commands);
     return b;
 }
 
