@@ -90,6 +90,9 @@ public:
     void ChangeBank(int channel, int value);
     void ChangePatch(int channel, int program);
     void PlayScale(short channel, int velocity);
+    // Any thread: the key of the last note-on the engine took in, taken once
+    // (0: none since the last take). A note cell follows the keyboard with it.
+    UInt8 TakeLastNoteKey() noexcept { return lastNoteKey.exchange(0); }
 
     // --- Curves ---
     void init_sintable();

@@ -231,7 +231,7 @@ void DRDocWindow::BuildRows() {
             auto* cell = dynamic_cast<LDREditText*>(pane);
             ThrowIfNil_(cell);
             cell->AddListener(this);
-            cell->SetTableWindow(this);
+            cell->SetTable(this);
         }
         mCells[c] = pane;
     }
@@ -288,7 +288,7 @@ void DRDocWindow::CloneRow(SInt32 r, LView* table, LPicture* panelTemplate) {
                 cell->MoveBy(0, dv, false);
                 cell->SetPaneID(id);
                 cell->AddListener(this);
-                cell->SetTableWindow(this);
+                cell->SetTable(this);
             }
         }
     } catch (...) {
@@ -365,7 +365,7 @@ void DRDocWindow::SelectNextRowCell() { MoveTargetInColumn(true); }
 
 void DRDocWindow::MoveTargetInColumn(bool next) {
     auto* current = dynamic_cast<LDREditText*>(GetTarget());
-    if (current == nullptr || current->GetTableWindow() != this) return;
+    if (current == nullptr || current->GetTable() != this) return;
     const SInt32 row = GetRowOfPane(current->GetPaneID());
     const SInt32 column = GetColumnOfPane(current->GetPaneID());
     const SInt32 rows = static_cast<SInt32>(mNumRows);

@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "app/editors/CellTable.h"
 #include "foundation/CStdWindow.h"
 #include "platform/carbon/LException.h"
 #include "model/DRDocHooks.h"
@@ -61,7 +62,7 @@ struct TableColumn {
     bool caption;
 };
 
-class DRDocWindow : public CStdWindow, public LDragAndDrop, public LPeriodical {
+class DRDocWindow : public CStdWindow, public LDragAndDrop, public LPeriodical, public CellTable {
 public:
     // Builds a table window of a layout for its document, with its table; the
     // framework's exception 'nilP' when the layout makes another kind of window.
@@ -84,12 +85,12 @@ public:
     void SpendTime(const EventRecord& event) override;
     virtual void UpdateAllRows() {}
     virtual void BuildTable() {}
-    // Checks a typed cell text; stores it when valid; text becomes the stored
-    // value's text in every case. False after the window showed why.
-    virtual bool ValidateCell(SInt32 column, SInt32 row, unsigned char* text);
+    // The cells' table (CellTable): every typed text is valid unless a
+    // subclass checks it.
+    bool ValidateCell(SInt32 column, SInt32 row, unsigned char* text) override;
+    SInt32 GetRowOfPane(SInt32 paneID) override;
+    SInt32 GetColumnOfPane(SInt32 paneID) override;
     virtual void SelectRow(SInt32 row);
-    virtual SInt32 GetRowOfPane(SInt32 paneID);
-    virtual SInt32 GetColumnOfPane(SInt32 paneID);
     virtual void UpdateCell(SInt32 row, SInt32 column) { (void)row, (void)column; }
     virtual SInt32 GetNumColumns() { return static_cast<SInt32>(mColumns.size()); }
     virtual void UpdateRow(SInt32 row);

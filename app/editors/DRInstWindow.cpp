@@ -4,6 +4,7 @@
 #include "app/CoreMIDIInput.h"
 #include "app/editors/LDRCaption.h"
 #include "app/editors/LDREditText.h"
+#include "engine/CDRE.h"
 #include "foundation/CError.h"
 #include "foundation/CStdWindow.h"
 #include "model/DRInst.h"
@@ -115,6 +116,11 @@ bool DRInstWindow::IsRowEmpty(SInt32 row) {
            mInstrument->GetLoNote(row) == 0 && mInstrument->GetHiNote(row) == 0 && mInstrument->GetPitch(row) == -1 &&
            mInstrument->GetPan(row) == -1 && mInstrument->GetMinVel(row) == -1 &&
            mInstrument->GetMaxVel(row) == -1 && mInstrument->GetLevel(row) == -1 && mInstrument->GetGroup(row) == 0;
+}
+
+UInt8 DRInstWindow::TakeLastNoteKey() {
+    CDRE* engine = mInstrument != nullptr ? mInstrument->GetEngine() : nullptr;
+    return engine != nullptr ? engine->TakeLastNoteKey() : 0;
 }
 
 bool DRInstWindow::ValidateCell(SInt32 column, SInt32 row, unsigned char* text) {

@@ -46,6 +46,7 @@ public:
     void UpdateAllRows() override;
     void BuildTable() override;
     bool ValidateCell(SInt32 column, SInt32 row, unsigned char* text) override;
+    UInt8 TakeLastNoteKey() override;
     void SelectRow(SInt32 row) override;
     void UpdateCell(SInt32 row, SInt32 column) override;
     void EnableRowCells(SInt32 row) override;

@@ -1,28 +1,20 @@
 #include "app/editors/LDREditText.h"
 
-#include "app/DorvuApp.h"
-#include "app/editors/DRDocWindow.h"
-#include "engine/CDRE.h"
 #include "platform/carbon/TextUtils.h"
-
-namespace {
-// The key last played on a MIDI keyboard, taken once (0: none).
-UInt8 TakeLastNoteKey() { return gEngine != nullptr ? gEngine->lastNoteKey.exchange(0) : 0; }
-}  // namespace
 
 LDREditText::LDREditText(LStream* stream) : LFastEditField(stream) {}
 
 LDREditText::LDREditText(const LDREditText& original) : LFastEditField(original), LBroadcaster(original) {}
 
-void LDREditText::SetTableWindow(DRDocWindow* window) {
-    mTableWindow = window;
-    if (window == nullptr) return;
-    mRow = static_cast<SInt16>(window->GetRowOfPane(GetPaneID()));
-    mColumn = window->GetColumnOfPane(GetPaneID());
+void LDREditText::SetTable(CellTable* table) {
+    mTable = table;
+    if (table == nullptr) return;
+    mRow = static_cast<SInt16>(table->GetRowOfPane(GetPaneID()));
+    mColumn = table->GetColumnOfPane(GetPaneID());
 }
 
 bool LDREditText::AllowDontBeTarget(LCommander*) {
-    if (mTableWindow == nullptr) return true;
+    if (mTable == nullptr) return true;
     Str255 text;
     GetDescriptor(text);
     if (!Check(text)) return false;  // the window has said why
@@ -33,21 +25,21 @@ bool LDREditText::AllowDontBeTarget(LCommander*) {
 bool LDREditText::Check(unsigned char* text) {
     // The check's alert runs a modal loop in which this cell idles again.
     mChecking = true;
-    const bool valid = mTableWindow->ValidateCell(mColumn, mRow, text);
+    const bool valid = mTable->ValidateCell(mColumn, mRow, text);
     mChecking = false;
     return valid;
 }
 
 void LDREditText::BeTarget() {
-    if (mNoteEntry) TakeLastNoteKey();  // only keys played from now on count
+    if (mNoteEntry && mTable != nullptr) mTable->TakeLastNoteKey();  // only keys played from now on count
     Refresh();
     ProcessCommand(msg_ClearRowSelection, nullptr);
     LFastEditField::BeTarget();
 }
 
 void LDREditText::SpendTime(const EventRecord& event) {
-    if (mNoteEntry && mTableWindow != nullptr && IsTarget() && !mChecking) {
-        if (const UInt8 key = TakeLastNoteKey(); key != 0) {
+    if (mNoteEntry && mTable != nullptr && IsTarget() && !mChecking) {
+        if (const UInt8 key = mTable->TakeLastNoteKey(); key != 0) {
             Str255 text;
             NumToString(key, text);
             if (Check(text)) SetDescriptor(text);

@@ -5,10 +5,9 @@
 // note cell can take the key last played on a MIDI keyboard as its value.
 #pragma once
 
+#include "app/editors/CellTable.h"
 #include "app/editors/LFastEditField.h"
 #include "platform/powerplant/LBroadcaster.h"
-
-class DRDocWindow;
 
 // Messages a cell broadcasts to its window.
 enum : MessageT {
@@ -25,9 +24,9 @@ public:
     explicit LDREditText(LStream* stream);
     LDREditText(const LDREditText& original);
 
-    // Caches the cell's row and column from the window (after its pane ID is set).
-    void SetTableWindow(DRDocWindow* window);
-    DRDocWindow* GetTableWindow() const { return mTableWindow; }
+    // Caches the cell's row and column from its table (after its pane ID is set).
+    void SetTable(CellTable* table);
+    CellTable* GetTable() const { return mTable; }
     void SetNoteEntry(bool on) { mNoteEntry = on ? 1 : 0; }
     bool HasNoteEntry() const { return mNoteEntry != 0; }
     SInt16 GetRow() const { return mRow; }
@@ -44,7 +43,7 @@ protected:
 private:
     bool Check(unsigned char* text);
 
-    DRDocWindow* mTableWindow = nullptr;
+    CellTable* mTable = nullptr;
     UInt8 mNoteEntry = 0;
     SInt16 mRow = 0;
     SInt32 mColumn = 0;

@@ -271,7 +271,7 @@ TEST_F(InstTable, ThePrintoutShowsTheColumnHeadsOnEveryPage) {
 TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
     auto owned = std::make_unique<CDRE>(nullptr);
     CDRE& engine = *owned;
-    gEngine = &engine;
+    inst->SetEngine(&engine);  // the engine the instrument plays into
     window->Show();
     GiveFile(0);
     auto* low = dynamic_cast<LDREditText*>(window->GetCellPane(0, 3));
@@ -287,7 +287,7 @@ TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
     EXPECT_EQ(engine.lastNoteKey.load(), 0);
     EXPECT_TRUE(low == dynamic_cast<LPane*>(LCommander::GetTarget()));
     LCommander::SwitchTarget(window);
-    gEngine = nullptr;
+    inst->SetEngine(nullptr);
 }
 
 }  // namespace
