@@ -51,13 +51,14 @@ DRInst::~DRInst() {
 
 void DRInst::Init() {
     // Every row starts empty (as ClearRow leaves it); a new instrument plays
-    // nowhere, so there is nothing to stop.
-    mRows = std::make_unique<RowFields[]>(kMaxRows);
+    // nowhere, so there is nothing to stop. The rows' own initialisers do it
+    // (without zeroing them first, as make_unique would).
+    mRows.reset(new RowFields[kMaxRows]);
     mTuning = std::make_unique<TuningPacket>();
     mEnvelope = std::make_unique<EnvelopeWindowPacket>();
     mFilter = std::make_unique<FilterPacket>();
     mLFO = std::make_unique<LFOPacket>();
-    mLoaded = std::make_unique<LoadedZone[]>(kMaxRows);
+    mLoaded.reset(new LoadedZone[kMaxRows]);
     SetNumRows(16);
     mTrack = 1;
     mChannel = 1;

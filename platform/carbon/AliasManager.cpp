@@ -179,7 +179,10 @@ OSErr AliasResolver::Resolve(const void* record, std::size_t size, FSSpec* targe
 // True when a file (or folder) is at path, a normalised absolute path; target
 // becomes its spec.
 bool AliasResolver::FoundAt(const std::string& path, FSSpec* target) {
-    if (!Exists(path)) return false;
+    if (!mFound.contains(path)) {
+        if (!Exists(path)) return false;
+        mFound.insert(path);
+    }
     const std::string name = NameOf(path);
     // What is there lies in a folder that is there: only the folder's ID is
     // wanted. Names a spec cannot hold take the long way (and fail there).
@@ -233,6 +236,5 @@ UInt16 GetAliasSizeFromPtr(const void* aliasBytes) {
 }
 
 bool ValidateAliasRecord(const void* bytes, std::size_t size) {
-    AliasFields fields;
-    return ParseAliasRecord(static_cast<const UInt8*>(bytes), size, fields);
+    return IsWellFormedAliasRecord(static_cast<const UInt8*>(bytes), size);
 }

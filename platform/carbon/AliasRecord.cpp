@@ -10,10 +10,8 @@ constexpr SInt16 kVersion2 = 2;
 constexpr std::size_t kVolumeNameField = 28;  // Str27
 constexpr std::size_t kFileNameField = 64;    // Str63
 
-std::optional<std::string> PascalField(const UInt8* p, std::size_t capacity) {
-    if (p[0] >= capacity) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
-}
+// A name field whose length CheckedRecordSize has checked.
+std::string PascalText(const UInt8* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 void StorePascal(UInt8* p, const std::string& text) {
     p[0] = UInt8(text.size());
@@ -59,7 +57,11 @@ std::optional<std::string> DecodeUnicodeName(const UInt8* p, std::size_t length)
     return out;
 }
 
-bool ParseExtras(const UInt8* p, std::size_t end, AliasFields& out) {
+// Walks the tagged extras of a record that ends at end, calling visit(tag,
+// data, length) for each; false when one runs past the record or the list is
+// not closed by tag -1.
+template <class Visit>
+bool WalkExtras(const UInt8* p, std::size_t end, Visit visit) {
     std::size_t at = kAliasFixedSize;
     while (true) {
         if (end - at < 4) return false;  // not closed by tag -1
@@ -68,17 +70,21 @@ bool ParseExtras(const UInt8* p, std::size_t end, AliasFields& out) {
         at += 4;
         if (tag == kAliasTagEnd) return true;
         if (length > end - at) return false;
-        const std::string text(reinterpret_cast<const char*>(p + at), length);
-        switch (tag) {
-            case kAliasTagParentName: out.parentName = text; break;
-            case kAliasTagPosixPath: out.posixPath = text; break;
-            case kAliasTagMountPoint: out.mountPoint = text; break;
-            case kAliasTagUnicodeName: out.unicodeName = DecodeUnicodeName(p + at, length); break;
-            default: break;  // extras we do not use are skipped by their length
-        }
+        visit(tag, p + at, length);
         at += length + (length & 1);
         if (at > end) return false;
     }
+}
+
+// The record's own size when its fixed part holds together (size, version,
+// the lengths of its two names); 0 when it does not.
+std::size_t CheckedRecordSize(const UInt8* p, std::size_t size) {
+    if (!p || size < kAliasFixedSize) return 0;
+    const std::size_t recordSize = endian::LoadBE16(p + 4);
+    if (recordSize < kAliasFixedSize || recordSize > size) return 0;
+    if (SInt16(endian::LoadBE16(p + 6)) != kVersion2) return 0;
+    if (p[10] >= kVolumeNameField || p[50] >= kFileNameField) return 0;
+    return recordSize;
 }
 
 void AppendExtra(std::vector<UInt8>& bytes, SInt16 tag, const std::string& text) {
@@ -102,23 +108,18 @@ std::optional<std::string> AliasFields::AbsolutePath() const {
 }
 
 bool ParseAliasRecord(const UInt8* p, std::size_t size, AliasFields& out) {
-    if (!p || size < kAliasFixedSize) return false;
-    const std::size_t recordSize = endian::LoadBE16(p + 4);
-    if (recordSize < kAliasFixedSize || recordSize > size) return false;
-    if (SInt16(endian::LoadBE16(p + 6)) != kVersion2) return false;
+    const std::size_t recordSize = CheckedRecordSize(p, size);
+    if (recordSize == 0) return false;
 
     AliasFields fields;
     fields.userType = endian::LoadBE32(p);
     fields.kind = SInt16(endian::LoadBE16(p + 8));
-    std::optional<std::string> volumeName = PascalField(p + 10, kVolumeNameField);
-    std::optional<std::string> fileName = PascalField(p + 50, kFileNameField);
-    if (!volumeName || !fileName) return false;
-    fields.volumeName = *volumeName;
+    fields.volumeName = PascalText(p + 10);
     fields.volumeDate = endian::LoadBE32(p + 38);
     fields.fsType = endian::LoadBE16(p + 42);
     fields.diskType = endian::LoadBE16(p + 44);
     fields.parentDirID = endian::LoadBE32(p + 46);
-    fields.fileName = *fileName;
+    fields.fileName = PascalText(p + 50);
     fields.fileNumber = endian::LoadBE32(p + 114);
     fields.fileDate = endian::LoadBE32(p + 118);
     fields.fileType = endian::LoadBE32(p + 122);
@@ -127,9 +128,24 @@ bool ParseAliasRecord(const UInt8* p, std::size_t size, AliasFields& out) {
     fields.levelsTo = SInt16(endian::LoadBE16(p + 132));
     fields.volumeAttributes = endian::LoadBE32(p + 134);
     fields.fsID = endian::LoadBE16(p + 138);
-    if (!ParseExtras(p, recordSize, fields)) return false;
+    const bool closed = WalkExtras(p, recordSize, [&](SInt16 tag, const UInt8* data, std::size_t length) {
+        const auto text = [&] { return std::string(reinterpret_cast<const char*>(data), length); };
+        switch (tag) {
+            case kAliasTagParentName: fields.parentName = text(); break;
+            case kAliasTagPosixPath: fields.posixPath = text(); break;
+            case kAliasTagMountPoint: fields.mountPoint = text(); break;
+            case kAliasTagUnicodeName: fields.unicodeName = DecodeUnicodeName(data, length); break;
+            default: break;  // extras we do not use are skipped by their length
+        }
+    });
+    if (!closed) return false;
     out = std::move(fields);
     return true;
+}
+
+bool IsWellFormedAliasRecord(const UInt8* p, std::size_t size) {
+    const std::size_t recordSize = CheckedRecordSize(p, size);
+    return recordSize != 0 && WalkExtras(p, recordSize, [](SInt16, const UInt8*, std::size_t) {});
 }
 
 std::optional<std::vector<UInt8>> BuildAliasRecord(const AliasFields& f) {

@@ -58,5 +58,7 @@ struct AliasFields {
 // outside the bytes, a field or extra runs past the record, the version is not
 // 2, or the extras are not closed; never reads outside the bytes.
 bool ParseAliasRecord(const UInt8* bytes, std::size_t size, AliasFields& out);
+// True when ParseAliasRecord would read the record; makes nothing of it.
+bool IsWellFormedAliasRecord(const UInt8* bytes, std::size_t size);
 // The record's bytes; names longer than their fields are refused (nullopt).
 std::optional<std::vector<UInt8>> BuildAliasRecord(const AliasFields& fields);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_set>
 
 #include "Files.h"
 #include "MacTypes.h"
@@ -22,10 +23,11 @@ OSErr NewAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle* alias)
 OSErr ResolveAlias(const FSSpec* fromFile, AliasHandle alias, FSSpec* target, Boolean* wasChanged);
 
 // Resolves the aliases of one referring file (ResolveAlias for each), doing
-// once what they share: the referring file's path and the folders their
-// targets lie in. A target found where its record says it is costs one stat;
-// the other places are worked out only when it is not there. For one run of
-// lookups on one thread: a folder renamed meanwhile is not noticed.
+// once what they share: the referring file's path, the folders their targets
+// lie in, and the files found (rows often share one). A target found where
+// its record says it is costs one stat; the other places are worked out only
+// when it is not there. For one run of lookups on one thread: a folder
+// renamed or a file removed meanwhile is not noticed.
 class AliasResolver {
 public:
     explicit AliasResolver(const FSSpec* fromFile);
@@ -38,6 +40,7 @@ private:
     std::string mFromPath;  // empty: no referring file
     std::string mFolder;  // the folder of the last target found, and its directory ID
     SInt32 mFolderID = 0;
+    std::unordered_set<std::string> mFound;  // paths found to exist
 };
 OSErr GetAliasInfo(AliasHandle alias, SInt16 index, Str63 theString);
 // The alias record's own size field, or 0 when it is too small for a record.

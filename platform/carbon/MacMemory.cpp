@@ -6,6 +6,9 @@
 // Non-relocatable blocks carry their size in a header before the data.
 #include "MacMemory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +44,20 @@ Ptr AllocateData(Size byteCount, bool clear) {
     std::size_t bytes = byteCount > 0 ? std::size_t(byteCount) : 1;
     void* p = clear ? std::calloc(1, bytes) : std::malloc(bytes);
     return static_cast<Ptr>(p);
+}
+
+// Blocks from this size on have their pages backed in one request.
+constexpr std::size_t kBackedInOneGo = 64 * 1024;
+
+// Backs the whole pages of a block about to be written whole: one request to
+// the kernel instead of a fault per page. A kernel without the request
+// (before Linux 5.14) backs them as they are written, as it would anyway.
+void BackPages(void* data, std::size_t bytes) {
+    if (bytes < kBackedInOneGo) return;
+    static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 Handle MakeHandle(Size byteCount, bool clear = true) {
@@ -95,7 +112,11 @@ OSErr MemError() { return tLastMemError; }
 
 Handle NewHandle(Size byteCount) { return MakeHandle(byteCount); }
 Handle NewHandleClear(Size byteCount) { return MakeHandle(byteCount); }
-Handle NewHandleToFill(Size byteCount) { return MakeHandle(byteCount, false); }
+Handle NewHandleToFill(Size byteCount) {
+    Handle h = MakeHandle(byteCount, false);
+    if (h) BackPages(*h, std::size_t(byteCount));
+    return h;
+}
 
 void DisposeHandle(Handle h) {
     if (!h) {

@@ -13,8 +13,8 @@ constexpr UInt64 kLargestHandle = static_cast<UInt64>(std::numeric_limits<Size>:
 Handle NewHandle(Size byteCount);          // contents uninitialised-but-zeroed here
 Handle NewHandleClear(Size byteCount);
 // Our own: a handle whose contents are left as they are, for a block that
-// its caller fills whole at once (its pages are backed as they are filled,
-// by whichever thread fills them).
+// its caller fills whole at once. The pages of a large one are backed in one
+// go as it is made (by the thread that makes it), not one fault at a time.
 Handle NewHandleToFill(Size byteCount);
 void DisposeHandle(Handle h);              // null is ignored
 Size GetHandleSize(Handle h);              // 0 for null (MemError nilHandleErr)
