@@ -7,6 +7,7 @@
 #include "foundation/CError.h"
 #include "foundation/DataForkFields.h"
 #include "foundation/WriteFailures.h"
+#include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/Endian.h"
@@ -40,25 +41,17 @@ int ReadRowCount(SInt16 dataRefNum, SInt16 resRefNum) {
 
 // The row's file from one resolved or searched-for alias entry; a row whose
 // alias resolved keeps the alias as its reference.
-void TakeAlias(const instfile::AliasEntry& entry, const FSSpec& bankSpec, FindMovedFile findMoved,
-               BankRow& row, Boolean* moved) {
+void TakeAlias(const instfile::AliasEntry& entry, AliasResolver& resolver, FindMovedFile findMoved, BankRow& row,
+               Boolean* moved) {
+    if (TakeResolvedAlias(resolver, entry, row.file, row.fileReference)) return;
     Handle h = NewHandle(static_cast<Size>(entry.aliasSize));
     if (h == nullptr) return;  // no memory: the row keeps the data fork's file
     std::memcpy(*h, entry.alias, entry.aliasSize);
-    auto alias = reinterpret_cast<AliasHandle>(h);
-    FSSpec& file = row.file;
-    FSSpec target;
-    Boolean changed = false;
-    if (ResolveAlias(&bankSpec, alias, &target, &changed) == noErr) {
-        SetFile(file, target);
-        row.fileReference.assign(entry.alias, entry.alias + entry.aliasSize);
-    } else {
-        FSSpec found;
-        found.name[0] = 0;
-        if (findMoved != nullptr) findMoved(alias, found);
-        SetFile(file, found);
-        *moved = true;
-    }
+    FSSpec found;
+    found.name[0] = 0;
+    if (findMoved != nullptr) findMoved(reinterpret_cast<AliasHandle>(h), found);
+    SetFile(row.file, found);
+    *moved = true;
     DisposeHandle(h);
 }
 
@@ -107,6 +100,7 @@ Boolean ReadFileAlias(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile fi
     if (!GetResourceBytes(resRefNum, instfile::kAliasType, kBankResID, kMaxAliasResourceBytes, bytes))
         return false;
     instfile::AliasWalker walker(bytes.data(), bytes.size());
+    AliasResolver resolver(&bankSpec);
     for (int r = 0; r < bank.rowCount; ++r) {
         instfile::AliasEntry entry;
         const instfile::AliasWalker::Result result = walker.Next(entry);
@@ -118,7 +112,7 @@ Boolean ReadFileAlias(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile fi
             CError::DoError(kDamagedLocations);
             break;
         }
-        if (entry.alias != nullptr) TakeAlias(entry, bankSpec, findMoved, bank.rows[r], moved);
+        if (entry.alias != nullptr) TakeAlias(entry, resolver, findMoved, bank.rows[r], moved);
     }
     return true;
 }
@@ -193,36 +187,14 @@ namespace {
 bool BuildFileAliases(const FSSpec& bankSpec, const BankContents& bank, std::vector<UInt8>& out) {
     try {
         for (int r = 0; r < bank.rowCount; ++r) {
-            const BankRow& row = bank.rows[r];
-            const FSSpec& file = row.file;
-            out.push_back(file.name[0]);
-            if (file.name[0] == 0) continue;
             // Relative to the bank when both are on one volume, so that a bank
             // moved together with its instruments still finds them.
-            AliasHandle alias = nullptr;
-            const FSSpec* from = file.vRefNum == bankSpec.vRefNum ? &bankSpec : nullptr;
-            if (NewAlias(from, &file, &alias) != noErr || alias == nullptr) {
-                if (!row.fileReference.empty()) {
-                    out.insert(out.end(), row.fileReference.begin(), row.fileReference.end());
-                } else {
-                    out.back() = 0;
-                    CError::DoError("Error creating alias for saving Dorvu bank settings."_p, file.name);
-                }
-                continue;
-            }
-            const auto* bytes = reinterpret_cast<const UInt8*>(*alias);
-            const std::size_t size = GetAliasSizeFromPtr(bytes);
-            try {
-                out.insert(out.end(), bytes, bytes + size);
-            } catch (const std::bad_alloc&) {
-                DisposeHandle(reinterpret_cast<Handle>(alias));
-                CError::DoError("Error saving Dorvu bank settings. Possibly out of memory."_p);
-                return false;
-            }
-            DisposeHandle(reinterpret_cast<Handle>(alias));
+            const BankRow& row = bank.rows[r];
+            if (!AppendAliasEntry(out, bankSpec, row.file, row.fileReference))
+                CError::DoError("Error creating alias for saving Dorvu bank settings."_p, row.file.name);
         }
     } catch (const std::bad_alloc&) {
-        CError::DoError("Error saving bank settings. Possibly out of memory."_p);
+        CError::DoError("Error saving Dorvu bank settings. Possibly out of memory."_p);
         return false;
     }
     return true;

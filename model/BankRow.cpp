@@ -1,6 +1,6 @@
 #include "model/BankRow.h"
 
-#include <cstring>
+#include "model/FileAliasEntries.h"
 
 bool IsValidBankRow(const BankRow& row) {
     // transpose + 120 as an unsigned byte is at most 240 only for -120..120.
@@ -10,9 +10,4 @@ bool IsValidBankRow(const BankRow& row) {
            row.bank <= 128;
 }
 
-void SetBankRowFile(BankRow& row, const FSSpec& file) {
-    const bool same = file.vRefNum == row.file.vRefNum && file.parID == row.file.parID &&
-                      std::memcmp(file.name, row.file.name, std::size_t(row.file.name[0]) + 1) == 0;
-    if (!same) row.fileReference.clear();
-    row.file = file;
-}
+void SetBankRowFile(BankRow& row, const FSSpec& file) { SetRowFile(row.file, row.fileReference, file); }

@@ -24,7 +24,7 @@ struct BankRow {
     UInt8 bank = 0;                     // 0 none, else MIDI bank + 1
     // The alias record the row's file was read with ('FALS'), empty when none:
     // written again as it was should no alias be made of the file when the
-    // bank is saved. Any other file for the row forgets it.
+    // bank is saved (FileAliasEntries.h). Any other file for the row forgets it.
     std::vector<UInt8> fileReference;
 };
 

@@ -5,6 +5,7 @@
 #include "foundation/CError.h"
 #include "model/AssignChanged.h"
 #include "model/DRInstNormalise.h"
+#include "model/FileAliasEntries.h"
 #include "platform/carbon/LException.h"
 #if DORVU_APP
 #include "platform/powerplant/LWindow.h"
@@ -81,7 +82,7 @@ void DRInst::GetSampName(int row, Str255 out) const {
 
 void DRInst::SetSndFile(int row, FSSpec spec) {
     if (spec.name[0] > 63) spec.name[0] = 63;
-    mRows[row].file = spec;
+    SetRowFile(mRows[row].file, mRows[row].fileReference, spec);
     StopThenChanged();  // always: the sample itself may have changed on disk
 }
 
@@ -117,6 +118,7 @@ InstRow DRInst::GetRow(int row) const {
     r.group = f.group;
     r.level = f.level;
     r.file = f.file;
+    r.fileReference = f.fileReference;
     r.envelope = mEnvelope->envelopes.rows[row];
     r.tuning = mTuning->sampleTuning[row];
     r.loopStart = f.loopStart;
@@ -136,8 +138,12 @@ void DRInst::PutRow(int row, const InstRow& r) {
     f.maxVel = r.maxVel;
     f.group = r.group;
     f.level = r.level;
-    f.file = r.file;
-    if (f.file.name[0] > 63) f.file.name[0] = 63;
+    FSSpec file = r.file;
+    if (file.name[0] > 63) file.name[0] = 63;
+    // A row read back from the clipboard carries no reference: it keeps the
+    // one it had when its file is the same.
+    SetRowFile(f.file, f.fileReference, file);
+    if (!r.fileReference.empty()) f.fileReference = r.fileReference;
     mEnvelope->envelopes.rows[row] = r.envelope;
     mTuning->sampleTuning[row] = r.tuning;
     f.loopStart = r.loopStart;

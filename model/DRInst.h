@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "model/DRDoc.h"
 #include "model/InstRecords.h"
@@ -33,6 +34,7 @@ class DRInst : public DRDoc {
         SInt8 group = 0;
         SInt8 level = -1;
         FSSpec file;
+        std::vector<UInt8> fileReference;  // the alias record file was read with (FileAliasEntries.h)
         UInt8 loopOn = 1;
         SInt32 loopStart = 0;
         SInt32 loopEnd = 0;

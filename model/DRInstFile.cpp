@@ -6,6 +6,7 @@
 
 #include "foundation/CError.h"
 #include "model/DRInst.h"
+#include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"
 #include "model/InstRecordsIO.h"
 #include "model/ResourceBytes.h"
@@ -119,6 +120,7 @@ Boolean DRInst::ReadDocFile(FSSpec& docSpec) {
             fields.name[0] = 0;
         }
         std::memcpy(f.file.name, fields.name, static_cast<std::size_t>(fields.name[0]) + 1);
+        f.fileReference.clear();  // the resources may give one
         f.resNum = static_cast<SInt16>(fields.resNum);
         f.loKey = static_cast<SInt16>(fields.loKey);
         f.hiKey = static_cast<SInt16>(fields.hiKey);
@@ -147,12 +149,7 @@ Boolean DRInst::ReadFileAlias(SInt16 refNum) {
         }
         if (entry.alias == nullptr) continue;  // no alias: the data fork's name stands
 
-        FSSpec target;
-        Boolean wasChanged = false;
-        if (resolver.Resolve(entry.alias, entry.aliasSize, &target, &wasChanged) == noErr) {
-            mRows[row].file = target;
-            continue;
-        }
+        if (TakeResolvedAlias(resolver, entry, mRows[row].file, mRows[row].fileReference)) continue;
         AliasHandle alias = nullptr;
         if (PtrToHand(entry.alias, reinterpret_cast<Handle*>(&alias),
                       static_cast<SInt32>(entry.aliasSize)) != noErr) {

@@ -8,11 +8,11 @@
 #include "foundation/CError.h"
 #include "foundation/WriteFailures.h"
 #include "model/DRInst.h"
+#include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"
 #include "model/InstRecordsIO.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/Endian.h"
-#include "platform/carbon/MacMemory.h"
 #include "platform/powerplant/LFile.h"
 
 #if DORVU_DOCUMENTS
@@ -135,27 +135,9 @@ Boolean DRInst::WriteFileAlias(SInt16 resRef) {
     mFile->GetSpecifier(docSpec);
     std::vector<UInt8> entries;
     for (int r = 0; r < GetNumRows(); ++r) {
-        const FSSpec& file = mRows[r].file;
-        if (file.name[0] == 0) {
-            entries.push_back(0);
-            continue;
-        }
-        // Relative to the instrument when both are on one volume, else absolute.
-        AliasHandle alias = nullptr;
-        const FSSpec* from = file.vRefNum == docSpec.vRefNum ? &docSpec : nullptr;
-        const OSErr err = NewAlias(from, &file, &alias);
-        const Size size = alias != nullptr ? GetHandleSize(reinterpret_cast<Handle>(alias)) : 0;
-        if (err != noErr || size <= 0) {
-            // An empty entry: the reader falls back to the data fork's name in
-            // the instrument's folder, never to an older alias of this row.
-            CError::DoError("Error creating alias for saving Dorvu instrument settings."_p, file.name);
-            entries.push_back(0);
-        } else {
-            entries.push_back(file.name[0]);
-            const UInt8* bytes = reinterpret_cast<const UInt8*>(*alias);
-            entries.insert(entries.end(), bytes, bytes + size);
-        }
-        if (alias != nullptr) DisposeHandle(reinterpret_cast<Handle>(alias));
+        const RowFields& row = mRows[r];
+        if (!AppendAliasEntry(entries, docSpec, row.file, row.fileReference))
+            CError::DoError("Error creating alias for saving Dorvu instrument settings."_p, row.file.name);
     }
     return Put(resRef, kAliasType, 128, "File Alias"_p, entries,
                "Error writing file location data to instrument. Error = "_p);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "model/InstRecords.h"
 #include "platform/carbon/Files.h"
@@ -19,6 +20,9 @@ struct InstRow {
     SInt8 group = 0;
     SInt8 level = -1;
     FSSpec file;           // empty name: no file
+    // The alias record file was read with (FileAliasEntries.h); it moves
+    // with the row but is no part of the clipboard record.
+    std::vector<UInt8> fileReference;
     TimeEnvelope envelope;
     SInt32 tuning = 0;     // cents
     SInt32 loopStart = 0;  // offsets added to the sample's own loop

@@ -382,4 +382,53 @@ TEST_F(InstFileTest, UnmakeableAliasIsWrittenAsAnEmptyEntry) {
     EXPECT_EQ(fals, std::vector<UInt8>{0});
 }
 
+// A row keeps the alias it was read with: should no alias be made of its file
+// when the instrument is saved again, that alias is written as it was read,
+// and the row finds its file through it when the instrument is opened again.
+TEST_F(InstFileTest, ARowKeepsTheAliasItWasReadWithWhenNoneCanBeMade) {
+    // The samples lie in a folder of their own: an empty entry, which falls
+    // back to the name beside the instrument, would find nothing.
+    std::filesystem::create_directories(folder / "Samples");
+    SampleSpec s;
+    ASSERT_TRUE(WriteSample(folder / "Samples/a.wav", s));
+    ASSERT_TRUE(WriteSample(folder / "Samples/b.wav", s));
+    {
+        auto made = NewInstrumentFile(folder / "keep.drin");
+        made->SetNumRows(2);
+        made->SetSndFile(0, SpecFor(folder / "Samples/a.wav"));
+        made->SetSndFile(1, SpecFor(folder / "Samples/b.wav"));
+        made->DoSave();
+    }
+    const FSSpec spec = SpecFor(folder / "keep.drin");
+    auto falsOf = [&] {
+        std::vector<UInt8> fals;
+        const SInt16 ref = FSpOpenResFile(&spec, fsRdPerm);
+        EXPECT_TRUE(GetResourceBytes(ref, kAliasType, 128, 100000, fals));
+        CloseResFile(ref);
+        return fals;
+    };
+    host.ClearRecords();
+    DRInst inst(nullptr);
+    FSSpec opened = spec;
+    ASSERT_TRUE(inst.OpenFile(opened, fsRdWrPerm));
+    InstRow row = inst.GetRow(1);
+    const std::vector<UInt8> readWith = row.fileReference;
+    ASSERT_FALSE(readWith.empty());
+    row.file.parID = 0x7FFFFFF0;  // a folder this process does not know: no alias can be made
+    inst.PutRow(1, row);
+    inst.DoSave();
+    EXPECT_TRUE(host.Alerts().empty());
+
+    const std::vector<UInt8> fals = falsOf();
+    const std::size_t first = 1 + GetAliasSizeFromPtr(fals.data() + 1);
+    ASSERT_EQ(fals.size(), first + 1 + readWith.size());
+    EXPECT_TRUE(std::equal(readWith.begin(), readWith.end(), fals.begin() + std::ptrdiff_t(first) + 1));
+    DRInst back(spec, nullptr);
+    EXPECT_EQ(FSSpecToPath(back.GetRow(1).file), folder / "Samples/b.wav");
+
+    // Another file for the row forgets the alias it was read with.
+    inst.SetSndFile(1, SpecFor(folder / "Samples/a.wav"));
+    EXPECT_TRUE(inst.GetRow(1).fileReference.empty());
+}
+
 }  // namespace
