@@ -14,8 +14,9 @@ constexpr double kDisplayRetrySeconds = 2.0;
 // A connection to the display `name`; null when there is none. An X server
 // started without -noreset (Xvfb, as tests and scripts often start it) resets
 // when its last client leaves and meanwhile refuses new connections ("try
-// again") or drops them: such a refusal is tried again for a moment. No
-// server listening fails at once.
+// again") or drops them, or its socket file was taken away while it still
+// listens: such a refusal is tried again for a moment. No server at all
+// fails at once.
 Display* ConnectToDisplay(const std::string& name);
 
 }  // namespace fltkhost
