@@ -42,9 +42,7 @@ void MapChannels(AudioBufferList* list, UInt32 frames, ChannelTarget (&targets)[
     for (ChannelTarget& t : targets) t = ChannelTarget{nullptr, 1, 0};
     if (list == nullptr) return;
     UInt32 c = 0;
-    const UInt32 buffers = list->mNumberBuffers < AudioBufferList::kMaxBuffers ? list->mNumberBuffers
-                                                                              : AudioBufferList::kMaxBuffers;
-    for (UInt32 b = 0; b < buffers; ++b) {
+    for (UInt32 b = 0; b < list->mNumberBuffers; ++b) {
         AudioBuffer& buffer = list->mBuffers[b];
         if (buffer.mData == nullptr) continue;
         std::memset(buffer.mData, 0, buffer.mDataByteSize);
@@ -123,7 +121,7 @@ AURenderCallback CAUHAL::GetRenderProc() { return &CAUHAL::SilentRender; }
 
 OSStatus CAUHAL::SilentRender(void*, AudioUnitRenderActionFlags*, const AudioTimeStamp*, UInt32, UInt32,
                               AudioBufferList* list) {
-    for (UInt32 b = 0; list != nullptr && b < list->mNumberBuffers && b < AudioBufferList::kMaxBuffers; ++b) {
+    for (UInt32 b = 0; list != nullptr && b < list->mNumberBuffers; ++b) {
         if (list->mBuffers[b].mData != nullptr) std::memset(list->mBuffers[b].mData, 0, list->mBuffers[b].mDataByteSize);
     }
     return noErr;

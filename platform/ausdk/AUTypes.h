@@ -1,25 +1,20 @@
 // The Audio Unit interface's types, constants and result codes, declared by
 // us with the numbers that the interface publicly documents. In-process
-// records (stream formats, buffer lists, time stamps, parameter info) are
-// shared between host and unit as C structures.
+// records are shared between host and unit as C structures; stream formats,
+// buffer lists and time stamps are the audio layer's (CoreAudioTypes.h).
 #pragma once
 
 #include "platform/carbon/MacTypes.h"
+#include "platform/coreaudio/CoreAudioTypes.h"
 #include "platform/corefoundation/CFString.h"
-
-using Float32 = float;
-using Float64 = double;
 
 using AudioUnitPropertyID = UInt32;
 using AudioUnitScope = UInt32;
 using AudioUnitElement = UInt32;
 using AudioUnitParameterID = UInt32;
 using AudioUnitParameterValue = Float32;
-using AudioUnitRenderActionFlags = UInt32;
 using AudioUnitParameterUnit = UInt32;
 using AudioUnitParameterOptions = UInt32;
-using AudioFormatID = UInt32;
-using AudioFormatFlags = UInt32;
 using MusicDeviceInstrumentID = UInt32;
 using MusicDeviceGroupID = UInt32;
 using NoteInstanceID = UInt32;
@@ -50,15 +45,10 @@ enum : OSStatus {
     kAudioUnitErr_InvalidParameter = -10878,
     kAudioUnitErr_InvalidElement = -10877,
     kAudioUnitErr_NoConnection = -10876,
-    kAudioUnitErr_FailedInitialization = -10875,
     kAudioUnitErr_TooManyFramesToProcess = -10874,
     kAudioUnitErr_InvalidFile = -10871,
-    kAudioUnitErr_FormatNotSupported = -10868,
-    kAudioUnitErr_Uninitialized = -10867,
     kAudioUnitErr_InvalidScope = -10866,
     kAudioUnitErr_PropertyNotWritable = -10865,
-    kAudioUnitErr_CannotDoInCurrentContext = -10863,
-    kAudioUnitErr_InvalidPropertyValue = -10851,
     kAudioUnitErr_PropertyNotInUse = -10850,
     kAudioUnitErr_Initialized = -10849,
     kAudioUnitErr_InvalidOfflineRender = -10848,
@@ -74,77 +64,12 @@ enum : AudioUnitRenderActionFlags {
     kAudioUnitRenderAction_OutputIsSilence = 1 << 4,
 };
 
-// Stream formats.
-constexpr AudioFormatID kAudioFormatLinearPCM = 0x6C70636D;  // 'lpcm'
-enum : AudioFormatFlags {
-    kAudioFormatFlagIsFloat = 1 << 0,
-    kAudioFormatFlagIsBigEndian = 1 << 1,
-    kAudioFormatFlagIsSignedInteger = 1 << 2,
-    kAudioFormatFlagIsPacked = 1 << 3,
-    kAudioFormatFlagIsAlignedHigh = 1 << 4,
-    kAudioFormatFlagIsNonInterleaved = 1 << 5,
-    kAudioFormatFlagIsNonMixable = 1 << 6,
-    // The canonical format of units: native 32-bit float, one buffer per channel.
-    kAudioFormatFlagsCanonicalNonInterleaved = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked |
-                                               kAudioFormatFlagIsNonInterleaved,
-};
-
-struct AudioStreamBasicDescription {
-    Float64 mSampleRate;
-    AudioFormatID mFormatID;
-    AudioFormatFlags mFormatFlags;
-    UInt32 mBytesPerPacket;
-    UInt32 mFramesPerPacket;
-    UInt32 mBytesPerFrame;
-    UInt32 mChannelsPerFrame;
-    UInt32 mBitsPerChannel;
-    UInt32 mReserved;
-};
+// The canonical format of units: native 32-bit float, one buffer per channel.
+constexpr AudioFormatFlags kAudioFormatFlagsCanonicalNonInterleaved =
+    kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
 
 // The canonical non-interleaved float format at a rate and channel count.
 AudioStreamBasicDescription CanonicalStreamFormat(Float64 sampleRate, UInt32 channels);
-
-struct AudioBuffer {
-    UInt32 mNumberChannels;
-    UInt32 mDataByteSize;
-    void* mData;
-};
-
-// A count followed by that many buffers (allocated past the declared one).
-struct AudioBufferList {
-    UInt32 mNumberBuffers;
-    AudioBuffer mBuffers[1];
-};
-constexpr std::size_t AudioBufferListSize(UInt32 buffers) {
-    return offsetof(AudioBufferList, mBuffers) + (buffers == 0 ? 1 : buffers) * sizeof(AudioBuffer);
-}
-
-struct SMPTETime {
-    SInt16 mSubframes;
-    SInt16 mSubframeDivisor;
-    UInt32 mCounter;
-    UInt32 mType;
-    UInt32 mFlags;
-    SInt16 mHours;
-    SInt16 mMinutes;
-    SInt16 mSeconds;
-    SInt16 mFrames;
-};
-
-enum : UInt32 {
-    kAudioTimeStampSampleTimeValid = 1 << 0,
-    kAudioTimeStampHostTimeValid = 1 << 1,
-};
-
-struct AudioTimeStamp {
-    Float64 mSampleTime;
-    UInt64 mHostTime;
-    Float64 mRateScalar;
-    UInt64 mWordClockTime;
-    SMPTETime mSMPTETime;
-    UInt32 mFlags;
-    UInt32 mReserved;
-};
 
 struct AudioComponentDescription {
     OSType componentType;

@@ -151,8 +151,9 @@ int AudioOutputUnit::Render(SInt32* output, UInt32 frames) {
     }
     AudioTimeStamp stamp;
     stamp.mSampleTime = mSampleTime;
+    stamp.mFlags = kAudioTimeStampSampleTimeValid;
     AudioUnitRenderActionFlags flags = 0;
-    if (mProc(mRefCon, &flags, &stamp, 0, frames, &mList) != noErr) {
+    if (mProc(mRefCon, &flags, &stamp, 0, frames, mList.List()) != noErr) {
         std::memset(output, 0, std::size_t(frames) * mDeviceChannels * 4);
     }
     mSampleTime += frames;

@@ -61,5 +61,7 @@ private:
     UInt32 mDeviceChannels = 0;
     UInt32 mStreamFrames = 0;
     double mSampleTime = 0;
-    AudioBufferList mList;  // made once; the callback only points it at the stream's buffer
+    // Made once, one buffer per device channel; the callback only points it
+    // at the stream's buffer.
+    AudioBufferListOf<kMaxChannels> mList;
 };

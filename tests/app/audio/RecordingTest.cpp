@@ -59,10 +59,10 @@ protected:
     // One callback into eight one-channel buffers; returns them.
     std::vector<std::vector<SInt32>> RenderCall(UInt32 frames = kCallFrames) {
         std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(frames));
-        AudioBufferList list;
+        AudioBufferListOf<8> list;
         list.mNumberBuffers = 8;
         for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, frames * 4, channels[c].data()};
-        CDR_AUHAL::Render(static_cast<CAUHAL*>(mOutput.get()), nullptr, nullptr, 0, frames, &list);
+        CDR_AUHAL::Render(static_cast<CAUHAL*>(mOutput.get()), nullptr, nullptr, 0, frames, list.List());
         return channels;
     }
 
@@ -227,13 +227,13 @@ TEST_F(RecordingTest, RenderCallsThatHandOverFullBuffersMakeNoHeapOrSystemCall) 
     RenderCall();  // the undefined-behaviour sanitizer checks the context's type once, with system calls of its own
     const int calls = int(2 * kRecordBufferBytes / (6 * kCallFrames)) + 2;  // two buffers handed over
     std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(kCallFrames));
-    AudioBufferList list;
+    AudioBufferListOf<8> list;
     list.mNumberBuffers = 8;
     for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, kCallFrames * 4, channels[c].data()};
     const realtime::RealTimeCounts counts = realtime::WatchRenderThread([&](realtime::RealTimeSpan& span) {
         for (int call = 0; call < calls; ++call) {
             span.Enter();
-            CDR_AUHAL::Render(static_cast<CAUHAL*>(mOutput.get()), nullptr, nullptr, 0, kCallFrames, &list);
+            CDR_AUHAL::Render(static_cast<CAUHAL*>(mOutput.get()), nullptr, nullptr, 0, kCallFrames, list.List());
             span.Leave();
         }
     });

@@ -29,10 +29,10 @@ std::vector<std::vector<SInt32>> RenderReference(CDRE& engine, UInt32 frames,
 
 // One callback into eight one-channel buffers at `at` of each channel.
 void RenderInto(CDR_AUHAL& output, std::vector<std::vector<SInt32>>& channels, UInt32 at, UInt32 frames) {
-    AudioBufferList list;
+    AudioBufferListOf<8> list;
     list.mNumberBuffers = 8;
     for (int c = 0; c < 8; ++c) list.mBuffers[c] = AudioBuffer{1, frames * 4, channels[c].data() + at};
-    EXPECT_EQ(CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, frames, &list), noErr);
+    EXPECT_EQ(CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, frames, list.List()), noErr);
 }
 
 struct Layout {
@@ -72,7 +72,7 @@ TEST_F(RenderCallbackTest, LaysTheChannelsOverTheDevicesBuffers) {
             const auto expected = RenderReference(*reference, kFrames);
 
             CDR_AUHAL output;
-            AudioBufferList list;
+            AudioBufferListOf<16> list;  // room for every layout below
             std::vector<std::vector<SInt32>> memory;
             list.mNumberBuffers = static_cast<UInt32>(layout.channelsPerBuffer.size());
             for (UInt32 b = 0; b < list.mNumberBuffers; ++b) {
@@ -82,7 +82,7 @@ TEST_F(RenderCallbackTest, LaysTheChannelsOverTheDevicesBuffers) {
             for (UInt32 b = 0; b < list.mNumberBuffers; ++b) {
                 list.mBuffers[b] = AudioBuffer{layout.channelsPerBuffer[b], UInt32(memory[b].size() * 4), memory[b].data()};
             }
-            EXPECT_EQ(CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, kFrames, &list), noErr);
+            EXPECT_EQ(CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, kFrames, list.List()), noErr);
 
             bool heard = false, carried = false;
             for (UInt32 b = 0; b < list.mNumberBuffers; ++b) {
@@ -190,7 +190,7 @@ TEST_F(RenderCallbackTest, TheCallbackDoesNotAllocate) {
 
 TEST_F(RenderCallbackTest, RendersSilenceWithoutAnEngineOrAContextOrWithTheGateClosed) {
     std::vector<SInt32> left(64, 7), right(64, 7);
-    AudioBufferList list;
+    AudioBufferListOf<8> list;
     list.mNumberBuffers = 2;
     list.mBuffers[0] = AudioBuffer{1, 256, left.data()};
     list.mBuffers[1] = AudioBuffer{1, 256, right.data()};
@@ -199,7 +199,7 @@ TEST_F(RenderCallbackTest, RendersSilenceWithoutAnEngineOrAContextOrWithTheGateC
     CDR_AUHAL output;
     auto silent = [&](void* context) {
         std::fill(left.begin(), left.end(), 7);
-        EXPECT_EQ(CDR_AUHAL::Render(context, nullptr, nullptr, 0, 64, &list), noErr);
+        EXPECT_EQ(CDR_AUHAL::Render(context, nullptr, nullptr, 0, 64, list.List()), noErr);
         return Rms(left, 0, 64) == 0.0;
     };
     {

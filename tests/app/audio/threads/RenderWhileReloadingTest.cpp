@@ -23,12 +23,12 @@ TEST_F(RenderWhileReloading, CallbackMidiAndReloadsRunTogether) {
     std::thread audio([&] {
         // A period that ends inside a block: each call also hands out the rest of the last one.
         std::vector<SInt32> left(100), right(100);
-        AudioBufferList list;
+        AudioBufferListOf<8> list;
         list.mNumberBuffers = 2;
         list.mBuffers[0] = AudioBuffer{1, 400, left.data()};
         list.mBuffers[1] = AudioBuffer{1, 400, right.data()};
         while (!stop) {
-            CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, 100, &list);
+            CDR_AUHAL::Render(static_cast<CAUHAL*>(&output), nullptr, nullptr, 0, 100, list.List());
             ++calls;
         }
     });
