@@ -67,7 +67,7 @@ void CopyRecords(const CDRE& e, TVoiceRecords& r, int v) {
     r.curve[v] = e.slotNewCurves[s] ? e.envCurveDb : e.envCurveCosine;
     const LFOPacket& lfo = e.slotLFO[s];
     r.lfoOn[v] = lfo.on;
-    r.lfoRate[v] = lfo.rate;
+    r.lfoPeriod[v] = (100.0f / static_cast<float>(lfo.rate)) / 10.0f;
     r.pitchDepth[v] = lfo.pitchDepth;
     r.filterDepth[v] = lfo.filterDepth;
     r.wheelShare[v] = lfo.modWheelShare;
@@ -118,11 +118,18 @@ __attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0,
     return picked;
 }
 
+// A group of eight voices' new filter settings, lane by lane.
+struct FilterSettings {
+    enum { kA0, kA1, kA2, kB0, kB1, kNb0, kNb1, kNb2, kNa1, kNa2, kCutoff, kQ, kGain, kUnlimited, kCount };
+    alignas(32) float fields[kCount][kLanes];
+    alignas(32) float angle[kLanes], cos[kLanes], sin[kLanes];
+};
+
 // The filter settings of the lanes in `update` with the LFO's cutoff
-// factors, as SetFilterParams and the filters' own limits and coefficients
-// give them.
-__attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRecords& r, int v0, unsigned update,
-                                                         const Vec<Floats>& inFactor) {
+// factors, as SetFilterParams and the filters' own limits give them, and
+// the angle of the cutoff.
+__attribute__((always_inline)) inline void ComputeCutoffs(const CDRE& e, const TVoiceRecords& r, int v0,
+                                                          const Vec<Floats>& inFactor, FilterSettings& out) {
     const Floats& factor = inFactor;
     const Ints key = __builtin_convertvector(*At(e.voiceKey + v0), Ints);
     const Ints velocity = __builtin_convertvector(*At(e.voiceVelocity + v0), Ints);
@@ -140,42 +147,91 @@ __attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRe
     const Floats highest = Floats{} + (e.outputRate * 0.5f - 1.0f);
     cutoff = cutoff >= highest ? highest : cutoff;
     const Floats q = ToFloats(Ints(*At(r.resonance + v0))).v / 10.0f + 1.0f;
-    // The filter's own limits, then its coefficients.
+    // The filter's own limits.
     const Floats sampleRate = *At(r.filterRate + v0);
-    const Floats gain = *At(r.filterGain + v0);
     Floats limited = cutoff == 0.0f ? Floats{} + 0.1f : cutoff;
     const Floats top = sampleRate * 0.499f;
     limited = limited > top ? top : limited;
-    const Floats w = 6.2831855f * limited / sampleRate;
+    *At(out.angle) = 6.2831855f * limited / sampleRate;
+    *At(out.fields[FilterSettings::kCutoff]) = limited;
+    *At(out.fields[FilterSettings::kUnlimited]) = cutoff;
+    *At(out.fields[FilterSettings::kQ]) = q;
+    *At(out.fields[FilterSettings::kGain]) = *At(r.filterGain + v0);
+}
+
+__attribute__((always_inline)) inline void ComputeCosSin(unsigned update, FilterSettings& out) {
+    const Floats w = *At(out.angle);
     const CosSins angle = CosSinOfAngles(w, update);
-    const Floats &s = angle.s, &c = angle.c;
+    *At(out.cos) = angle.c;
+    *At(out.sin) = angle.s;
+}
+
+// The coefficients, as the filters' own computation gives them.
+__attribute__((always_inline)) inline void ComputeCoefficients(FilterSettings& out) {
+    using F = FilterSettings;
+    const Floats s = *At(out.sin), c = *At(out.cos), q = *At(out.fields[F::kQ]);
     const Floats alpha = s / (2.0f * q);
     const Floats b0 = (1.0f - c) / 2.0f, b1 = 1.0f - c, a0 = 1.0f + alpha, a1 = -2.0f * c, a2 = 1.0f - alpha;
     const Floats nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b0 / a0, na1 = a1 / a0, na2 = a2 / a0;
-    // Lane by lane into the filters, from memory (a lane of a register in
-    // memory costs a load; out of the register, a shuffle).
-    enum { kA0, kA1, kA2, kB0, kB1, kNb0, kNb1, kNb2, kNa1, kNa2, kCutoff, kQ, kGain, kCount };
-    alignas(32) float fields[kCount][kLanes];
-    const Floats* values[kCount] = {&a0, &a1, &a2, &b0, &b1, &nb0, &nb1, &nb2, &na1, &na2, &limited, &q, &gain};
-    for (int i = 0; i < kCount; ++i) *At(fields[i]) = *values[i];
+    // Lane by lane into the filters later, from memory (a lane of a register
+    // in memory costs a load; out of the register, a shuffle).
+    const Floats* values[] = {&a0, &a1, &a2, &b0, &b1, &nb0, &nb1, &nb2, &na1, &na2};
+    for (int i = 0; i <= F::kNa2; ++i) *At(out.fields[i]) = *values[i];
+}
+
+// The settings of the lanes in `update` handed to their voices' filters.
+void HandFilterSettings(CDRE& e, int v0, unsigned update, const FilterSettings& settings) {
+    const auto& fields = settings.fields;
+    using F = FilterSettings;
     for (int k = 0; k < kLanes; ++k) {
         if (!(update >> k & 1)) continue;
         const int v = v0 + k;
         const CNewLowPass::Coefficients coefficients{
-            fields[kA0][k],  fields[kA1][k],  fields[kA2][k],  fields[kB0][k],  fields[kB1][k],  fields[kB0][k],
-            fields[kNb0][k], fields[kNb1][k], fields[kNb2][k], fields[kNa1][k], fields[kNa2][k]};
-        const float cutoffLimited = fields[kCutoff][k], qValue = fields[kQ][k], gainValue = fields[kGain][k];
+            fields[F::kA0][k],  fields[F::kA1][k],  fields[F::kA2][k],  fields[F::kB0][k],
+            fields[F::kB1][k],  fields[F::kB0][k],  fields[F::kNb0][k], fields[F::kNb1][k],
+            fields[F::kNb2][k], fields[F::kNa1][k], fields[F::kNa2][k]};
+        const float cutoffLimited = fields[F::kCutoff][k], qValue = fields[F::kQ][k], gainValue = fields[F::kGain][k];
         e.voiceFilter[v][0]->TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
         CNewLowPass& right = *e.voiceFilter[v][1];
         if (right.sampleRate == e.voiceFilter[v][0]->sampleRate)
             right.TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
         else
-            right.set_parameters(cutoff[k], qValue, gainValue);
+            right.set_parameters(fields[F::kUnlimited][k], qValue, gainValue);
         e.filterCounter[v] = 0;
     }
 }
 
-__attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit) {
+// The filter updates the LFO asks for in a block, made once every group has
+// had the rest of its control, a step at a time for all groups: a group's
+// update is a long chain of dependent steps (a cos and sin in double
+// precision among them), and with no other work between one group's step
+// and the next group's, the processor works on several groups' chains at once.
+struct FilterUpdates {
+    UInt64 voices;          // bit v: voice v's filters take its factor
+    float factor[kVoices];  // the LFO's cutoff factor
+};
+
+__attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRecords& r, const FilterUpdates& updates,
+                                                         int limit) {
+    // Step by step over the groups: a step's groups are independent chains.
+    FilterSettings settings[kVoices / kLanes];
+    auto groups = [&](auto step) __attribute__((always_inline)) {
+        for (int v0 = 0; v0 < limit; v0 += kLanes)
+            if (const unsigned update = unsigned(updates.voices >> v0) & 0xFF) step(v0, update, settings[v0 / kLanes]);
+    };
+    groups([&](int v0, unsigned, FilterSettings& s) __attribute__((always_inline)) {
+        const Floats factor = *At(updates.factor + v0);
+        ComputeCutoffs(e, r, v0, factor, s);
+    });
+    groups([&](int, unsigned update, FilterSettings& s) __attribute__((always_inline)) { ComputeCosSin(update, s); });
+    groups([&](int, unsigned, FilterSettings& s) __attribute__((always_inline)) { ComputeCoefficients(s); });
+    groups([&](int v0, unsigned update, FilterSettings& s) __attribute__((always_inline)) {
+        HandFilterSettings(e, v0, update, s);
+    });
+}
+
+__attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit,
+                                                        FilterUpdates& updates) {
     TVoiceRecords& r = work.records;
     TVoiceControl& out = work.control;
     unsigned active = 0;
@@ -249,7 +305,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
         const Words lfoCounter = *At(e.lfoCounter + v0);
         const Words toKnot = (0u - lfoCounter) & 31u;  // frames to the next 32-frame knot
         const Ints knotInCall = Ints(toKnot) < n;
-        const Floats period = (100.0f / ToFloats(Ints(*At(r.lfoRate + v0))).v) / 10.0f;
+        const Floats period = *At(r.lfoPeriod + v0);
         // The knot's time: frames up to 2^32 + 62, as a float (past 2^32 it rounds to 2^32).
         const Words knotEnd = lfoCounter + toKnot + 32u;
         const Floats knotFrames = UnsignedLess(knotEnd, lfoCounter).v ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
@@ -282,7 +338,8 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
         if (const unsigned update = MaskOf(filterLanes)) {
             const Floats factor = 1.0f + EffectiveDepth(filterDepth, share, wheel).v * value / 100.0f;
             // Below 0 the filter would get a negative cutoff and could run away.
-            UpdateFilters(e, r, v0, update, factor < 0.0f ? Floats{} : factor);
+            *At(updates.factor + v0) = factor < 0.0f ? Floats{} : factor;
+            updates.voices |= UInt64(update) << v0;
         }
 
         const Ints ampDepth = *At(r.ampDepth + v0);
@@ -313,7 +370,10 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
 __attribute__((always_inline)) inline void ControlAll(CDRE& e, TRenderWork& work, int n) {
     work.control.sounding = 0;
     const int limit = e.EffectiveVoiceLimit();
-    for (int v0 = 0; v0 < limit; v0 += kLanes) ControlEight(e, work, v0, n, limit);
+    FilterUpdates updates;
+    updates.voices = 0;
+    for (int v0 = 0; v0 < limit; v0 += kLanes) ControlEight(e, work, v0, n, limit, updates);
+    if (updates.voices) UpdateFilters(e, work.records, updates, limit);
 }
 
 __attribute__((target("avx2"))) void ControlAvx2(CDRE& e, TRenderWork& work, int n) {

@@ -42,10 +42,11 @@ struct TVoiceRecords {
     SInt32 decayIncrement[kVoices];  // stage 2's: a voice caught by the pedal in its release falls at it
     SInt32 releaseIncrement[kVoices];
     const UInt16* curve[kVoices];
-    SInt32 lfoOn[kVoices], lfoRate[kVoices], pitchDepth[kVoices], filterDepth[kVoices];
+    SInt32 lfoOn[kVoices], pitchDepth[kVoices], filterDepth[kVoices];
     SInt32 wheelShare[kVoices], ampDepth[kVoices], filterOn[kVoices];
     SInt32 cutoff[kVoices], keyTracking[kVoices], velocityTracking[kVoices], breathTracking[kVoices];
     SInt32 resonance[kVoices], pitchTracked[kVoices];
+    float lfoPeriod[kVoices];         // seconds, from the rate word
     float filterGain[kVoices];        // the gain word's factor
     float filterRate[kVoices];        // the voice's filters' sample rate
     unsigned gateCloses;             // the render gate's count when they were copied
