@@ -6,8 +6,8 @@
 #include "engine/SaturatingMath.h"
 
 CNewLowPass::CNewLowPass()
-    : a0(0), a1(0), a2(0), b0(0), b1(0), b2(0), nb0(0), nb1(0), nb2(0), na1(0), na2(0),
-      x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), cutoff(1000.0f), Q(1.0f), gain(1.0f), stale(true) {
+    : nb0(0), nb1(0), nb2(0), na1(0), na2(0), x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), cutoff(1000.0f),
+      Q(1.0f), gain(1.0f), stale(true) {
     refresh_values();
 }
 
@@ -45,12 +45,8 @@ void CNewLowPass::ComputeCoefficients() {
     const angle::CosSin angle = angle::OfAngle(w);
     const float c = angle.c, s = angle.s;
     const float alpha = s / (2.0f * Q);
-    b0 = (1.0f - c) / 2.0f;
-    b1 = 1.0f - c;
-    b2 = b0;
-    a0 = 1.0f + alpha;
-    a1 = -2.0f * c;
-    a2 = 1.0f - alpha;
+    const float b0 = (1.0f - c) / 2.0f, b1 = 1.0f - c, b2 = b0;
+    const float a0 = 1.0f + alpha, a1 = -2.0f * c, a2 = 1.0f - alpha;
     nb0 = b0 / a0;
     nb1 = b1 / a0;
     nb2 = b2 / a0;

@@ -30,28 +30,24 @@ public:
         if (!stale || other.stale || other.cutoff != cutoff || other.Q != Q || other.gain != gain ||
             other.sampleRate != sampleRate)
             return;
-        a0 = other.a0, a1 = other.a1, a2 = other.a2;
-        b0 = other.b0, b1 = other.b1, b2 = other.b2;
         nb0 = other.nb0, nb1 = other.nb1, nb2 = other.nb2, na1 = other.na1, na2 = other.na2;
         stale = false;
     }
 
     // The coefficients as ComputeCoefficients leaves them.
     struct Coefficients {
-        float a0, a1, a2, b0, b1, b2, nb0, nb1, nb2, na1, na2;
+        float nb0, nb1, nb2, na1, na2;
     };
     // Settings (the cutoff already limited) with their coefficients computed
     // elsewhere by the same steps: the render computes the LFO's cutoff
     // changes for eight voices at a time.
     void TakeComputed(float limitedCutoff, float newQ, float newGain, const Coefficients& k) {
         cutoff = limitedCutoff, Q = newQ, gain = newGain;
-        a0 = k.a0, a1 = k.a1, a2 = k.a2, b0 = k.b0, b1 = k.b1, b2 = k.b2;
         nb0 = k.nb0, nb1 = k.nb1, nb2 = k.nb2, na1 = k.na1, na2 = k.na2;
         stale = false;
     }
 
-    float a0, a1, a2;
-    float b0, b1, b2;
+    // The biquad's coefficients divided by a0, the only ones the filter runs on.
     float nb0, nb1, nb2, na1, na2;
     float x1, x2, y1, y2;
     float sampleRate;

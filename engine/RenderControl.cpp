@@ -120,7 +120,7 @@ __attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0,
 
 // A group of eight voices' new filter settings, lane by lane.
 struct FilterSettings {
-    enum { kA0, kA1, kA2, kB0, kB1, kNb0, kNb1, kNb2, kNa1, kNa2, kCutoff, kQ, kGain, kUnlimited, kCount };
+    enum { kNb0, kNb1, kNb2, kNa1, kNa2, kCutoff, kQ, kGain, kUnlimited, kCount };
     alignas(32) float fields[kCount][kLanes];
     alignas(32) float angle[kLanes], cos[kLanes], sin[kLanes];
 };
@@ -175,7 +175,7 @@ __attribute__((always_inline)) inline void ComputeCoefficients(FilterSettings& o
     const Floats nb0 = b0 / a0, nb1 = b1 / a0, nb2 = b0 / a0, na1 = a1 / a0, na2 = a2 / a0;
     // Lane by lane into the filters later, from memory (a lane of a register
     // in memory costs a load; out of the register, a shuffle).
-    const Floats* values[] = {&a0, &a1, &a2, &b0, &b1, &nb0, &nb1, &nb2, &na1, &na2};
+    const Floats* values[] = {&nb0, &nb1, &nb2, &na1, &na2};
     for (int i = 0; i <= F::kNa2; ++i) *At(out.fields[i]) = *values[i];
 }
 
@@ -186,10 +186,8 @@ void HandFilterSettings(CDRE& e, int v0, unsigned update, const FilterSettings& 
     for (int k = 0; k < kLanes; ++k) {
         if (!(update >> k & 1)) continue;
         const int v = v0 + k;
-        const CNewLowPass::Coefficients coefficients{
-            fields[F::kA0][k],  fields[F::kA1][k],  fields[F::kA2][k],  fields[F::kB0][k],
-            fields[F::kB1][k],  fields[F::kB0][k],  fields[F::kNb0][k], fields[F::kNb1][k],
-            fields[F::kNb2][k], fields[F::kNa1][k], fields[F::kNa2][k]};
+        const CNewLowPass::Coefficients coefficients{fields[F::kNb0][k], fields[F::kNb1][k], fields[F::kNb2][k],
+                                                     fields[F::kNa1][k], fields[F::kNa2][k]};
         const float cutoffLimited = fields[F::kCutoff][k], qValue = fields[F::kQ][k], gainValue = fields[F::kGain][k];
         e.voiceFilter[v][0]->TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
         CNewLowPass& right = *e.voiceFilter[v][1];
