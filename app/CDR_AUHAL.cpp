@@ -6,7 +6,7 @@
 #include "app/AudioOutput.h"
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/resources/AppMenus.h"
 #include "app/resources/AppStrings.h"
 #include "engine/CDRE.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "model/DRInst.h"
 #include "platform/powerplant/LMenuBar.h"
 #include "platform/powerplant/LWindow.h"

@@ -6,7 +6,7 @@
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
 #include "app/DorvuApp.h"
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LWindow.h"

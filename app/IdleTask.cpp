@@ -4,7 +4,7 @@
 #include "app/AudioMidiLink.h"
 #include "app/DorvuApp.h"
 #include "engine/CDRE.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDesktop.h"

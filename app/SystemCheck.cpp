@@ -1,6 +1,6 @@
 #include "app/SystemCheck.h"
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/Sound.h"
 #include "platform/carbon/TextUtils.h"
 

@@ -9,7 +9,7 @@
 #include "engine/RenderControl.h"
 #include "engine/SaturatingMath.h"
 #include "engine/VoiceChoice.h"
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 
 
 int CDRE::ChooseVoice() const {

@@ -88,7 +88,7 @@ __attribute__((always_inline)) inline Vec<Ints> TruncateInRange(const Vec<Floats
     return __builtin_convertvector(x.v, Ints);
 }
 
-// fastpow2 (foundation/NumericUtils.h), step for step.
+// fastpow2 (foundation/utilities/NumericUtils.h), step for step.
 __attribute__((always_inline)) inline Vec<Floats> Pow2(const Vec<Floats>& in) {
     const Floats& x = in;
     const Floats shifted = (x - 0.5f) + 12582912.0f;

@@ -9,7 +9,7 @@
 #include "engine/CDRE.h"
 #include "engine/RenderWork.h"
 #include "engine/SaturatingMath.h"
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 
 namespace {
 

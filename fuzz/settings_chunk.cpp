@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "plugins/common/SettingsChunk.h"
 
 namespace {

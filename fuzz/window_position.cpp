@@ -1,11 +1,11 @@
-// LIBS: dorvu_foundation_plugin
+// LIBS: dorvu_windows
 // A stored window position ('WDAT', 8 bytes in either byte order) against any
 // set of screens: the answer is always one of the record's two readings.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 #include "platform/carbon/Endian.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "foundation/CError.h"
-#include "foundation/DataForkFields.h"
-#include "foundation/WriteFailures.h"
+#include "foundation/windows/CError.h"
+#include "model/DataForkFields.h"
+#include "foundation/windows/WriteFailures.h"
 #include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"
 #include "model/ResourceBytes.h"

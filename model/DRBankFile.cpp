@@ -1,7 +1,7 @@
 // Opening, saving and reverting a bank file: the document's side of it (its
 // file object, permissions, read-only banks, the atomic save); the bytes of
 // both forks are BankFile's.
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRBank.h"
 #include "platform/powerplant/LFile.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "engine/CDRE.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/LoadProgress.h"

@@ -1,6 +1,6 @@
 #include "model/DRDoc.h"
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/TextUtils.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRDoc.h"
 
 #if DORVU_DOCUMENTS

@@ -1,7 +1,7 @@
 // Opening a document's file: an interrupted save finished first, read-only on a
 // locked volume or when the file is refused for writing, the resource fork with
 // the permission the data fork got.
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/LException.h"

@@ -2,8 +2,8 @@
 // file in a staging folder beside it and moved into place together
 // (StagedSave), so a failed save leaves the old file whole and a crash at any
 // instant leaves the old file or the new one.
-#include "foundation/CError.h"
-#include "foundation/WriteFailures.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/WriteFailures.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/Resources.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/AssignChanged.h"
 #include "model/DRInstNormalise.h"
 #include "model/FileAliasEntries.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRInst.h"
 #include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"

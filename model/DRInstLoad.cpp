@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "engine/CDRE.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/CDRE.h"
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "model/DRInst.h"
 #include "model/LoadProgress.h"
 #include "model/SampleConvert.h"

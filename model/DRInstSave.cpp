@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/CError.h"
-#include "foundation/WriteFailures.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/WriteFailures.h"
 #include "model/DRInst.h"
 #include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"

@@ -1,6 +1,6 @@
 #include "model/InstSort.h"
 
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 
 namespace {
 

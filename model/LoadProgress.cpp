@@ -1,6 +1,6 @@
 #include "model/LoadProgress.h"
 
-#include "foundation/CProgressWindow.h"
+#include "foundation/windows/CProgressWindow.h"
 #include "platform/carbon/LException.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "foundation/CError.h"
-#include "foundation/ResourceHelpers.h"
-#include "foundation/WriteFailures.h"
+#include "foundation/windows/CError.h"
+#include "foundation/utilities/ResourceHelpers.h"
+#include "foundation/windows/WriteFailures.h"
 #include "platform/carbon/MacMemory.h"
 
 bool GetResourceBytes(SInt16 refNum, ResType type, ResID id, std::size_t maxBytes,

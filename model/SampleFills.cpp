@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "engine/CDRE.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/SampleMessages.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/SampleStore.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"

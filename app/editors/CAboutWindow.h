@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 class CAboutWindow : public CStdWindow {
 public:

@@ -10,7 +10,7 @@
 // destructor sends its closed command.
 #pragma once
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 class CDRFloatingWindow : public CStdWindow {
 public:

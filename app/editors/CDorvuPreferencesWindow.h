@@ -4,7 +4,7 @@
 // preferences when built and writes them back only when confirmed.
 #pragma once
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 #include "platform/corefoundation/CFString.h"
 
 class CDorvuPreferencesWindow : public CStdWindow {

@@ -3,7 +3,7 @@
 // keyboard play notes (key-down starts a note, key-up ends it).
 #pragma once
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 class CKeyboard;
 

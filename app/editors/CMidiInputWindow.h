@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/AppWindows.h"
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 class CMidiInputWindow : public CStdWindow, public MidiInputEditor {
 public:

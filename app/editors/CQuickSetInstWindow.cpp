@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/editors/CIntegerPopupMenu.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LCaption.h"

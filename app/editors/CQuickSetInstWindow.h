@@ -3,7 +3,7 @@
 // that several settings can be applied in turn.
 #pragma once
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 class CIntegerPopupMenu;
 class DRInst;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/editors/EditorPanes.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/powerplant/LControl.h"
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/Quickdraw.h"

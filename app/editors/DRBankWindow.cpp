@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "foundation/CError.h"
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/CStdWindow.h"
 #include "model/DRBank.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/TextUtils.h"

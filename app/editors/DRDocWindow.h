@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/editors/CellTable.h"
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 #include "platform/carbon/LException.h"
 #include "model/DRDocHooks.h"
 #include "platform/powerplant/LDragAndDrop.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "app/editors/DRDocWindow.h"
-#include "foundation/CMessage.h"
+#include "foundation/windows/CMessage.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/TextUtils.h"

@@ -6,7 +6,7 @@
 #include "app/CDorvuPrefs.h"
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/SampleFileKinds.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CSoundResource.h"
 #include "model/DRInst.h"
 #include "model/SampleFileCheck.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDesktop.h"
 

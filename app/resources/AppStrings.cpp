@@ -1,6 +1,6 @@
 #include "app/resources/AppStrings.h"
 
-#include "foundation/BundleHelpers.h"
+#include "foundation/utilities/BundleHelpers.h"
 #include "platform/carbon/Resources.h"
 #include "platform/corefoundation/CFBundle.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "model/import/SoundFontImport.h"
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LCommander.h"

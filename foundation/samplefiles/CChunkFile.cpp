@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/CError.h"
-#include "foundation/NumericUtils.h"
+#include "foundation/windows/CError.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "foundation/CError.h"
-#include "foundation/ResourceHelpers.h"
+#include "foundation/windows/CError.h"
+#include "foundation/utilities/ResourceHelpers.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/samplefiles/CSoundResource.h"
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/Sound.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "platform/carbon/Endian.h"
 
 namespace samplecell {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/CError.h"
-#include "foundation/NumericUtils.h"
-#include "foundation/StringUtils.h"
+#include "foundation/windows/CError.h"
+#include "foundation/utilities/NumericUtils.h"
+#include "foundation/utilities/StringUtils.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CFormChunkFile.h"
 #include "foundation/samplefiles/CSDII.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/CDRE.h"
-#include "foundation/CError.h"
-#include "foundation/StringUtils.h"
+#include "foundation/windows/CError.h"
+#include "foundation/utilities/StringUtils.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CSoundFont.h"
 #include "foundation/samplefiles/QuietReader.h"

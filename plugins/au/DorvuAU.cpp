@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "foundation/CError.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/MacMemory.h"
 #include "plugins/au/DorvuAUBundle.h"

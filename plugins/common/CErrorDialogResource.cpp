@@ -1,6 +1,6 @@
 #include "plugins/common/CErrorDialogResource.h"
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 
 CErrorDialogResource::CErrorDialogResource() { CError::DontUseCustomError(); }
 

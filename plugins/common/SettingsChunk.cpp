@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 

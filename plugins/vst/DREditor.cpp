@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/BundleHelpers.h"
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/BundleHelpers.h"
+#include "foundation/utilities/StringUtils.h"
 #include "plugins/common/CBundleResource.h"
 #include "plugins/vst/DorvuVST.h"
 #include "plugins/vst/resources/EditorBitmaps.h"

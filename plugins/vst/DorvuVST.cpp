@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/MacMemory.h"
 #include "plugins/common/NavChooser.h"

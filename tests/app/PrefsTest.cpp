@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "foundation/ResourceHelpers.h"
+#include "foundation/utilities/ResourceHelpers.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/powerplant/LFile.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/SaturatingMath.h"
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "platform/carbon/Files.h"
 
 // The engine's mended edge cases, which this renderer follows where the

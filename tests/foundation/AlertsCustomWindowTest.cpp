@@ -1,8 +1,8 @@
 // The custom error window's modal loop, driven by scripted input.
 #include <gtest/gtest.h>
 
-#include "foundation/CCustomError.h"
-#include "foundation/CError.h"
+#include "foundation/windows/CCustomError.h"
+#include "foundation/windows/CError.h"
 #include "tests/foundation/AlertsScriptedHost.h"
 
 namespace {

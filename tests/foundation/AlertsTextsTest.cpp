@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/CCustomError.h"
-#include "foundation/CError.h"
-#include "foundation/CMessage.h"
+#include "foundation/windows/CCustomError.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/CMessage.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "tests/foundation/AlertsScriptedHost.h"
 

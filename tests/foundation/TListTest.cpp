@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "foundation/TList.h"
+#include "foundation/utilities/TList.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "platform/carbon/TextUtils.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "foundation/SoundResourceHelpers.h"
+#include "foundation/utilities/SoundResourceHelpers.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // CProgressWindow: layout 215, its message and bar drawn at once.
 #include <gtest/gtest.h>
 
-#include "foundation/CProgressWindow.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/CProgressWindow.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "platform/carbon/LException.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/powerplant/LCaption.h"

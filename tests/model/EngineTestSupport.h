@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/CDRE.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/WindowLayouts.h"
 
 namespace modeltest {
 

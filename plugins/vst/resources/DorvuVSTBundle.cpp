@@ -1,4 +1,4 @@
-#include "foundation/BundleHelpers.h"
+#include "foundation/utilities/BundleHelpers.h"
 #include "platform/corefoundation/CFBundle.h"
 #include "plugins/vst/resources/EditorBitmaps.h"
 

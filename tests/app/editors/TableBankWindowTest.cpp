@@ -1,6 +1,6 @@
 #include "TableFixture.h"
 #include "app/editors/DRBankWindow.h"
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 #include "platform/powerplant/LDragAndDrop.h"
 
 namespace {

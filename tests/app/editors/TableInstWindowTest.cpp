@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "TableFixture.h"
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 #include "app/DorvuApp.h"
 #include "app/editors/DRBankWindow.h"
 #include "app/editors/DRInstWindow.h"

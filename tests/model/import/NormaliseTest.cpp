@@ -7,7 +7,7 @@
 
 #include "../ModelTestSupport.h"
 #include "engine/CDRE.h"
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "model/DRInst.h"
 #include "model/DRInstNormalise.h"
 

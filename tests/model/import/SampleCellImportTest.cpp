@@ -11,7 +11,7 @@
 
 #include "../ModelTestSupport.h"
 #include "SampleCellWriter.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "model/DRInst.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SampleCellChunks.h"

@@ -14,7 +14,7 @@
 #include "../ModelTestSupport.h"
 #include "SoundFontWriter.h"
 #include "engine/CDRE.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "foundation/samplefiles/CSoundFont.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "foundation/CError.h"
-#include "foundation/CMessage.h"
-#include "foundation/CProgressWindow.h"
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/CMessage.h"
+#include "foundation/windows/CProgressWindow.h"
+#include "foundation/windows/WindowLayouts.h"
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/Layout.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/Resources.h"
 #include "platform/corefoundation/CFBundle.h"
 #include "platform/host/headless/HeadlessHost.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "plugins/common/SettingsChunk.h"

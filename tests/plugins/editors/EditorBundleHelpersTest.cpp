@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/BundleHelpers.h"
+#include "foundation/utilities/BundleHelpers.h"
 #include "platform/carbon/Resources.h"
 #include "platform/corefoundation/CFBundle.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/NumericUtils.h"
+#include "foundation/utilities/NumericUtils.h"
 
 #include <algorithm>
 #include <cmath>

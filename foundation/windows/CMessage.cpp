@@ -1,4 +1,4 @@
-#include "foundation/CMessage.h"
+#include "foundation/windows/CMessage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/CError.h"
-#include "foundation/resources/AlertLayouts.h"
+#include "foundation/windows/CError.h"
+#include "foundation/windows/AlertLayouts.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Host.h"
 #include "platform/powerplant/Quickdraw.h"

@@ -1,4 +1,4 @@
-#include "foundation/ResourceHelpers.h"
+#include "foundation/utilities/ResourceHelpers.h"
 
 #include <algorithm>
 

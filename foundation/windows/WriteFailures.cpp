@@ -1,6 +1,6 @@
-#include "foundation/WriteFailures.h"
+#include "foundation/windows/WriteFailures.h"
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "foundation/DataForkFields.h"
+#include "model/DataForkFields.h"
 
-#include "foundation/CError.h"
-#include "foundation/StringUtils.h"
-#include "foundation/WriteFailures.h"
+#include "foundation/windows/CError.h"
+#include "foundation/utilities/StringUtils.h"
+#include "foundation/windows/WriteFailures.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/TextUtils.h"
 

@@ -2,9 +2,9 @@
 // parts of one sentence: joined with a blank where a reader expects one, so a
 // caller's own trailing blank ("Error = " followed by the number) is not
 // doubled and a text followed by a name or a number does not run into it.
-#include "foundation/resources/AlertLayouts.h"
+#include "foundation/windows/AlertLayouts.h"
 
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "foundation/CError.h"
+#include "foundation/windows/CError.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "foundation/CCustomError.h"
-#include "foundation/CMessage.h"
+#include "foundation/windows/CCustomError.h"
+#include "foundation/windows/CMessage.h"
 #include "platform/carbon/TextUtils.h"
 
 Boolean CError::fCustomError = false;

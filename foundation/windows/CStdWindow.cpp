@@ -1,9 +1,9 @@
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "foundation/ResourceHelpers.h"
+#include "foundation/utilities/ResourceHelpers.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/Resources.h"

@@ -1,4 +1,4 @@
-#include "foundation/UtilityLibrary.h"
+#include "foundation/utilities/UtilityLibrary.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/CProgressWindow.h"
+#include "foundation/windows/CProgressWindow.h"
 
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LProgressBar.h"

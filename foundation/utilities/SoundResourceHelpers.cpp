@@ -1,4 +1,4 @@
-#include "foundation/SoundResourceHelpers.h"
+#include "foundation/utilities/SoundResourceHelpers.h"
 
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"

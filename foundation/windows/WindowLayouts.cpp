@@ -1,6 +1,6 @@
-#include "foundation/resources/WindowLayouts.h"
+#include "foundation/windows/WindowLayouts.h"
 
-#include "foundation/CProgressWindow.h"
+#include "foundation/windows/CProgressWindow.h"
 #include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/LCaption.h"
 #include "platform/powerplant/Layout.h"

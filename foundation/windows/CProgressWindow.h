@@ -3,7 +3,7 @@
 // drawn at once, without an event loop.
 #pragma once
 
-#include "foundation/CStdWindow.h"
+#include "foundation/windows/CStdWindow.h"
 
 class LStaticText;
 class LProgressBar;

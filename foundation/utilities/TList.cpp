@@ -1,4 +1,4 @@
-#include "foundation/TList.h"
+#include "foundation/utilities/TList.h"
 
 TList::TList(TList const* other) {
     if (!other) return;

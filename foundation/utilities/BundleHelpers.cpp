@@ -1,9 +1,9 @@
-#include "foundation/BundleHelpers.h"
+#include "foundation/utilities/BundleHelpers.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/corefoundation/CFBundle.h"

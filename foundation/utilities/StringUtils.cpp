@@ -1,4 +1,4 @@
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,11 +1,11 @@
-#include "foundation/CCustomError.h"
+#include "foundation/windows/CCustomError.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "foundation/StringUtils.h"
+#include "foundation/utilities/StringUtils.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Events.h"
 #include "platform/powerplant/Quickdraw.h"
