@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "engine/CNewLowPass.h"
 #include "engine/DorvuMIDIPacket.h"
@@ -32,6 +33,7 @@
 #include "platform/carbon/Files.h"
 
 class TStreamService;
+struct TStreamOpenFailure;
 struct TSlotLayerMap;
 struct TRenderWork;
 
@@ -122,6 +124,10 @@ public:
     // DeleteStreams (Unload calls it) stops every stream and gives all back.
     void PrepareStreams() noexcept;
     void DeleteStreams() noexcept;
+    // Control thread, once the outermost StRenderGate of a load has ended:
+    // the streamed files that PrepareStreams could not open (their zones play
+    // what is in memory only), handed over once, for the loader to report.
+    std::vector<TStreamOpenFailure> TakeStreamOpenFailures() noexcept;
     // Offline callers (tools, tests) on the render thread between render
     // calls: waits until the I/O worker has filled every streaming voice's
     // ring as far as it would now. False after `timeout`.

@@ -112,6 +112,9 @@ void CDRE::DeleteStreams() noexcept {
     streams->Release();
 }
 
+// Control thread, after the outermost StRenderGate of a load.
+std::vector<TStreamOpenFailure> CDRE::TakeStreamOpenFailures() noexcept { return streams->TakeOpenFailures(); }
+
 // Offline callers on the render call's thread between calls.
 bool CDRE::WaitForStreams(std::chrono::milliseconds timeout) const {
     return streams->WaitUntilSettled(timeout);

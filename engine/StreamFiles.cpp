@@ -30,7 +30,7 @@ bool Before(UInt64 keyA, const FSSpec& a, UInt64 keyB, const FSSpec& b) {
 
 }  // namespace
 
-void TStreamFiles::KeepOpen(const std::vector<FSSpec>& files) {
+void TStreamFiles::KeepOpen(const std::vector<FSSpec>& files, std::vector<TStreamOpenFailure>& unopened) {
     std::vector<Entry> kept;
     kept.reserve(files.size());
     for (const FSSpec& file : files) kept.push_back(Entry{KeyOf(file), file, 0});
@@ -41,7 +41,11 @@ void TStreamFiles::KeepOpen(const std::vector<FSSpec>& files) {
                kept.end());
     for (Entry& e : kept) {
         e.refNum = Find(e.spec);  // already open: kept as it is
-        if (e.refNum == 0 && FSpOpenDF(&e.spec, fsRdPerm, &e.refNum) != noErr) e.refNum = 0;
+        if (e.refNum != 0) continue;
+        const OSErr err = FSpOpenDF(&e.spec, fsRdPerm, &e.refNum);
+        if (err == noErr) continue;
+        e.refNum = 0;
+        unopened.push_back(TStreamOpenFailure{e.spec, err});
     }
     for (const Entry& e : mEntries)
         if (std::none_of(kept.begin(), kept.end(), [&](const Entry& k) { return k.refNum == e.refNum; }))

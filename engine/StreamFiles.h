@@ -7,6 +7,12 @@
 
 #include "platform/carbon/Files.h"
 
+// A streamed zone's file that would not open when a load ended, and why.
+struct TStreamOpenFailure {
+    FSSpec file;
+    OSErr error;
+};
+
 class TStreamFiles {
 public:
     TStreamFiles() = default;
@@ -16,8 +22,9 @@ public:
 
     // Control thread, while no one looks the files up: keeps open exactly the
     // files named (each once), opening those not open yet. A file that will
-    // not open is left out; its zones play their resident part only.
-    void KeepOpen(const std::vector<FSSpec>& files);
+    // not open is left out (its zones play their resident part only) and
+    // added to `unopened`.
+    void KeepOpen(const std::vector<FSSpec>& files, std::vector<TStreamOpenFailure>& unopened);
     void CloseAll() noexcept;
 
     // Any thread while the set stays as it is: the file's reference number,

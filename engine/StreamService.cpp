@@ -27,8 +27,9 @@ void SwapSamples(char* bytes, UInt64 count, UInt32 width) {
 
 bool TStreamService::Prepare(const std::vector<FSSpec>& files, UInt32 frameBytes) noexcept {
     Unregister();
+    mUnopened.clear();
     try {
-        mFiles.KeepOpen(files);
+        mFiles.KeepOpen(files, mUnopened);
     } catch (...) {
         // Without memory for the list the files stay as they were.
     }
@@ -84,6 +85,7 @@ void TStreamService::Release() noexcept {
         mRings[v].Attach(nullptr, 0);
     }
     mFiles.CloseAll();
+    mUnopened.clear();
     if (mMemory) munmap(mMemory, mMemoryBytes);
     mMemory = nullptr;
     mMemoryBytes = 0;

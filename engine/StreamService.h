@@ -29,6 +29,9 @@ public:
     // Control thread, the render gate closed: every tape stopped, the files
     // closed, the rings' memory given back.
     void Release() noexcept;
+    // Control thread: the files that the last Prepare could not open, handed
+    // over once.
+    std::vector<TStreamOpenFailure> TakeOpenFailures() noexcept { return std::move(mUnopened); }
 
     // Render call: voice v's ring (null without rings), a file's reference
     // number (0 when it is not open), the widest frame a ring holds.
@@ -63,6 +66,7 @@ private:
     TStreamRing mRings[kVoices];
     TWorkerView mViews[kVoices];  // the worker's own (and the control thread's while it is unregistered)
     TStreamFiles mFiles;
+    std::vector<TStreamOpenFailure> mUnopened;
     char* mMemory = nullptr;
     UInt64 mMemoryBytes = 0;
     UInt32 mFrameBytes = 0;

@@ -8,6 +8,7 @@
 #include "foundation/windows/CError.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
+#include "model/EngineLoad.h"
 #include "model/LoadProgress.h"
 #include "model/SampleFills.h"
 
@@ -49,7 +50,7 @@ Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutput
                          unsigned char streamFromDisk) {
     CDRE* engine = mEngine;
     if (engine == nullptr) return false;
-    StRenderGate gate(engine);
+    StEngineLoad load(engine);  // a streamed file that will not open is reported at its end
     // The frames of every instrument's samples are read on the sample
     // store's helper threads while the next instruments are read.
     StSampleFills fills;

@@ -13,6 +13,7 @@
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"
 #include "model/DRInst.h"
+#include "model/EngineLoad.h"
 #include "model/LoadProgress.h"
 #include "model/SampleFills.h"
 #include "platform/carbon/LException.h"
@@ -79,7 +80,7 @@ Boolean DRInst::LoadInst(int slot, int channel, Boolean loadSamples, int transpo
                          Boolean showProgress, Boolean stream) {
     CDRE* const engine = mEngine;
     if (engine == nullptr) return false;  // an instrument made only to be read or saved
-    StRenderGate gate(engine);
+    StEngineLoad load(engine);  // a streamed file that will not open is reported at its end
     mChannel = static_cast<UInt8>(channel);
     engine->streamFromDisk = stream ? 1 : 0;
     const UInt32 frameLimit = stream ? kStreamFrames : kNoFrameLimit;

@@ -5,6 +5,7 @@
 
 #include "model/DRDoc.h"
 #include "model/DRInst.h"
+#include "model/EngineLoad.h"
 #include "platform/carbon/Files.h"
 #if __has_include("model/DRBank.h")
 #include "model/DRBank.h"
@@ -37,7 +38,9 @@ bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadReq
     DRDoc::fLastMissing[0] = 0;
     if (request.file.name[0] == 0) return true;
     try {
-        StRenderGate gate(&engine);  // a render already inside leaves before the tables change
+        // A render already inside leaves before the tables change; a streamed
+        // file that will not open is reported once the load ends.
+        StEngineLoad load(&engine);
         std::memset(engine.slotOutput, 0, sizeof engine.slotOutput);
         engine.voiceLimit = static_cast<UInt32>(ClampVoices(request.maxVoices));
         engine.headroom = static_cast<SInt8>(request.headroomStep);

@@ -2,9 +2,15 @@
 // controls, refused chunks, the rate, and the host's events left untouched.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "plugins/vst/DorvuVST.h"
 #include "tests/plugins/PluginFixtures.h"
@@ -286,6 +292,118 @@ TEST_F(DorvuVSTStreaming, AStreamFileClosedBehindTheEngineReachesNoCaller) {
     SendNote(*effect, note);
     EXPECT_GT(plugtest::Energy(Render(*effect, 512)[0]), 0.0);
     EXPECT_NO_THROW(effect.reset());
+}
+
+
+// For its scope the process may open only `spare` files more than it has
+// open now, as when a large streamed bank meets the limit of open files.
+class StOpenFileLimit {
+public:
+    explicit StOpenFileLimit(int spare) {
+        ::getrlimit(RLIMIT_NOFILE, &mSaved);
+        rlimit lowered = mSaved;
+        lowered.rlim_cur = 0;
+        for (int free = 0; free < spare; ++lowered.rlim_cur)
+            if (::fcntl(int(lowered.rlim_cur), F_GETFD) == -1) ++free;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~StOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &mSaved); }
+    StOpenFileLimit(const StOpenFileLimit&) = delete;
+    StOpenFileLimit& operator=(const StOpenFileLimit&) = delete;
+
+private:
+    rlimit mSaved{};
+};
+
+// The names of the files in folder that this process has open.
+std::set<std::string> OpenFilesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ec);
+        if (!ec && target.parent_path() == folder) names.insert(target.filename().string());
+    }
+    return names;
+}
+
+// Streamed samples whose files will not open when the load ends (here: more
+// of them than the process may keep open) are named in one message for the
+// load, with the reason; rendering says nothing more, and the next load that
+// can open them says nothing.
+TEST_F(DorvuVSTStreaming, StreamedFilesThatWillNotOpenAreNamedOnceWhenTheLoadEnds) {
+    constexpr int kSamples = 32;
+    const std::filesystem::path samples = std::filesystem::path(std::string(files.folder / "Long"));
+    std::filesystem::create_directories(samples);
+    std::set<std::string> names;
+    modeltest::SampleSpec longSine;
+    longSine.frames = 100000;  // longer than the part held in memory
+    const std::string instrument = files.folder / "Many.drin";
+    ASSERT_TRUE(modeltest::SaveInstrumentFile(instrument, kSamples, [&](DRInst& inst) {
+        for (int i = 0; i < kSamples; ++i) {
+            const std::string name = "long" + std::to_string(i) + ".wav";
+            names.insert(name);
+            ASSERT_TRUE(modeltest::WriteSample(samples / name, longSine));
+            modeltest::SetPlayableRow(inst, i, samples / name, kResNumWAVE, 36 + i, 36 + i, 60);
+        }
+    }));
+    std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({instrument}, kVSTSettingsTexts, 1);
+    host.ClearRecords();
+    auto load = [&] { EXPECT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0); };
+    load();  // with room for them all: every file opens, nothing is said
+    EXPECT_EQ(OpenFilesIn(samples), names);
+    EXPECT_TRUE(host.Alerts().empty());
+    effect->setProgram(1);  // no file: the engine lets go of them
+    EXPECT_TRUE(OpenFilesIn(samples).empty());
+    {
+        // The I/O worker waits meanwhile: the sanitizers' checks of its calls
+        // need files of their own.
+        StIOWorkerHold worker;
+        ASSERT_TRUE(worker.Held());
+        StOpenFileLimit limit(16);
+        effect->setProgram(0);
+    }
+    EXPECT_EQ(effect->Engine().ready.load(), 1);
+    const std::set<std::string> open = OpenFilesIn(samples);
+    ASSERT_GT(open.size(), 0u);
+    ASSERT_LT(open.size(), std::size_t(kSamples));  // some could not be opened
+    ASSERT_EQ(host.Alerts().size(), 1u);
+    const std::string message = host.Alerts()[0].message;
+
+    // One line per file, up to a count of the rest: together every file
+    // that is not open, each named once, none that is.
+    std::istringstream lines(message);
+    std::set<std::string> named;
+    std::size_t further = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string kFurther = "Further sample files that could not be opened for streaming from disk: ";
+        if (line.rfind(kFurther, 0) == 0) {
+            further = std::stoul(line.substr(kFurther.size()));
+            continue;
+        }
+        EXPECT_EQ(line.rfind("Error opening sample file for streaming from disk; only its first part will play: ", 0), 0u)
+            << line;
+        EXPECT_NE(line.find("Too many files are open."), std::string::npos) << line;
+        for (const std::string& name : names)
+            if (line.find(" " + name + " ") != std::string::npos) {
+                EXPECT_TRUE(named.insert(name).second) << line;
+            }
+    }
+    for (const std::string& name : named) EXPECT_EQ(open.count(name), 0u) << name;
+    EXPECT_EQ(named.size() + further, kSamples - open.size());
+
+    // Notes render from what is in memory without another word.
+    for (int key = 36; key < 36 + kSamples; key += 4) {
+        VstMidiEvent note = NoteOn(0x90, 0);
+        note.midiData[1] = char(key);
+        SendNote(*effect, note);
+    }
+    for (int block = 0; block < 300; ++block) Render(*effect, 512);
+    EXPECT_EQ(host.Alerts().size(), 1u);
+
+    // Loaded again with room for them, every file opens and nothing is said.
+    load();
+    EXPECT_EQ(OpenFilesIn(samples), names);
+    EXPECT_EQ(host.Alerts().size(), 1u);
 }
 
 }  // namespace
