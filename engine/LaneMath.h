@@ -5,8 +5,15 @@
 // computed one by one.
 #pragma once
 
+#include <immintrin.h>
+
 #include "engine/AngleCosSin.h"
 #include "platform/carbon/MacTypes.h"
+
+// The helpers are inlined only into the AVX2 and AVX-512 sets' functions, so
+// they may use AVX, which both have (MaskOf does); each function that
+// inlines them, up to the one that names its kernel set's target, says so too.
+#define LANE_INLINE __attribute__((always_inline, target("avx"))) inline
 
 namespace lanes {
 
@@ -56,26 +63,26 @@ struct Vec {
 
 // a < b for unsigned lanes (as signed lanes with the top bit flipped: a
 // compare every kernel set has in one instruction).
-__attribute__((always_inline)) inline Vec<Ints> UnsignedLess(const Words& a, const Words& b) {
+LANE_INLINE Vec<Ints> UnsignedLess(const Words& a, const Words& b) {
     return Ints(a ^ 0x80000000u) < Ints(b ^ 0x80000000u);
 }
 
-__attribute__((always_inline)) inline Vec<Words> BitsOf(const Vec<Floats>& x) {
+LANE_INLINE Vec<Words> BitsOf(const Vec<Floats>& x) {
     return reinterpret_cast<Words>(x.v);
 }
 
-__attribute__((always_inline)) inline Vec<Floats> FloatsOf(const Vec<Words>& x) {
+LANE_INLINE Vec<Floats> FloatsOf(const Vec<Words>& x) {
     return reinterpret_cast<Floats>(x.v);
 }
 
 // static_cast<float> of signed 32-bit values.
-__attribute__((always_inline)) inline Vec<Floats> ToFloats(const Vec<Ints>& x) {
+LANE_INLINE Vec<Floats> ToFloats(const Vec<Ints>& x) {
     return __builtin_convertvector(x.v, Floats);
 }
 
 // static_cast<float> of unsigned 32-bit values: from 2^31 on, half the value
 // with its lowest bit kept as a sticky bit rounds the same way, then doubles.
-__attribute__((always_inline)) inline Vec<Floats> ToFloats(const Vec<Words>& in) {
+LANE_INLINE Vec<Floats> ToFloats(const Vec<Words>& in) {
     const Words& x = in;
     const Ints high = Ints(x) < 0;
     const Floats low = ToFloats(Ints(x & 0x7FFFFFFFu));
@@ -84,12 +91,12 @@ __attribute__((always_inline)) inline Vec<Floats> ToFloats(const Vec<Words>& in)
 }
 
 // Truncation of floats known to lie in (-2^31, 2^31).
-__attribute__((always_inline)) inline Vec<Ints> TruncateInRange(const Vec<Floats>& x) {
+LANE_INLINE Vec<Ints> TruncateInRange(const Vec<Floats>& x) {
     return __builtin_convertvector(x.v, Ints);
 }
 
 // fastpow2 (foundation/utilities/NumericUtils.h), step for step.
-__attribute__((always_inline)) inline Vec<Floats> Pow2(const Vec<Floats>& in) {
+LANE_INLINE Vec<Floats> Pow2(const Vec<Floats>& in) {
     const Floats& x = in;
     const Floats shifted = (x - 0.5f) + 12582912.0f;
     const Ints k = Ints(BitsOf(shifted).v - 0x4B400000u);
@@ -100,7 +107,7 @@ __attribute__((always_inline)) inline Vec<Floats> Pow2(const Vec<Floats>& in) {
 
 // RoundSaturate<UInt32>: halves away from zero; below 0 and NaN give 0, from
 // 2^32 up the highest value. Floats from 2^31 up are whole numbers.
-__attribute__((always_inline)) inline Vec<Words> RoundSaturateToWords(const Vec<Floats>& in) {
+LANE_INLINE Vec<Words> RoundSaturateToWords(const Vec<Floats>& in) {
     const Floats& x = in;
     const Ints inRange = (x >= 0.0f) & (x < 4294967296.0f);
     const Ints high = x >= 2147483648.0f;
@@ -115,7 +122,7 @@ __attribute__((always_inline)) inline Vec<Words> RoundSaturateToWords(const Vec<
 // itself; up to 2^39 the float is a multiple of 256, so a 256th of it is
 // whole and exact; from there on a multiple of 2^16 (0), and from 2^63 up the
 // highest value's low bits. NaN gives 0.
-__attribute__((always_inline)) inline Vec<Ints> LowSixteenOfTruncation(const Vec<Floats>& in) {
+LANE_INLINE Vec<Ints> LowSixteenOfTruncation(const Vec<Floats>& in) {
     const Floats& x = in;
     const Floats magnitude = x < 0.0f ? -x : x;
     const Ints small = magnitude < 2147483648.0f;
@@ -127,13 +134,13 @@ __attribute__((always_inline)) inline Vec<Ints> LowSixteenOfTruncation(const Vec
 }
 
 // SaturateToInt<int> of values that are NaN or lie in [0, 4096].
-__attribute__((always_inline)) inline Vec<Ints> TruncateOrZero(const Vec<Floats>& in) {
+LANE_INLINE Vec<Ints> TruncateOrZero(const Vec<Floats>& in) {
     const Floats& x = in;
     return TruncateInRange(x == x ? x : Floats{});
 }
 
 // Signed 32-bit sums clamped to 0 .. 0x7FFFFFFF, as if in 64 bits.
-__attribute__((always_inline)) inline Vec<Ints> AddClampedNonNegative(const Vec<Ints>& inA, const Vec<Ints>& inB) {
+LANE_INLINE Vec<Ints> AddClampedNonNegative(const Vec<Ints>& inA, const Vec<Ints>& inB) {
     const Ints &a = inA, &b = inB;
     const Ints sum = Ints(Words(a) + Words(b));
     const Ints overflow = ((a ^ sum) & (b ^ sum)) < 0;
@@ -142,18 +149,15 @@ __attribute__((always_inline)) inline Vec<Ints> AddClampedNonNegative(const Vec<
 }
 
 // Lanes set in `mask` (bit k for lane k) as a vector condition.
-__attribute__((always_inline)) inline Vec<Ints> LaneMask(unsigned mask) {
+LANE_INLINE Vec<Ints> LaneMask(unsigned mask) {
     const Ints bit = {1, 2, 4, 8, 16, 32, 64, 128};
     return (bit & SInt32(mask)) != 0;
 }
 
-// Bit k set for each lane k whose condition holds (the lanes' bits folded together).
-__attribute__((always_inline)) inline unsigned MaskOf(const Vec<Ints>& condition) {
-    Words bits = Words(condition.v) & Words{1, 2, 4, 8, 16, 32, 64, 128};
-    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 2, 3, 0, 1);
-    bits |= __builtin_shufflevector(bits, bits, 1, 0, 1, 0, 1, 0, 1, 0);
-    return bits[0];
+// Bit k set for each lane k whose condition holds (a condition's lanes are
+// all ones or all zeros): the lanes' sign bits, in one instruction.
+LANE_INLINE unsigned MaskOf(const Vec<Ints>& condition) {
+    return unsigned(_mm256_movemask_ps(reinterpret_cast<__m256>(condition.v)));
 }
 
 // The ramp from C to T over n frames: C + i * ((T - C) / (n - 1)) rising,
@@ -165,7 +169,7 @@ struct Ramps {
     Words start, delta;
 };
 
-__attribute__((always_inline)) inline Ramps RampTowards(int n, const Vec<Words>& inFrom, const Vec<Words>& inTo) {
+LANE_INLINE Ramps RampTowards(int n, const Vec<Words>& inFrom, const Vec<Words>& inTo) {
     const Words &from = inFrom, &to = inTo;
     if (n == 1) return {to, Words{}};
     const Ints rising = ~UnsignedLess(to, from).v;
@@ -185,7 +189,7 @@ struct CosSins {
     Floats c, s;
 };
 
-__attribute__((always_inline)) inline CosSins CosSinOfAngles(const Vec<Floats>& w, unsigned wanted) {
+LANE_INLINE CosSins CosSinOfAngles(const Vec<Floats>& w, unsigned wanted) {
     const Floats angles = LaneMask(wanted).v ? w.v : Floats{};
     angle::Steps<Floats, Ints, Doubles, Longs>::Result r;
     angle::Steps<Floats, Ints, Doubles, Longs>::Evaluate(r, angles);

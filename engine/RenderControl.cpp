@@ -34,13 +34,13 @@ struct SidePair {
     Words left, right;
 };
 
-__attribute__((always_inline)) inline SidePair LoadPairs(const UInt32 (*pairs)[2]) {
+LANE_INLINE SidePair LoadPairs(const UInt32 (*pairs)[2]) {
     const Words a = *At(pairs[0]), b = *At(pairs[4]);
     return {__builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14),
             __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15)};
 }
 
-__attribute__((always_inline)) inline void StorePairs(UInt32 (*pairs)[2], const SidePair& p) {
+LANE_INLINE void StorePairs(UInt32 (*pairs)[2], const SidePair& p) {
     *At(pairs[0]) = __builtin_shufflevector(p.left, p.right, 0, 8, 1, 9, 2, 10, 3, 11);
     *At(pairs[4]) = __builtin_shufflevector(p.left, p.right, 4, 12, 5, 13, 6, 14, 7, 15);
 }
@@ -101,8 +101,8 @@ void EnterStages(CDRE& e, TVoiceRecords& r, int v) {
 }
 
 // A depth word scaled by the modulation wheel (the sign of the word kept).
-__attribute__((always_inline)) inline Vec<Floats> EffectiveDepth(const Vec<Ints>& inDepth, const Vec<Floats>& inShare,
-                                                                const Vec<Floats>& inWheel) {
+LANE_INLINE Vec<Floats> EffectiveDepth(const Vec<Ints>& inDepth, const Vec<Floats>& inShare,
+                                       const Vec<Floats>& inWheel) {
     const Ints& depth = inDepth;
     const Floats &share = inShare, &wheel = inWheel;
     const Floats magnitude = ToFloats(depth < 0 ? 0u - Words(depth) : Words(depth)).v;
@@ -112,7 +112,7 @@ __attribute__((always_inline)) inline Vec<Floats> EffectiveDepth(const Vec<Ints>
 }
 
 // Eight lanes' values of a per-channel table, by each lane's voice's channel.
-__attribute__((always_inline)) inline Vec<Ints> ByChannel(const CDRE& e, int v0, const UInt8 (&table)[kMidiChannels]) {
+LANE_INLINE Vec<Ints> ByChannel(const CDRE& e, int v0, const UInt8 (&table)[kMidiChannels]) {
     Ints picked;
     for (int lane = 0; lane < kLanes; ++lane) picked[lane] = table[e.voiceChannel[v0 + lane] & 0x0F];
     return picked;
@@ -128,8 +128,8 @@ struct FilterSettings {
 // The filter settings of the lanes in `update` with the LFO's cutoff
 // factors, as SetFilterParams and the filters' own limits give them, and
 // the angle of the cutoff.
-__attribute__((always_inline)) inline void ComputeCutoffs(const CDRE& e, const TVoiceRecords& r, int v0,
-                                                          const Vec<Floats>& inFactor, FilterSettings& out) {
+LANE_INLINE void ComputeCutoffs(const CDRE& e, const TVoiceRecords& r, int v0, const Vec<Floats>& inFactor,
+                                FilterSettings& out) {
     const Floats& factor = inFactor;
     const Ints key = __builtin_convertvector(*At(e.voiceKey + v0), Ints);
     const Ints velocity = __builtin_convertvector(*At(e.voiceVelocity + v0), Ints);
@@ -159,7 +159,7 @@ __attribute__((always_inline)) inline void ComputeCutoffs(const CDRE& e, const T
     *At(out.fields[FilterSettings::kGain]) = *At(r.filterGain + v0);
 }
 
-__attribute__((always_inline)) inline void ComputeCosSin(unsigned update, FilterSettings& out) {
+LANE_INLINE void ComputeCosSin(unsigned update, FilterSettings& out) {
     const Floats w = *At(out.angle);
     const CosSins angle = CosSinOfAngles(w, update);
     *At(out.cos) = angle.c;
@@ -167,7 +167,7 @@ __attribute__((always_inline)) inline void ComputeCosSin(unsigned update, Filter
 }
 
 // The coefficients, as the filters' own computation gives them.
-__attribute__((always_inline)) inline void ComputeCoefficients(FilterSettings& out) {
+LANE_INLINE void ComputeCoefficients(FilterSettings& out) {
     using F = FilterSettings;
     const Floats s = *At(out.sin), c = *At(out.cos), q = *At(out.fields[F::kQ]);
     const Floats alpha = s / (2.0f * q);
@@ -209,27 +209,26 @@ struct FilterUpdates {
     float factor[kVoices];  // the LFO's cutoff factor
 };
 
-__attribute__((always_inline)) inline void UpdateFilters(CDRE& e, const TVoiceRecords& r, const FilterUpdates& updates,
-                                                         int limit) {
+LANE_INLINE void UpdateFilters(CDRE& e, const TVoiceRecords& r, const FilterUpdates& updates, int limit) {
     // Step by step over the groups: a step's groups are independent chains.
     FilterSettings settings[kVoices / kLanes];
-    auto groups = [&](auto step) __attribute__((always_inline)) {
-        for (int v0 = 0; v0 < limit; v0 += kLanes)
-            if (const unsigned update = unsigned(updates.voices >> v0) & 0xFF) step(v0, update, settings[v0 / kLanes]);
-    };
-    groups([&](int v0, unsigned, FilterSettings& s) __attribute__((always_inline)) {
-        const Floats factor = *At(updates.factor + v0);
-        ComputeCutoffs(e, r, v0, factor, s);
-    });
-    groups([&](int, unsigned update, FilterSettings& s) __attribute__((always_inline)) { ComputeCosSin(update, s); });
-    groups([&](int, unsigned, FilterSettings& s) __attribute__((always_inline)) { ComputeCoefficients(s); });
-    groups([&](int v0, unsigned update, FilterSettings& s) __attribute__((always_inline)) {
-        HandFilterSettings(e, v0, update, s);
-    });
+    unsigned update[kVoices / kLanes];
+    const int groups = (limit + kLanes - 1) / kLanes;
+    for (int g = 0; g < groups; ++g) update[g] = unsigned(updates.voices >> (g * kLanes)) & 0xFF;
+    for (int g = 0; g < groups; ++g) {
+        if (!update[g]) continue;
+        const Floats factor = *At(updates.factor + g * kLanes);
+        ComputeCutoffs(e, r, g * kLanes, factor, settings[g]);
+    }
+    for (int g = 0; g < groups; ++g)
+        if (update[g]) ComputeCosSin(update[g], settings[g]);
+    for (int g = 0; g < groups; ++g)
+        if (update[g]) ComputeCoefficients(settings[g]);
+    for (int g = 0; g < groups; ++g)
+        if (update[g]) HandFilterSettings(e, g * kLanes, update[g], settings[g]);
 }
 
-__attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit,
-                                                        FilterUpdates& updates) {
+LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit, FilterUpdates& updates) {
     TVoiceRecords& r = work.records;
     TVoiceControl& out = work.control;
     unsigned active = 0;
@@ -365,7 +364,7 @@ __attribute__((always_inline)) inline void ControlEight(CDRE& e, TRenderWork& wo
     out.sounding |= UInt64(sounding) << v0;
 }
 
-__attribute__((always_inline)) inline void ControlAll(CDRE& e, TRenderWork& work, int n) {
+LANE_INLINE void ControlAll(CDRE& e, TRenderWork& work, int n) {
     work.control.sounding = 0;
     const int limit = e.EffectiveVoiceLimit();
     FilterUpdates updates;

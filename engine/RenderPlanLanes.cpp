@@ -19,12 +19,12 @@ using namespace lanes;
 // Eight lanes of 64-bit values in memory.
 typedef UInt64 QuadsStore __attribute__((vector_size(kLanes * 8), aligned(8), may_alias));
 
-__attribute__((always_inline)) inline QuadsStore* QuadsAt(void* p) {
+LANE_INLINE QuadsStore* QuadsAt(void* p) {
     return reinterpret_cast<QuadsStore*>(p);
 }
 
 // The lanes' signed bytes as 32-bit lanes.
-__attribute__((always_inline)) inline Vec<Ints> SignedBytes(const SInt8* p) {
+LANE_INLINE Vec<Ints> SignedBytes(const SInt8* p) {
     SInt8 bytes[kLanes];
     std::memcpy(bytes, p, kLanes);
     Ints out;
@@ -34,8 +34,8 @@ __attribute__((always_inline)) inline Vec<Ints> SignedBytes(const SInt8* p) {
 
 // Files the lanes in `plain` (bit k for lane k, voice v0 + k) in their
 // pairs' sets by kind.
-__attribute__((always_inline)) inline void FileEight(TRenderWork& work, int v0, unsigned plain, const Vec<Ints>& pair,
-                                                     unsigned narrow, unsigned stereo, unsigned filtered) {
+LANE_INLINE void FileEight(TRenderWork& work, int v0, unsigned plain, const Vec<Ints>& pair, unsigned narrow,
+                           unsigned stereo, unsigned filtered) {
     const unsigned pairBit0 = MaskOf((pair.v & 1) != 0), pairBit1 = MaskOf((pair.v & 2) != 0);
     for (int p = 0; p < kOutputPairs; ++p) {
         const unsigned inPair = plain & ((p & 1) ? pairBit0 : ~pairBit0) & ((p & 2) ? pairBit1 : ~pairBit1);
@@ -50,7 +50,7 @@ __attribute__((always_inline)) inline void FileEight(TRenderWork& work, int v0, 
     }
 }
 
-__attribute__((always_inline)) inline unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n) {
+LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n) {
     const unsigned sounding = unsigned(work.control.sounding >> v0) & 0xFF;
     if (!sounding) return 0;
     TVoicePlans& plans = work.plans;
@@ -119,7 +119,7 @@ __attribute__((always_inline)) inline unsigned PlanEight(CDRE& e, TRenderWork& w
     return plain;
 }
 
-__attribute__((always_inline)) inline UInt64 PlanAll(CDRE& e, TRenderWork& work, int n) {
+LANE_INLINE UInt64 PlanAll(CDRE& e, TRenderWork& work, int n) {
     UInt64 planned = 0;
     const int limit = e.EffectiveVoiceLimit();
     for (int v0 = 0; v0 < limit; v0 += kLanes) planned |= UInt64(PlanEight(e, work, v0, n)) << v0;
