@@ -134,7 +134,10 @@ LANE_INLINE void ComputeCutoffs(const CDRE& e, const TVoiceRecords& r, int v0, c
     const Ints key = __builtin_convertvector(*At(e.voiceKey + v0), Ints);
     const Ints velocity = __builtin_convertvector(*At(e.voiceVelocity + v0), Ints);
     const Ints breath = ByChannel(e, v0, e.channelBreath);
-    Floats cutoff = ToFloats(Ints(*At(r.cutoff + v0))).v;
+    // Words read into named vectors before a helper takes them by reference: a
+    // temporary cast from memory would get the memory's alignment (clang).
+    const Ints cutoffWord = *At(r.cutoff + v0), resonanceWord = *At(r.resonance + v0);
+    Floats cutoff = ToFloats(cutoffWord).v;
     const Ints trackWord = *At(r.keyTracking + v0), velWord = *At(r.velocityTracking + v0),
                brWord = *At(r.breathTracking + v0);
     const Floats byKey = Pow2(ToFloats(trackWord).v / 50.0f * ToFloats(key - 60).v / 12.0f);
@@ -146,7 +149,7 @@ LANE_INLINE void ComputeCutoffs(const CDRE& e, const TVoiceRecords& r, int v0, c
     cutoff = cutoff * factor;
     const Floats highest = Floats{} + (e.outputRate * 0.5f - 1.0f);
     cutoff = cutoff >= highest ? highest : cutoff;
-    const Floats q = ToFloats(Ints(*At(r.resonance + v0))).v / 10.0f + 1.0f;
+    const Floats q = ToFloats(resonanceWord).v / 10.0f + 1.0f;
     // The filter's own limits.
     const Floats sampleRate = *At(r.filterRate + v0);
     Floats limited = cutoff == 0.0f ? Floats{} + 0.1f : cutoff;
@@ -324,7 +327,8 @@ LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int lim
         *At(e.lfoStep + v0) = lfoLanes ? newStep : Floats(*At(e.lfoStep + v0));
         *At(e.lfoCounter + v0) = lfoCounter + (Words(lfoLanes) & UInt32(n));
 
-        const Floats share = ToFloats(Ints(*At(r.wheelShare + v0))), wheel = ToFloats(wheelValue);
+        const Ints shareWord = *At(r.wheelShare + v0);
+        const Floats share = ToFloats(shareWord), wheel = ToFloats(wheelValue);
         const Ints pitchDepth = *At(r.pitchDepth + v0);
         const Floats pitch = Pow2(EffectiveDepth(pitchDepth, share, wheel).v * value / 100.0f).v * 256.0f;
         pitchFactor = (lfoLanes & (pitchDepth != 0)) ? RoundSaturateToWords(pitch).v : pitchFactor;

@@ -72,8 +72,8 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n) {
     const Words nextFrame = firstFrame + (((pos & 4095) + UInt32(n - 1) * increment) >> 12) + 1;
     const Ints loop = __builtin_convertvector(*At(e.voiceLooping + v0), Ints) != 0;
     const Words loopEnd = *At(e.voiceLoopEnd + v0), sampleEnd = *At(e.voiceLastFrame + v0);
-    const Ints inside = UnsignedLess(nextFrame - 1, loop ? loopEnd : sampleEnd).v &
-                        UnsignedLess(nextFrame, Words(*At(e.voiceResident + v0))).v;
+    const Words resident = *At(e.voiceResident + v0);  // named: a temporary cast from memory keeps its alignment
+    const Ints inside = UnsignedLess(nextFrame - 1, loop ? loopEnd : sampleEnd).v & UnsignedLess(nextFrame, resident).v;
     const Ints planned = LaneMask(sounding).v & narrowStep & format & narrowPosition & inside;
     const unsigned plain = MaskOf(planned);
     if (!plain) return 0;
@@ -89,7 +89,7 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n) {
     const Words stride = bytes * Words(channels);
     const Quads data = *QuadsAt(e.voiceData + v0);
     *QuadsAt(plans.first + v0) = data + 4u + __builtin_convertvector(firstFrame * stride, Quads);
-    *QuadsAt(plans.readable + v0) = __builtin_convertvector((*At(e.voiceResident + v0) - firstFrame) * stride, Quads);
+    *QuadsAt(plans.readable + v0) = __builtin_convertvector((resident - firstFrame) * stride, Quads);
     *At(plans.rel + v0) = pos & 4095;
     *At(plans.inc + v0) = increment;
     *At(plans.bytes + v0) = bytes;
