@@ -12,18 +12,20 @@ const AudioMidiLink& GetAudioMidiLink() { return gLink; }
 
 namespace audiomidi {
 
-void StopSoundOutput() {
-    if (gLink.stopSoundOutput != nullptr) gLink.stopSoundOutput();
+void StopSoundOutput(AppContext& context) {
+    if (gLink.stopSoundOutput != nullptr) gLink.stopSoundOutput(context);
 }
 
-Boolean InitCoreMIDI() { return gLink.initCoreMIDI != nullptr ? gLink.initCoreMIDI() : false; }
-
-void ConnectCoreMIDISource() {
-    if (gLink.connectCoreMIDISource != nullptr) gLink.connectCoreMIDISource();
+Boolean InitCoreMIDI(AppContext& context) {
+    return gLink.initCoreMIDI != nullptr ? gLink.initCoreMIDI(context) : false;
 }
 
-void DisposeCoreMIDI() {
-    if (gLink.disposeCoreMIDI != nullptr) gLink.disposeCoreMIDI();
+void ConnectCoreMIDISource(AppContext& context) {
+    if (gLink.connectCoreMIDISource != nullptr) gLink.connectCoreMIDISource(context);
+}
+
+void DisposeCoreMIDI(AppContext& context) {
+    if (gLink.disposeCoreMIDI != nullptr) gLink.disposeCoreMIDI(context);
 }
 
 UInt32 UniqueIDOfSourceItem(SInt16 item) {

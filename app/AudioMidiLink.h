@@ -7,11 +7,13 @@
 
 #include "platform/carbon/MacTypes.h"
 
+struct AppContext;
+
 struct AudioMidiLink {
-    void (*stopSoundOutput)() = nullptr;        // StopSoundOutput
-    Boolean (*initCoreMIDI)() = nullptr;        // InitCoreMIDI; true when CoreMIDI runs
-    void (*connectCoreMIDISource)() = nullptr;  // ConnectCoreMIDISource
-    void (*disposeCoreMIDI)() = nullptr;        // DisposeCoreMIDI
+    void (*stopSoundOutput)(AppContext&) = nullptr;        // StopSoundOutput
+    Boolean (*initCoreMIDI)(AppContext&) = nullptr;        // InitCoreMIDI; true when CoreMIDI runs
+    void (*connectCoreMIDISource)(AppContext&) = nullptr;  // ConnectCoreMIDISource
+    void (*disposeCoreMIDI)(AppContext&) = nullptr;        // DisposeCoreMIDI
     // CCoreMIDIInputMenu::GetUniqueIDOfItem of a source menu item.
     UInt32 (*uniqueIDOfSourceItem)(SInt16 item) = nullptr;
     // gMIDISetupChanged: read, and cleared once the idle task has reacted.
@@ -24,10 +26,10 @@ const AudioMidiLink& GetAudioMidiLink();
 
 // The shell's calls; each does nothing when its operation is not registered.
 namespace audiomidi {
-void StopSoundOutput();
-Boolean InitCoreMIDI();
-void ConnectCoreMIDISource();
-void DisposeCoreMIDI();
+void StopSoundOutput(AppContext& context);
+Boolean InitCoreMIDI(AppContext& context);
+void ConnectCoreMIDISource(AppContext& context);
+void DisposeCoreMIDI(AppContext& context);
 // 0xFFFFFFFF (no source) when the menu cannot say.
 UInt32 UniqueIDOfSourceItem(SInt16 item);
 // True once when the set-up changed; clears the flag.

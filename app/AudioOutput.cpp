@@ -15,9 +15,6 @@
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/URegistrar.h"
 
-CDR_AUHAL* gOutputUnit = nullptr;
-DRInst* gPlayingInst = nullptr;
-
 namespace {
 
 AudioStreamBasicDescription EightIntegerChannels(double rate) {
@@ -41,28 +38,36 @@ SInt16 StartFailed(ConstStr255Param message, OSStatus err) {
 // The play itself, once the document has loaded: ready, then the output. A
 // start that fails shows one alert: the failed step, the advice and the
 // outcome together (no device at all would otherwise give four in a row).
-Boolean StartAfterLoad() {
+Boolean StartAfterLoad(AppContext& context) {
     StHeldErrors oneAlert(StHeldErrors::Shown::Together);
-    gEngine->ready = 1;
-    if (StartSoundOutput() != 0) {
+    context.engine->ready = 1;
+    if (StartSoundOutput(context) != 0) {
         CError::DoError("Error starting sound play"_p);
-        gEngine->ready = 0;
+        context.engine->ready = 0;
         return false;
     }
     return true;
 }
 
-// The documents' play, reload and stop commands come here.
+// The documents' play, reload and stop commands come here, and go on with
+// the context of the document's application; a document outside an
+// application plays nothing.
 class TOutputPlayer final : public DRInstPlayer, public DRBankPlayer {
 public:
     void PlayBank(DRBank* bank) override {
-        if (PrepareToPlay()) ::PlayBank(bank);
+        if (AppContext* context = FindAppContext(bank); context != nullptr && PrepareToPlay(*context))
+            ::PlayBank(*context, bank);
     }
     void PlayInst(DRInst* inst, int channel) override {
-        if (PrepareToPlay()) ::PlayInst(inst, channel);
+        if (AppContext* context = FindAppContext(inst); context != nullptr && PrepareToPlay(*context))
+            ::PlayInst(*context, inst, channel);
     }
-    void ReloadPlayingInst(DRInst* inst, int channel) override { ::ReloadPlayingInst(inst, channel); }
-    void StopIfPlaying(DRInst* inst) override { ::StopIfPlaying(inst); }
+    void ReloadPlayingInst(DRInst* inst, int channel) override {
+        if (AppContext* context = FindAppContext(inst); context != nullptr) ::ReloadPlayingInst(*context, inst, channel);
+    }
+    void StopIfPlaying(DRInst* inst) override {
+        if (AppContext* context = FindAppContext(inst); context != nullptr) ::StopIfPlaying(*context, inst);
+    }
 };
 
 }  // namespace
@@ -81,100 +86,100 @@ void WaitTicks(UInt32 ticks) {
     while (TickCount() - start < ticks) std::this_thread::yield();
 }
 
-Boolean PrepareToPlay() {
-    StopSoundOutput();
-    if (gEngine == nullptr) return false;
-    gEngine->recordArmed = gPrefs.saveOutput != 0 ? 1 : 0;
-    gEngine->recordWaitForStart = gPrefs.midiWait != 0 ? 1 : 0;
-    gEngine->recordFlush = 0;
-    if (gEngine->recordArmed) {
-        if (!CreateOutputFile()) {
-            gEngine->recordArmed = 0;
+Boolean PrepareToPlay(AppContext& context) {
+    StopSoundOutput(context);
+    if (context.engine == nullptr) return false;
+    context.engine->recordArmed = context.prefs.saveOutput != 0 ? 1 : 0;
+    context.engine->recordWaitForStart = context.prefs.midiWait != 0 ? 1 : 0;
+    context.engine->recordFlush = 0;
+    if (context.engine->recordArmed) {
+        if (!CreateOutputFile(context)) {
+            context.engine->recordArmed = 0;
             return false;
         }
     }
-    gEngine->recordRunning = gEngine->recordWaitForStart ? 0 : 1;
+    context.engine->recordRunning = context.engine->recordWaitForStart ? 0 : 1;
     return true;
 }
 
-void PlayBank(DRBank* bank) {
-    if (bank == nullptr || gEngine == nullptr) {
+void PlayBank(AppContext& context, DRBank* bank) {
+    if (bank == nullptr || context.engine == nullptr) {
         CError::DoError("Bad document pointer (OOPS!)"_p);
         return;
     }
-    gEngine->SetSampleRate(static_cast<float>(SampleRateCodeToHz(gPrefs.sampleRate)));
-    if (!bank->LoadBank(true, true, true, gPrefs.stream)) return;
-    StartAfterLoad();
+    context.engine->SetSampleRate(static_cast<float>(SampleRateCodeToHz(context.prefs.sampleRate)));
+    if (!bank->LoadBank(true, true, true, context.prefs.stream)) return;
+    StartAfterLoad(context);
 }
 
-void PlayInst(DRInst* inst, int channel) {
-    if (inst == nullptr || gEngine == nullptr) {
+void PlayInst(AppContext& context, DRInst* inst, int channel) {
+    if (inst == nullptr || context.engine == nullptr) {
         CError::DoError("Bad document pointer (OOPS!)"_p);
         return;
     }
-    gEngine->SetSampleRate(static_cast<float>(SampleRateCodeToHz(gPrefs.sampleRate)));
-    if (!inst->LoadInst(0, channel, true, 0, true, gPrefs.stream)) return;
-    if (StartAfterLoad()) gPlayingInst = inst;
+    context.engine->SetSampleRate(static_cast<float>(SampleRateCodeToHz(context.prefs.sampleRate)));
+    if (!inst->LoadInst(0, channel, true, 0, true, context.prefs.stream)) return;
+    if (StartAfterLoad(context)) context.playingInst = inst;
 }
 
-void ReloadPlayingInst(DRInst* inst, int channel) {
-    if (inst == nullptr || inst != gPlayingInst || gEngine == nullptr) return;
+void ReloadPlayingInst(AppContext& context, DRInst* inst, int channel) {
+    if (inst == nullptr || inst != context.playingInst || context.engine == nullptr) return;
     // One closed gate over both steps: the render never sees the map half rebuilt.
-    StRenderGate gate(gEngine);
-    gEngine->InitNoteMap();
-    inst->LoadInst(0, channel, false, 0, false, gPrefs.stream);
+    StRenderGate gate(context.engine.get());
+    context.engine->InitNoteMap();
+    inst->LoadInst(0, channel, false, 0, false, context.prefs.stream);
 }
 
-SInt16 StartSoundOutput() {
-    gEngine->headroom = static_cast<SInt8>(gPrefs.headroom);
-    gEngine->voiceLimit = gPrefs.polyphony;
-    if (!PrepareRecordingBuffers(gEngine->recordArmed != 0)) gEngine->recordArmed = 0;
+SInt16 StartSoundOutput(AppContext& context) {
+    context.engine->headroom = static_cast<SInt8>(context.prefs.headroom);
+    context.engine->voiceLimit = context.prefs.polyphony;
+    if (!PrepareRecordingBuffers(context, context.engine->recordArmed != 0)) context.engine->recordArmed = 0;
 
-    delete gOutputUnit;
-    gOutputUnit = nullptr;
+    delete context.outputUnit;
+    context.outputUnit = nullptr;
 
-    const double rate = SampleRateCodeToHz(gPrefs.sampleRate);
-    if (!CCoreAudio::SetDeviceSampleRate(gPrefs.outputDeviceUID, rate)) {
+    const double rate = SampleRateCodeToHz(context.prefs.sampleRate);
+    if (!CCoreAudio::SetDeviceSampleRate(context.prefs.outputDeviceUID, rate)) {
         CError::DoError("Error setting output device sample rate"_p);
     }
-    gOutputUnit = new CDR_AUHAL;
+    context.outputUnit = new CDR_AUHAL(context);
 
-    OSStatus err = gOutputUnit->EnableIO(0, 1);
+    OSStatus err = context.outputUnit->EnableIO(0, 1);
     if (err != noErr) return StartFailed("Error enabling I/O"_p, err);
-    if (gPrefs.outputDeviceUID != nullptr) {
-        err = gOutputUnit->SetCurrentDevice(CCoreAudio::GetDeviceIDFromUID(gPrefs.outputDeviceUID));
+    if (context.prefs.outputDeviceUID != nullptr) {
+        err = context.outputUnit->SetCurrentDevice(CCoreAudio::GetDeviceIDFromUID(context.prefs.outputDeviceUID));
         if (err != noErr) return StartFailed("Error setting output device"_p, err);
     }
-    err = gOutputUnit->SetStreamFormat(EightIntegerChannels(rate));
+    err = context.outputUnit->SetStreamFormat(EightIntegerChannels(rate));
     if (err != noErr) return StartFailed("Error setting device format"_p, err);
-    err = gOutputUnit->SetBufferFrameSize(gPrefs.bufferSize);
+    err = context.outputUnit->SetBufferFrameSize(context.prefs.bufferSize);
     if (err != noErr) return StartFailed("Error setting buffer size"_p, err);
-    err = gOutputUnit->Initialize();
+    err = context.outputUnit->Initialize();
     if (err != noErr) return StartFailed("Error initialising HAL"_p, err);
     // The device may call back with more frames than the preference asked for.
-    if (gEngine->recordArmed && !FitRecordingToCalls(gOutputUnit->Unit().StreamBufferFrames())) {
-        gEngine->recordArmed = 0;
+    if (context.engine->recordArmed && !FitRecordingToCalls(context, context.outputUnit->Unit().StreamBufferFrames())) {
+        context.engine->recordArmed = 0;
     }
-    err = gOutputUnit->Start();
+    err = context.outputUnit->Start();
     if (err != noErr) return StartFailed("Error starting output"_p, err);
     return 0;
 }
 
-void StopSoundOutput() {
-    if (gEngine != nullptr) gEngine->ready = 0;
+void StopSoundOutput(AppContext& context) {
+    if (context.engine != nullptr) context.engine->ready = 0;
     WaitTicks(30);
-    delete gOutputUnit;  // stops the unit: no render call runs after this
-    gOutputUnit = nullptr;
-    if (gEngine != nullptr) {
-        gEngine->Unload();
-        if (gEngine->recordArmed) FinishRecording(gEngine);
+    delete context.outputUnit;  // stops the unit: no render call runs after this
+    context.outputUnit = nullptr;
+    if (context.engine != nullptr) {
+        context.engine->Unload();
+        if (context.engine->recordArmed) FinishRecording(context);
     }
-    gPlayingInst = nullptr;
+    context.playingInst = nullptr;
     FreeRecordingBuffers();
 }
 
-void StopIfPlaying(DRInst* inst) {
-    if (inst != nullptr && inst == gPlayingInst) StopSoundOutput();
+void StopIfPlaying(AppContext& context, DRInst* inst) {
+    if (inst != nullptr && inst == context.playingInst) StopSoundOutput(context);
 }
 
 void RegisterAudioOutputAndMIDI() {

@@ -3,24 +3,21 @@
 // only part on the audio thread.
 #pragma once
 
+#include "app/AppContext.h"
 #include "app/CDR_AUHAL.h"
-#include "app/DorvuApp.h"  // gEngine
 
 class DRBank;
 class DRInst;
 
-// The running output object, from a start (successful or not) until the next stop.
-extern CDR_AUHAL* gOutputUnit;
-// The instrument playing when an instrument (not a bank) was started.
-extern DRInst* gPlayingInst;
-
-void PlayBank(DRBank* bank);
-void PlayInst(DRInst* inst, int channel);
-void ReloadPlayingInst(DRInst* inst, int channel);
+// Each plays with the context's engine and settings, and keeps the running
+// output and the playing instrument in it.
+void PlayBank(AppContext& context, DRBank* bank);
+void PlayInst(AppContext& context, DRInst* inst, int channel);
+void ReloadPlayingInst(AppContext& context, DRInst* inst, int channel);
 // 0 on success, 2 on failure (its messages shown).
-SInt16 StartSoundOutput();
-void StopSoundOutput();
-void StopIfPlaying(DRInst* inst);
+SInt16 StartSoundOutput(AppContext& context);
+void StopSoundOutput(AppContext& context);
+void StopIfPlaying(AppContext& context, DRInst* inst);
 // The preference's rate: codes 1, 2, 3 are 88200, 96000, 192000 Hz, any
 // other value an unsigned 16.16 rate.
 double SampleRateCodeToHz(UInt32 value);
@@ -28,9 +25,10 @@ void WaitTicks(UInt32 ticks);
 
 // What the play commands do first: stop, arm the recording as the
 // preferences say and ask for its file; false when the play is cancelled.
-Boolean PrepareToPlay();
+Boolean PrepareToPlay(AppContext& context);
 
 // Registers the output chain and the CoreMIDI input with the documents
-// (play, reload and stop commands) and with the application shell; called
-// once before the application object is made.
+// (play, reload and stop commands; each finds the context of the document's
+// application) and with the application shell; called once before the
+// application object is made.
 void RegisterAudioOutputAndMIDI();

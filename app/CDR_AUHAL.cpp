@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/AudioOutput.h"
+#include "app/AppContext.h"
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
 #include "foundation/windows/CError.h"
@@ -84,8 +84,9 @@ void RenderEngineBlock(CDRE* engine, SInt32 (*block)[2][kBlockFrames]) {
 // blocks, leaving the rest of the last one for the next call. The recording
 // converts the same frames, piece by piece: a piece is written when the
 // conversion buffer is full and at the end of the call.
-void RenderFrames(TRenderCarry& carry, const ChannelTarget (&targets)[kChannels], UInt32 frames) {
-    CDRE* engine = gEngine;
+void RenderFrames(AppContext& context, TRenderCarry& carry, const ChannelTarget (&targets)[kChannels],
+                  UInt32 frames) {
+    CDRE* engine = context.engine.get();
     const bool recording = engine != nullptr && engine->recordArmed.load() != 0;
     const UInt32 pieceFrames = recording ? RecordingPieceFrames() : 0;
     UInt32 pieceStart = 0;
@@ -102,11 +103,11 @@ void RenderFrames(TRenderCarry& carry, const ChannelTarget (&targets)[kChannels]
         carry.framesLeft -= n;
         done += n;
         if (pieceFrames != 0 && done - pieceStart == pieceFrames) {
-            WriteRecordedFrames(engine, pieceFrames);
+            WriteRecordedFrames(context, pieceFrames);
             pieceStart = done;
         }
     }
-    if (pieceFrames != 0 && frames > pieceStart) WriteRecordedFrames(engine, frames - pieceStart);
+    if (pieceFrames != 0 && frames > pieceStart) WriteRecordedFrames(context, frames - pieceStart);
 }
 
 }  // namespace
@@ -182,7 +183,7 @@ OSStatus CDR_AUHAL::Render(void* context, AudioUnitRenderActionFlags*, const Aud
     MapChannels(bufferList, frames, targets);
     if (context == nullptr) return noErr;
     auto* self = static_cast<CDR_AUHAL*>(static_cast<CAUHAL*>(context));
-    RenderFrames(self->mCarry, targets, frames);
+    RenderFrames(self->mContext, self->mCarry, targets, frames);
     return noErr;
 }
 

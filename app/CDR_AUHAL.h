@@ -47,9 +47,12 @@ struct TRenderCarry {
     UInt32 framesLeft = 0;
 };
 
+struct AppContext;
+
 class CDR_AUHAL : public CAUHAL {
 public:
-    CDR_AUHAL() = default;
+    // Renders the context's engine and records into the context's recording file.
+    explicit CDR_AUHAL(AppContext& context) : mContext(context) {}
     ~CDR_AUHAL() override;
 
     AURenderCallback GetRenderProc() override;
@@ -64,6 +67,7 @@ public:
                            UInt32 bus, UInt32 frames, AudioBufferList* bufferList);
 
 private:
+    AppContext& mContext;
     TRenderCarry mCarry;  // audio thread only, once started
 };
 

@@ -15,7 +15,6 @@
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UDesktop.h"
 
-PrefsRecord gPrefs{};
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The application's settings: one record, gPrefs, that every part of the
-// application reads directly, and its file "Dorvu Preferences" in the user's
+// The application's settings: one record, kept in the application's
+// context (AppContext.h) where its parts read it, and its file "Dorvu Preferences" in the user's
 // Preferences folder, one named 'PRFN' resource per setting holding the
 // field's bytes big-endian. The same file keeps the floating windows'
 // positions ('WDAT' 128..133).
@@ -40,8 +40,6 @@ struct PrefsRecord {
     UInt8 stream;                 // 1029 stream long samples from disk
     UInt8 output;                 // 1030 recorded pair 1..4, 0 all four
 };
-
-extern PrefsRecord gPrefs;
 
 // Output sample-rate values of the preference.
 enum : UInt32 {

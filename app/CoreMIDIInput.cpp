@@ -2,15 +2,13 @@
 
 #include <memory>
 
-#include "app/AudioOutput.h"
-#include "app/CDorvuPrefs.h"
+#include "app/AppContext.h"
 #include "app/DeviceMenus.h"
 #include "app/MIDIMessageWalk.h"
 #include "engine/CDRE.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LPeriodical.h"
 
-Boolean gCoreMIDIUp = false;
 std::atomic<bool> gMIDISetupChanged{false};
 
 namespace {
@@ -40,54 +38,56 @@ TSetupWatcher& Watcher() {
     return *watcher;
 }
 
-void HandToEngine(DorvuMIDIPacket* message, void*) {
-    CDRE* engine = gEngine;
-    if (engine != nullptr) engine->ProcessPacket(message);
+void HandToEngine(DorvuMIDIPacket* message, void* engine) {
+    if (engine != nullptr) static_cast<CDRE*>(engine)->ProcessPacket(message);
 }
 
 }  // namespace
 
-Boolean InitCoreMIDI() {
-    DisposeCoreMIDI();
+Boolean InitCoreMIDI(AppContext& context) {
+    DisposeCoreMIDI(context);
     std::unique_ptr<MIDIClient> client = MIDIClient::Create("Dorvu", &CoreMIDINotifyProc, nullptr);
     if (client == nullptr) return false;
-    if (!client->CreateInputPort("Dorvu", &CoreMIDIReadProc, nullptr) ||
-        !client->CreateDestination("Dorvu", &CoreMIDIReadProc, nullptr)) {
+    CDRE* engine = context.engine.get();
+    if (!client->CreateInputPort("Dorvu", &CoreMIDIReadProc, engine) ||
+        !client->CreateDestination("Dorvu", &CoreMIDIReadProc, engine)) {
         return false;  // the client goes with its port
     }
-    if (gPrefs.coreMIDIUID != 0) client->SetDestinationUniqueID(static_cast<SInt32>(gPrefs.coreMIDIUID));
-    gPrefs.coreMIDIUID = static_cast<UInt32>(client->DestinationUniqueID());
+    PrefsRecord& prefs = context.prefs;
+    if (prefs.coreMIDIUID != 0) client->SetDestinationUniqueID(static_cast<SInt32>(prefs.coreMIDIUID));
+    prefs.coreMIDIUID = static_cast<UInt32>(client->DestinationUniqueID());
     sClient = std::move(client);
     Watcher().StartIdling();
-    gCoreMIDIUp = true;
+    context.coreMIDIUp = true;
     return true;
 }
 
-void ConnectCoreMIDISource() {
-    if (!gCoreMIDIUp || sClient == nullptr) return;
+void ConnectCoreMIDISource(AppContext& context) {
+    if (!context.coreMIDIUp || sClient == nullptr) return;
     if (sConnectedSource != 0) {
         sClient->DisconnectSource();
         sConnectedSource = 0;
     }
-    if (gPrefs.extraCoreMIDIInput == 0 || gPrefs.coreMIDIInput == kNoCoreMIDISource) return;
+    const PrefsRecord& prefs = context.prefs;
+    if (prefs.extraCoreMIDIInput == 0 || prefs.coreMIDIInput == kNoCoreMIDISource) return;
     const std::optional<MIDISource> source =
-        CCoreMIDIInputMenu::GetSourceByUniqueID(static_cast<SInt32>(gPrefs.coreMIDIInput));
+        CCoreMIDIInputMenu::GetSourceByUniqueID(static_cast<SInt32>(prefs.coreMIDIInput));
     if (source && sClient->ConnectSource(*source, nullptr)) sConnectedSource = source->uniqueID;
 }
 
-void DisposeCoreMIDI() {
+void DisposeCoreMIDI(AppContext& context) {
     Watcher().StopIdling();
     sClient.reset();
     sConnectedSource = 0;
-    gCoreMIDIUp = false;
+    context.coreMIDIUp = false;
 }
 
-void CoreMIDIReadProc(const MIDIPacketList* list, void*, void*) {
+void CoreMIDIReadProc(const MIDIPacketList* list, void* engine, void*) {
     if (list == nullptr) return;
     const MIDIPacket* packet = &list->packet[0];
     for (UInt32 i = 0; i < list->numPackets; ++i) {
         const std::size_t length = packet->length < MIDIPacket::kMaxBytes ? packet->length : MIDIPacket::kMaxBytes;
-        WalkMIDIPacket(packet->data, length, &HandToEngine, nullptr);
+        WalkMIDIPacket(packet->data, length, &HandToEngine, engine);
         packet = MIDIPacketNext(packet);
     }
 }

@@ -9,15 +9,19 @@
 
 #include "platform/coremidi/MIDIServices.h"
 
-extern Boolean gCoreMIDIUp;
+struct AppContext;
+
 extern std::atomic<bool> gMIDISetupChanged;
 
-// Client, input port and destination; true on success (also sets gCoreMIDIUp).
-Boolean InitCoreMIDI();
-// Disconnects the connected source and connects the chosen one.
-void ConnectCoreMIDISource();
-void DisposeCoreMIDI();
+// Client, input port and destination, handing what they read to the
+// context's engine; true on success (also sets the context's coreMIDIUp).
+Boolean InitCoreMIDI(AppContext& context);
+// Disconnects the connected source and connects the one the context's
+// settings choose.
+void ConnectCoreMIDISource(AppContext& context);
+void DisposeCoreMIDI(AppContext& context);
 
+// readRefCon: the engine (CDRE*) that takes the messages; null drops them.
 void CoreMIDIReadProc(const MIDIPacketList* list, void* readRefCon, void* sourceRefCon);
 void CoreMIDINotifyProc(const MIDINotification* notification, void* refCon);
 

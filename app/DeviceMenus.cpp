@@ -1,7 +1,7 @@
 #include "app/DeviceMenus.h"
 
+#include "app/AppContext.h"
 #include "app/CDR_AUHAL.h"
-#include "app/CDorvuPrefs.h"
 #include "platform/coreaudio/AudioDevices.h"
 
 namespace {
@@ -29,15 +29,16 @@ CCoreMIDIInputMenu::CCoreMIDIInputMenu(LStream* stream) : LPopupButton(stream) {
 
 void CCoreMIDIInputMenu::FinishCreateSelf() {
     LPopupButton::FinishCreateSelf();
-    PopulateMenu();
+    const AppContext* context = FindAppContextOfPane(this);
+    PopulateMenu(context != nullptr ? context->prefs.coreMIDIInput : kNoCoreMIDISource);
 }
 
-void CCoreMIDIInputMenu::PopulateMenu() {
+void CCoreMIDIInputMenu::PopulateMenu(UInt32 chosenSource) {
     DeleteAllMenuItems();
     for (const MIDISource& source : MIDIGetSources()) AppendNamedItem(*this, source.name);
     SetMinValue(0);
     SetMaxValue(kMenuMaxValue);
-    const SInt16 item = GetItemOfUniqueID(static_cast<SInt32>(gPrefs.coreMIDIInput));
+    const SInt16 item = GetItemOfUniqueID(static_cast<SInt32>(chosenSource));
     SetValue(item > 0 ? item : 0);
 }
 

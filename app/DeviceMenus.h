@@ -18,8 +18,10 @@ public:
     explicit CCoreMIDIInputMenu(LStream* stream);
 
     void FinishCreateSelf() override;
-    // One item per source; the preference's source selected (0 when absent).
-    void PopulateMenu();
+    // One item per source; the chosen source (a unique ID) selected, item 0
+    // when it is absent. Built in a window, the menu selects the source of
+    // the application's settings.
+    void PopulateMenu(UInt32 chosenSource);
 
     static std::optional<MIDISource> GetSourceByUniqueID(SInt32 uid);
     // -1 for item 0 or below, or when there is no such source.

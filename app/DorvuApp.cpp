@@ -18,44 +18,40 @@
 #include "platform/powerplant/UEnvironment.h"
 #include "platform/powerplant/URegistrar.h"
 
-CDRE* gEngine = nullptr;
-
 DorvuApp::DorvuApp() {
     try {
         RegisterClasses();
-        gEngine = new CDRE(nullptr);
+        mContext.engine.reset(new CDRE(nullptr));
         // The About window is the splash, when the window code provides one.
         ObeyCommand(cmd_About, nullptr);
         if (mAboutWindow != nullptr) WaitTicks(120);
         ObeyCommand(cmd::CloseAbout, nullptr);
         mPrefs.OpenPrefsFile();
-        mPrefs.Load(&gPrefs);
-        CDorvuPrefs::Validate(&gPrefs);
-        DRInst::SetMiddleC(gPrefs.c4Midi);
+        mPrefs.Load(&mContext.prefs);
+        CDorvuPrefs::Validate(&mContext.prefs);
+        DRInst::SetMiddleC(mContext.prefs.c4Midi);
         mNotification = NotificationRequest{};
-        mCoreMIDIUp = audiomidi::InitCoreMIDI();
-        audiomidi::ConnectCoreMIDISource();
+        mContext.coreMIDIUp = audiomidi::InitCoreMIDI(mContext);
+        audiomidi::ConnectCoreMIDISource(mContext);
         StartRepeating();
         ReopenKeptWindows();
     } catch (...) {
         StopRepeating();
-        if (mCoreMIDIUp) audiomidi::DisposeCoreMIDI();
-        delete gEngine;
-        gEngine = nullptr;
+        if (mContext.coreMIDIUp) audiomidi::DisposeCoreMIDI(mContext);
+        mContext.engine.reset();
         throw;
     }
 }
 
 DorvuApp::~DorvuApp() {
     StopRepeating();
-    audiomidi::StopSoundOutput();
+    audiomidi::StopSoundOutput(mContext);
     mNotificationPosted = false;  // the request and its icon are released
-    if (mCoreMIDIUp) audiomidi::DisposeCoreMIDI();
-    mCoreMIDIUp = false;
-    delete gEngine;
-    gEngine = nullptr;
+    if (mContext.coreMIDIUp) audiomidi::DisposeCoreMIDI(mContext);
+    mContext.coreMIDIUp = false;
+    mContext.engine.reset();
     CloseKeptWindows();
-    mPrefs.Save(&gPrefs);
+    mPrefs.Save(&mContext.prefs);
     mPrefs.ClosePrefsFile();
 }
 

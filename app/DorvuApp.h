@@ -1,6 +1,6 @@
 // The application object: the document application and periodic task that
-// owns the one voice engine (gEngine), the preferences, the floating editor
-// windows, the About, preferences and keyboard windows and the notification
+// owns the application's context (the one voice engine, the settings, the
+// output; AppContext.h), the preferences file, the floating editor windows, the About, preferences and keyboard windows and the notification
 // request, and handles the application's commands.
 //
 // Construction (DorvuApp.cpp) and destruction follow a fixed order; commands
@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/CDorvuPrefs.h"
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LDocApplication.h"
 #include "platform/powerplant/LPeriodical.h"
 
-class CDRE;
 class DRInst;
 class LWindow;
 struct KeptWindow;
-
-extern CDRE* gEngine;
 
 // The SampleCell chooser's filter: folders, aliases and 'SCin' and 'SCsi'
 // files; an item whose information cannot be read is shown.
@@ -39,7 +37,7 @@ struct NotificationRequest {
     SInt32 nmResp = -1;
 };
 
-class DorvuApp : public LDocApplication, public LPeriodical {
+class DorvuApp : public LDocApplication, public LPeriodical, public AppContextOwner {
 public:
     DorvuApp();
     ~DorvuApp() override;
@@ -79,6 +77,8 @@ public:
     void UpdateFilterWindow(Boolean detach);
     void UpdateLFOWindow(Boolean detach);
     void UpdateTuningWindow(Boolean detach);
+
+    AppContext& Context() override { return mContext; }
 
     // --- What tests and the windows ask ---
     OSType GetPendingDocType() const { return mPendingDocType; }
@@ -121,11 +121,11 @@ private:
     LWindow* mAboutWindow = nullptr;
     LWindow* mPrefsWindow = nullptr;
     LWindow* mKeyboardWindow = nullptr;
+    AppContext mContext;
     CDorvuPrefs mPrefs;
 
     NotificationRequest mNotification;
     Boolean mNotificationPosted = false;
     SInt32 mNotificationCount = 0;
-    Boolean mCoreMIDIUp = false;
     std::vector<std::string> mLaunchDocuments;
 };

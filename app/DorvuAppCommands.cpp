@@ -8,7 +8,7 @@
 
 namespace {
 
-bool EngineReady() { return gEngine != nullptr && gEngine->ready.load() != 0; }
+bool EngineReady(const AppContext& context) { return context.engine != nullptr && context.engine->ready.load() != 0; }
 
 bool InRange(CommandT command, CommandT first, CommandT last) { return command >= first && command <= last; }
 
@@ -19,12 +19,12 @@ void Toggle(UInt8& flag) { flag = flag != 0 ? 0 : 1; }
 bool DorvuApp::ObeyCommand(CommandT command, void* param) {
     if (ObeyWindowCommand(command, param)) return true;
     if (InRange(command, cmd::TestScaleChannel1, cmd::TestScaleChannel16)) {
-        if (gEngine != nullptr)
-            gEngine->PlayScale(static_cast<short>(command - cmd::TestScaleChannel1 + 1), gPrefs.velocity);
+        if (mContext.engine != nullptr)
+            mContext.engine->PlayScale(static_cast<short>(command - cmd::TestScaleChannel1 + 1), mContext.prefs.velocity);
         return true;
     }
     if (InRange(command, cmd::RecordPair1, cmd::RecordPair4)) {
-        gPrefs.output = static_cast<UInt8>(command - cmd::RecordPair1 + 1);
+        mContext.prefs.output = static_cast<UInt8>(command - cmd::RecordPair1 + 1);
         return true;
     }
     SInt16 menuID = 0;
@@ -38,29 +38,29 @@ bool DorvuApp::ObeyCommand(CommandT command, void* param) {
         case cmd::NewInstrument:
             mPendingDocType = command == cmd::NewBank ? FourCC("DRBN") : FourCC("DRIN");
             return ObeyCommand(cmd_New, param);
-        case cmd::ToggleMidiWait: Toggle(gPrefs.midiWait); return true;
-        case cmd::ToggleSaveOutput: Toggle(gPrefs.saveOutput); return true;
-        case cmd::StopPlaying: audiomidi::StopSoundOutput(); return true;
+        case cmd::ToggleMidiWait: Toggle(mContext.prefs.midiWait); return true;
+        case cmd::ToggleSaveOutput: Toggle(mContext.prefs.saveOutput); return true;
+        case cmd::StopPlaying: audiomidi::StopSoundOutput(mContext); return true;
         case cmd::ResetVoices:
-            if (gEngine != nullptr) gEngine->InitSound();
+            if (mContext.engine != nullptr) mContext.engine->InitSound();
             return true;
         case cmd::ImportSampleCell: ChooseSampleCellFile(); return true;
         case cmd::ImportAnyFile: ChooseImportFile(); return true;
         case cmd::SetExtraCoreMIDIInput:
             if (param == nullptr) return true;
-            gPrefs.extraCoreMIDIInput = *static_cast<const UInt32*>(param);
-            audiomidi::ConnectCoreMIDISource();
+            mContext.prefs.extraCoreMIDIInput = *static_cast<const UInt32*>(param);
+            audiomidi::ConnectCoreMIDISource(mContext);
             return true;
         case cmd::ChooseCoreMIDISource:
             if (param == nullptr) return true;
-            gPrefs.coreMIDIInput = audiomidi::UniqueIDOfSourceItem(
+            mContext.prefs.coreMIDIInput = audiomidi::UniqueIDOfSourceItem(
                 static_cast<SInt16>(*static_cast<const SInt32*>(param)));  // a control's value
-            audiomidi::ConnectCoreMIDISource();
+            audiomidi::ConnectCoreMIDISource(mContext);
             return true;
         case cmd::OpenDocumentFile:
             if (param != nullptr) OpenDocument(static_cast<FSSpec*>(param));
             return true;
-        case cmd::RecordAllPairs: gPrefs.output = 0; return true;
+        case cmd::RecordAllPairs: mContext.prefs.output = 0; return true;
         case cmd::OpenManual:
         case cmd::OpenWebPage:
             // No manual is installed with this build and no browser is asked:
@@ -83,7 +83,7 @@ void DorvuApp::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
         outUsesMark = true;
         outMark = checked ? checkMark : noMark;
     };
-    const bool saveOutput = gPrefs.saveOutput != 0;
+    const bool saveOutput = mContext.prefs.saveOutput != 0;
     SInt16 menuID = 0;
     SInt16 item = 0;
     if (IsSyntheticCommand(command, menuID, item) && menuID == kWindowMenuID) {
@@ -93,12 +93,12 @@ void DorvuApp::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
         return;
     }
     if (InRange(command, cmd::TestScaleChannel1, cmd::TestScaleChannel16)) {
-        outEnabled = EngineReady();
+        outEnabled = EngineReady(mContext);
         return;
     }
     if (InRange(command, cmd::RecordPair1, cmd::RecordPair4)) {
         outEnabled = saveOutput;
-        mark(gPrefs.output == command - cmd::RecordPair1 + 1);
+        mark(mContext.prefs.output == command - cmd::RecordPair1 + 1);
         return;
     }
     switch (command) {
@@ -116,10 +116,10 @@ void DorvuApp::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
             return;
         case cmd::ToggleMidiWait:
             outEnabled = saveOutput;
-            mark(gPrefs.midiWait != 0);
+            mark(mContext.prefs.midiWait != 0);
             return;
         case cmd::StopPlaying: case cmd::ResetVoices: case cmd::EngineReadyStatus:
-            outEnabled = EngineReady();
+            outEnabled = EngineReady(mContext);
             return;
         case cmd::ToggleSaveOutput:
             outEnabled = true;
@@ -127,7 +127,7 @@ void DorvuApp::FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean&
             return;
         case cmd::RecordAllPairs:
             outEnabled = saveOutput;
-            mark(gPrefs.output == 0);
+            mark(mContext.prefs.output == 0);
             return;
         case cmd::RecordOutputStatus: outEnabled = saveOutput; return;
         default: LDocApplication::FindCommandStatus(command, outEnabled, outUsesMark, outMark, outName);

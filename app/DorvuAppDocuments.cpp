@@ -46,8 +46,8 @@ bool SampleCellFilterProc(const FSSpec& spec, OSType) {
 }
 
 LDocument* DorvuApp::MakeNewDocument() {
-    if (mPendingDocType == kBankType) return new DRBank(this, nullptr, gEngine, true);
-    if (mPendingDocType == kInstType) return new DRInst(this, nullptr, gEngine, true);
+    if (mPendingDocType == kBankType) return new DRBank(this, nullptr, mContext.engine.get(), true);
+    if (mPendingDocType == kInstType) return new DRInst(this, nullptr, mContext.engine.get(), true);
     return nullptr;
 }
 
@@ -63,11 +63,11 @@ void DorvuApp::OpenDocument(FSSpec* spec) {
         return;
     }
     switch (info.fdType) {
-        case kBankType: KeepIfRead(new DRBank(this, spec, gEngine, true)); return;
-        case kInstType: KeepIfRead(new DRInst(this, spec, gEngine, true)); return;
+        case kBankType: KeepIfRead(new DRBank(this, spec, mContext.engine.get(), true)); return;
+        case kInstType: KeepIfRead(new DRInst(this, spec, mContext.engine.get(), true)); return;
         case kSampleCellInst:
         case kSampleCellSample: {
-            auto* inst = new DRInst(this, nullptr, gEngine, true);
+            auto* inst = new DRInst(this, nullptr, mContext.engine.get(), true);
             if (::ImportSampleCell(*inst, spec) != 0) delete inst;  // the import has said why
             return;
         }
@@ -75,7 +75,7 @@ void DorvuApp::OpenDocument(FSSpec* spec) {
     }
 }
 
-SInt16 DorvuApp::ImportSoundFont(FSSpec* file) { return ::ImportSoundFont(this, file, gEngine); }
+SInt16 DorvuApp::ImportSoundFont(FSSpec* file) { return ::ImportSoundFont(this, file, mContext.engine.get()); }
 
 void DorvuApp::OpenLaunchDocument(const std::string& path) {
     std::error_code error;
@@ -99,8 +99,8 @@ void DorvuApp::PrintDocument(FSSpec* spec) {
     FInfo info;
     if (FSpGetFInfo(spec, &info) != noErr) return;
     DRDoc* document = nullptr;
-    if (info.fdType == kBankType) document = new DRBank(this, spec, gEngine, true);
-    if (info.fdType == kInstType) document = new DRInst(this, spec, gEngine, true);
+    if (info.fdType == kBankType) document = new DRBank(this, spec, mContext.engine.get(), true);
+    if (info.fdType == kInstType) document = new DRInst(this, spec, mContext.engine.get(), true);
     if (document == nullptr) return;
     if (document->ReadFailed()) {
         delete document;

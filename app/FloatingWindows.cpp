@@ -144,13 +144,13 @@ void DorvuApp::ReopenKeptWindows() {
         {cmd::OpenMidiInputWindow, &PrefsRecord::midiWindowOpen},
     };
     for (const auto& entry : kOrder)
-        if (gPrefs.*entry.flag != 0) ObeyCommand(entry.command, nullptr);
+        if (mContext.prefs.*entry.flag != 0) ObeyCommand(entry.command, nullptr);
 }
 
 void DorvuApp::CloseKeptWindows() {
     for (const KeptWindow& kept : KeptWindows()) {
         LWindow*& slot = this->*kept.slot;
-        gPrefs.*kept.openFlag = slot != nullptr ? 1 : 0;
+        mContext.prefs.*kept.openFlag = slot != nullptr ? 1 : 0;
         CloseAndForget(slot);
     }
     CloseAndForget(mPrefsWindow);
@@ -205,9 +205,9 @@ bool DorvuApp::ObeyWindowCommand(CommandT command, void* param) {
         case cmd::CloseAbout: CloseAndForget(mAboutWindow); return true;
         case cmd::PrefsConfirmed:
             CloseAndForget(mPrefsWindow);
-            DRInst::SetMiddleC(gPrefs.c4Midi);
+            DRInst::SetMiddleC(mContext.prefs.c4Midi);
             RefreshDocumentWindows();
-            mPrefs.Save(&gPrefs);
+            mPrefs.Save(&mContext.prefs);
             return true;
         case cmd::PrefsCancelled: CloseAndForget(mPrefsWindow); return true;
         case cmd::CurrentInstActive:

@@ -28,10 +28,10 @@ bool AnyEngineError(const CDRE& engine) {
 
 void DorvuApp::SpendTime(const EventRecord&) {
     if (GetState() == programState_ProcessingEvents && !AnyWindowShown()) DoQuit();
-    if (gEngine != nullptr && AnyEngineError(*gEngine)) ReportEngineErrors();
+    if (mContext.engine != nullptr && AnyEngineError(*mContext.engine)) ReportEngineErrors();
     if (audiomidi::TakeMIDISetupChanged()) {
         if (auto* midi = dynamic_cast<MidiInputEditor*>(mMidiInputWindow); midi != nullptr) midi->UpdateCoreMIDIMenu();
-        audiomidi::ConnectCoreMIDISource();
+        audiomidi::ConnectCoreMIDISource(mContext);
     }
 }
 
@@ -42,20 +42,21 @@ void DorvuApp::ReportEngineErrors() {
         return;
     }
     // Read every flag before the alerts: their modal loops run this task again.
-    const bool overflow = gEngine->midiOverflowError.load() != 0;
-    const bool streamBuffer = gEngine->streamBufferError.load() != 0;
-    const bool recordWrite = gEngine->recordWriteError.load() != 0;
-    gEngine->midiOverflowError = 0;
-    gEngine->streamBufferError = 0;
-    gEngine->recordWriteError = 0;
+    CDRE& engine = *mContext.engine;
+    const bool overflow = engine.midiOverflowError.load() != 0;
+    const bool streamBuffer = engine.streamBufferError.load() != 0;
+    const bool recordWrite = engine.recordWriteError.load() != 0;
+    engine.midiOverflowError = 0;
+    engine.streamBufferError = 0;
+    engine.recordWriteError = 0;
     // A recording that cannot be written is over: the output stops and the file
     // is closed with what reached it, before the alert's loop lets the user on.
-    if (recordWrite) audiomidi::StopSoundOutput();
+    if (recordWrite) audiomidi::StopSoundOutput(mContext);
     if (overflow) CError::DoError("MIDI buffer overflow - bank unloaded"_p);
     if (streamBuffer) CError::DoError("Error  allocating memory for disk streaming. Please assign more memory to Dorvu."_p);
     if (recordWrite) CError::DoError("Error writing to output file - bank unloaded"_p);
     mNotificationPosted = false;
-    gEngine->Unload();  // the output keeps running and renders silence
+    engine.Unload();  // the output keeps running and renders silence
 }
 
 void DorvuApp::PostNotification() {

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "app/CDorvuPrefs.h"
+#include "app/AppContext.h"
 #include "app/AudioOutput.h"
 #include "engine/CDRE.h"
 #include "foundation/windows/CError.h"
@@ -15,8 +15,6 @@
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/UNavServicesDialogs.h"
-
-SInt16 gRecordRefNum = 0;
 
 namespace {
 
@@ -45,8 +43,8 @@ UInt32 FrameBytes() { return kBytesPerSample * 2 * sPairs; }
 
 // The preference names pair 1 to 4, or 0 for all four; a value off that list
 // records the first pair rather than reading past the render block.
-void FixRecordedPairs() {
-    const UInt8 output = gPrefs.output;
+void FixRecordedPairs(const PrefsRecord& prefs) {
+    const UInt8 output = prefs.output;
     sPairs = output == 0 ? kOutputPairs : 1;
     sFirstPair = output >= 1 && output <= kOutputPairs ? output - 1u : 0u;
 }
@@ -79,13 +77,13 @@ SInt16 AddStringResource(ResID id, ConstStr255Param name, const char* text, SInt
     return AddResourceToFile(FourCC("STR "), id, name, block, sizeof block, refNum);
 }
 
-SInt16 WriteRecordingResources(SInt16 resRefNum) {
+SInt16 WriteRecordingResources(const PrefsRecord& prefs, SInt16 resRefNum) {
     char rate[64];
-    std::snprintf(rate, sizeof rate, "%f", SampleRateCodeToHz(gPrefs.sampleRate));
+    std::snprintf(rate, sizeof rate, "%f", SampleRateCodeToHz(prefs.sampleRate));
     SInt16 err = AddStringResource(1000, "sample-size"_p, "3", resRefNum);
     if (err == 0) err = AddStringResource(1001, "sample-rate"_p, rate, resRefNum);
     if (err == 0) {
-        FixRecordedPairs();
+        FixRecordedPairs(prefs);
         err = AddStringResource(1002, "channels"_p, sPairs == 1 ? "2" : "8", resRefNum);
     }
     return err;
@@ -132,25 +130,25 @@ SInt16 OpenResourceFork(const FSSpec& spec) {
     return resRefNum;
 }
 
-Boolean CloseAfterFailure(SInt16 refNum) {
-    if (gEngine != nullptr) gEngine->recordArmed = 0;
+Boolean CloseAfterFailure(AppContext& context, SInt16 refNum) {
+    if (context.engine != nullptr) context.engine->recordArmed = 0;
     if (FSClose(refNum) != noErr) {
         CError::DoError("Error closing sound output file"_p);
-        gRecordRefNum = refNum;
+        context.recordRefNum = refNum;
     }
     return false;
 }
 
-Boolean NoMemoryForRecording() {
+Boolean NoMemoryForRecording(AppContext& context) {
     CError::DoError("Not enough memory to record the output"_p);
     FreeRecordingBuffers();
-    if (gRecordRefNum != 0 && FSClose(gRecordRefNum) == noErr) gRecordRefNum = 0;
+    if (context.recordRefNum != 0 && FSClose(context.recordRefNum) == noErr) context.recordRefNum = 0;
     return false;
 }
 
 }  // namespace
 
-Boolean CreateOutputFile() {
+Boolean CreateOutputFile(AppContext& context) {
     UNavServicesDialogs::LFileDesignator designator;
     designator.SetFileType(kRecordingType);
     designator.SetFileCreator(kRecordingCreator);
@@ -163,22 +161,22 @@ Boolean CreateOutputFile() {
     const SInt16 refNum = OpenDataFork(spec);
     if (refNum == 0) return false;
     const SInt16 resRefNum = OpenResourceFork(spec);
-    if (resRefNum == -1) return CloseAfterFailure(refNum);
-    const SInt16 err = WriteRecordingResources(resRefNum);
+    if (resRefNum == -1) return CloseAfterFailure(context, refNum);
+    const SInt16 err = WriteRecordingResources(context.prefs, resRefNum);
     CloseResFile(resRefNum);
     if (err != 0) {
         CError::DoError("Error writing resource to output file. Error = "_p, err);
-        return CloseAfterFailure(refNum);
+        return CloseAfterFailure(context, refNum);
     }
     SetEOF(refNum, 0);
-    gRecordRefNum = refNum;
+    context.recordRefNum = refNum;
     PrepareRequests(refNum);
     sCurrent = 0;
     return true;
 }
 
-Boolean PrepareRecordingBuffers(Boolean armed) {
-    FixRecordedPairs();
+Boolean PrepareRecordingBuffers(AppContext& context, Boolean armed) {
+    FixRecordedPairs(context.prefs);
     sPosition = -1;
     sCurrent = 0;
     sConvertedFrames = 0;
@@ -187,24 +185,24 @@ Boolean PrepareRecordingBuffers(Boolean armed) {
     FreeRecordingBuffers();
     sBuffers[0] = new (std::nothrow) UInt8[kRecordBufferBytes];
     sBuffers[1] = new (std::nothrow) UInt8[kRecordBufferBytes];
-    if (sBuffers[0] == nullptr || sBuffers[1] == nullptr) return NoMemoryForRecording();
-    PrepareRequests(gRecordRefNum);
+    if (sBuffers[0] == nullptr || sBuffers[1] == nullptr) return NoMemoryForRecording(context);
+    PrepareRequests(context.recordRefNum);
     BeginRealTimeFileIO();  // also starts the worker: the audio thread's first write must not
     sRealTimeWrites = true;
-    return FitRecordingToCalls(gPrefs.bufferSize);
+    return FitRecordingToCalls(context, context.prefs.bufferSize);
 }
 
-Boolean FitRecordingToCalls(UInt32 frames) {
+Boolean FitRecordingToCalls(AppContext& context, UInt32 frames) {
     const UInt32 blocks = (frames + kBlockFrames - 1) / kBlockFrames;
     const UInt32 wanted = (blocks == 0 ? 1 : blocks) * kBlockFrames;
     if (sConversion != nullptr && wanted <= sConversionFrames) return true;
     delete[] sConversion;
     sConversion = new (std::nothrow) UInt8[std::size_t(wanted) * kBytesPerSample * 2 * kOutputPairs];
     sConversionFrames = sConversion != nullptr ? wanted : 0;
-    return sConversion != nullptr ? true : NoMemoryForRecording();
+    return sConversion != nullptr ? true : NoMemoryForRecording(context);
 }
 
-void FinishRecording(CDRE* engine) {
+void FinishRecording(AppContext& context) {
     UInt8* current = sBuffers[sCurrent];
     if (current != nullptr) {
         std::memset(current + (sPosition + 1), 0, std::size_t(kRecordBufferBytes - (sPosition + 1)));
@@ -212,13 +210,13 @@ void FinishRecording(CDRE* engine) {
         // The audio thread has stopped: waiting for this buffer's earlier write
         // here costs nothing and keeps the last seconds of the recording.
         while (Pending(request)) std::this_thread::yield();
-        if (gRecordRefNum != 0 && request.ioResult.load() == 0) PBWriteAsync(&request);
+        if (context.recordRefNum != 0 && request.ioResult.load() == 0) PBWriteAsync(&request);
     }
-    engine->recordArmed = 0;
+    context.engine->recordArmed = 0;
     WaitForWrites();
-    if (gRecordRefNum != 0) {
-        if (FSClose(gRecordRefNum) != noErr) CError::DoError("Error closing sound output file"_p);
-        else gRecordRefNum = 0;
+    if (context.recordRefNum != 0) {
+        if (FSClose(context.recordRefNum) != noErr) CError::DoError("Error closing sound output file"_p);
+        else context.recordRefNum = 0;
     }
 }
 
@@ -258,16 +256,17 @@ void ConvertFramesForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 fi
     sConvertedFrames = frameOffset + count;
 }
 
-void WriteRecordedFrames(CDRE* engine, UInt32 frames) {
+void WriteRecordedFrames(AppContext& context, UInt32 frames) {
     if (sConversion == nullptr || frames > sConversionFrames) return;
     if (frames > sConvertedFrames) {
         std::memset(sConversion + std::size_t(sConvertedFrames) * FrameBytes(), 0,
                     std::size_t(frames - sConvertedFrames) * FrameBytes());
     }
     sConvertedFrames = 0;
-    if (sWriteFailed || !engine->recordArmed || !(engine->recordRunning || engine->recordFlush)) return;
+    CDRE* engine = context.engine.get();
+    if (engine == nullptr || sWriteFailed || !engine->recordArmed || !(engine->recordRunning || engine->recordFlush)) return;
     engine->recordFlush = 0;
-    if (!WriteOutputData(sConversion, std::size_t(frames) * FrameBytes())) {
+    if (!WriteOutputData(context, sConversion, std::size_t(frames) * FrameBytes())) {
         sWriteFailed = true;
         engine->recordRunning = 0;
         engine->ready = 0;
@@ -275,12 +274,12 @@ void WriteRecordedFrames(CDRE* engine, UInt32 frames) {
     }
 }
 
-Boolean WriteOutputData(const UInt8* bytes, std::size_t count) {
+Boolean WriteOutputData(AppContext& context, const UInt8* bytes, std::size_t count) {
     while (count > 0) {
         if (sBuffers[sCurrent] == nullptr) return false;
         if (sPosition == kRecordBufferBytes - 1) {  // full: write it and go on in the other
             ParamBlockRec& request = sRequests[sCurrent];
-            if (gRecordRefNum == 0 || request.ioResult.load() != 0) return false;
+            if (context.recordRefNum == 0 || request.ioResult.load() != 0) return false;
             // The other buffer is filled next: its own write must be over, or
             // the bytes on their way to the disk would be overwritten.
             if (sRequests[1 - sCurrent].ioResult.load() != 0) return false;

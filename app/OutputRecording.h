@@ -12,25 +12,25 @@
 #include "engine/EngineTypes.h"
 #include "platform/carbon/MacTypes.h"
 
-class CDRE;
+struct AppContext;
 
 constexpr SInt32 kRecordBufferBytes = 786432;  // about 3 seconds of one pair at 44100 Hz
 
-// Reference number of the recording file's open data fork; 0 when none.
-extern SInt16 gRecordRefNum;
+// The context gives the engine, the settings (rate, recorded pair, buffer
+// size) and keeps the recording file's reference number.
 
 // --- Main thread ---
 // Asks for the file, creates or opens it, writes its resources and leaves
 // its data fork open and empty; true when the recording can start.
-Boolean CreateOutputFile();
+Boolean CreateOutputFile(AppContext& context);
 // Bytes per sample, the recorded pairs, an empty buffer; while armed also the
 // conversion and recording buffers. False when they could not be had (the
 // file is closed then, and the recording must be disarmed).
-Boolean PrepareRecordingBuffers(Boolean armed);
+Boolean PrepareRecordingBuffers(AppContext& context, Boolean armed);
 // Grows the conversion buffer for calls of that many frames; false as above.
-Boolean FitRecordingToCalls(UInt32 frames);
+Boolean FitRecordingToCalls(AppContext& context, UInt32 frames);
 // Pads and writes the last buffer, waits for the writes, closes the file.
-void FinishRecording(CDRE* engine);
+void FinishRecording(AppContext& context);
 // Frees the buffers once no write uses them.
 void FreeRecordingBuffers();
 
@@ -46,9 +46,9 @@ void ConvertFramesForRecording(const SInt32 (*block)[2][kBlockFrames], UInt32 fi
 // the file while the engine's recording runs or flushes; a failed write
 // clears ready and raises recordWriteError, and stops the recording: nothing
 // more is written until the next play.
-void WriteRecordedFrames(CDRE* engine, UInt32 frames);
+void WriteRecordedFrames(AppContext& context, UInt32 frames);
 // Appends count bytes to the buffers, issuing the write of each that fills.
-Boolean WriteOutputData(const UInt8* bytes, std::size_t count);
+Boolean WriteOutputData(AppContext& context, const UInt8* bytes, std::size_t count);
 
 // For tests: the recorded pairs and the first of them.
 UInt32 RecordedPairs();

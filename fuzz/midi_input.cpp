@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/CoreMIDIInput.h"
-#include "app/DorvuApp.h"
 #include "app/MIDIMessageWalk.h"
 #include "engine/CDRE.h"
 
@@ -22,7 +21,7 @@ void Ignore(DorvuMIDIPacket*, void*) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (gEngine == nullptr) gEngine = new CDRE(nullptr);
+    static CDRE* engine = new CDRE(nullptr);  // the engine the read routine hands messages to
 
     // The raw walk over exactly the input's bytes.
     std::vector<UInt8> exact(data, data + size);
@@ -44,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++list->numPackets;
         packet = const_cast<MIDIPacket*>(MIDIPacketNext(packet));
     }
-    CoreMIDIReadProc(list, nullptr, nullptr);
+    CoreMIDIReadProc(list, engine, nullptr);
     return 0;
 }

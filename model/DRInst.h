@@ -144,6 +144,7 @@ public:
 #endif
     // The middle-C convention of note names: 60 or 72 (the application's preference).
     static void SetMiddleC(int key) { sMiddleC = key; }
+    static int GetMiddleC() { return sMiddleC; }
 
     // --- Table rows, note names, clipboard, sorting (DRInstRows.cpp) ---
     void NumToNote(int key, Str255 out) const;

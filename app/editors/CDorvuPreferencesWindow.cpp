@@ -2,7 +2,7 @@
 
 #include "app/AudioOutput.h"
 #include "app/CDR_AUHAL.h"
-#include "app/CDorvuPrefs.h"
+#include "app/AppContext.h"
 #include "app/DeviceMenus.h"
 #include "app/editors/CIntegerPopupMenu.h"
 #include "app/editors/EditorPanes.h"
@@ -24,9 +24,10 @@ SInt16 BufferItemOf(UInt32 frames) {
 
 }  // namespace
 
-CDorvuPreferencesWindow::CDorvuPreferencesWindow(LStream* stream) : CStdWindow(stream) {
-    if (gPrefs.outputDeviceUID != nullptr)
-        mDeviceUID = static_cast<CFStringRef>(CFRetain(gPrefs.outputDeviceUID));
+CDorvuPreferencesWindow::CDorvuPreferencesWindow(LStream* stream)
+    : CStdWindow(stream), mContext(RequireAppContext(this)) {
+    if (mContext.prefs.outputDeviceUID != nullptr)
+        mDeviceUID = static_cast<CFStringRef>(CFRetain(mContext.prefs.outputDeviceUID));
 }
 
 CDorvuPreferencesWindow::~CDorvuPreferencesWindow() { CFRelease(mDeviceUID); }
@@ -39,21 +40,21 @@ void CDorvuPreferencesWindow::SetDeviceUID(CFStringRef uid) {
 void CDorvuPreferencesWindow::FinishCreateSelf() {
     auto& polyphony = FindPaneAs<CIntegerPopupMenu>(*this, kPolyphony);
     polyphony.SetRange(kMaxVoices, 1);
-    polyphony.SetValue(static_cast<SInt32>(gPrefs.polyphony));
+    polyphony.SetValue(static_cast<SInt32>(mContext.prefs.polyphony));
     auto& rates = FindPaneAs<LPopupButton>(*this, kSampleRate);
     for (SInt16 item = 1; item <= 9; ++item)
-        if (kRateItems[item - 1] == gPrefs.sampleRate) rates.SetValue(item);
-    FindPaneAs<LPopupButton>(*this, kHeadroom).SetValue(gPrefs.headroom + 1);
-    FindPaneAs<LPopupButton>(*this, kBufferSize).SetValue(BufferItemOf(gPrefs.bufferSize));
-    if (gPrefs.c4Midi == 60)
+        if (kRateItems[item - 1] == mContext.prefs.sampleRate) rates.SetValue(item);
+    FindPaneAs<LPopupButton>(*this, kHeadroom).SetValue(mContext.prefs.headroom + 1);
+    FindPaneAs<LPopupButton>(*this, kBufferSize).SetValue(BufferItemOf(mContext.prefs.bufferSize));
+    if (mContext.prefs.c4Midi == 60)
         FindPaneAs<LRadioButton>(*this, kMiddleC60).SetValue(1);
     else
         FindPaneAs<LRadioButton>(*this, kMiddleC72).SetValue(1);
-    FindPaneAs<LCheckBox>(*this, kStream).SetValue(gPrefs.stream != 0 ? 1 : 0);
+    FindPaneAs<LCheckBox>(*this, kStream).SetValue(mContext.prefs.stream != 0 ? 1 : 0);
     // Item 0 stands for the default output (no device chosen).
     auto& devices = FindPaneAs<CCoreAudioOutputMenu>(*this, kOutputDevice);
     devices.SetMinValue(0);
-    devices.SetValue(CCoreAudioOutputMenu::GetItemOfDeviceUID(gPrefs.outputDeviceUID));
+    devices.SetValue(CCoreAudioOutputMenu::GetItemOfDeviceUID(mContext.prefs.outputDeviceUID));
     UpdateSampleRateMenu();
     CStdWindow::FinishCreateSelf();
 }
@@ -66,26 +67,26 @@ void CDorvuPreferencesWindow::UpdateSampleRateMenu() {
 }
 
 void CDorvuPreferencesWindow::StoreControls() {
-    gPrefs.polyphony = static_cast<UInt32>(FindPaneAs<CIntegerPopupMenu>(*this, kPolyphony).GetValue());
+    mContext.prefs.polyphony = static_cast<UInt32>(FindPaneAs<CIntegerPopupMenu>(*this, kPolyphony).GetValue());
     const SInt32 rateItem = FindPaneAs<LPopupButton>(*this, kSampleRate).GetValue();
-    if (rateItem >= 1 && rateItem <= 9) gPrefs.sampleRate = kRateItems[rateItem - 1];
-    gPrefs.headroom = static_cast<UInt16>(FindPaneAs<LPopupButton>(*this, kHeadroom).GetValue() - 1);
+    if (rateItem >= 1 && rateItem <= 9) mContext.prefs.sampleRate = kRateItems[rateItem - 1];
+    mContext.prefs.headroom = static_cast<UInt16>(FindPaneAs<LPopupButton>(*this, kHeadroom).GetValue() - 1);
     const SInt32 bufferItem = FindPaneAs<LPopupButton>(*this, kBufferSize).GetValue();
-    gPrefs.bufferSize = bufferItem >= 1 && bufferItem <= 7 ? kBufferItems[bufferItem - 1] : 256;
-    gPrefs.c4Midi = FindPaneAs<LRadioButton>(*this, kMiddleC60).GetValue() != 0 ? 60 : 72;
-    gPrefs.stream = static_cast<UInt8>(FindPaneAs<LCheckBox>(*this, kStream).GetValue());
+    mContext.prefs.bufferSize = bufferItem >= 1 && bufferItem <= 7 ? kBufferItems[bufferItem - 1] : 256;
+    mContext.prefs.c4Midi = FindPaneAs<LRadioButton>(*this, kMiddleC60).GetValue() != 0 ? 60 : 72;
+    mContext.prefs.stream = static_cast<UInt8>(FindPaneAs<LCheckBox>(*this, kStream).GetValue());
     const auto deviceItem = static_cast<SInt16>(FindPaneAs<CCoreAudioOutputMenu>(*this, kOutputDevice).GetValue());
     CFStringRef uid = nullptr;
     if (deviceItem != 0) CCoreAudioOutputMenu::GetDeviceUIDOfItem(deviceItem, uid);
-    CFRelease(gPrefs.outputDeviceUID);
-    gPrefs.outputDeviceUID = uid;
+    CFRelease(mContext.prefs.outputDeviceUID);
+    mContext.prefs.outputDeviceUID = uid;
 }
 
 bool CDorvuPreferencesWindow::ObeyCommand(CommandT command, void* param) {
     switch (command) {
         case cmd_Confirm:
             // The new rate, buffer and device take effect at the next play.
-            StopSoundOutput();
+            StopSoundOutput(mContext);
             StoreControls();
             CStdWindow::ObeyCommand(command, param);
             return true;

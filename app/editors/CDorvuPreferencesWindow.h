@@ -7,6 +7,8 @@
 #include "foundation/windows/CStdWindow.h"
 #include "platform/corefoundation/CFString.h"
 
+struct AppContext;
+
 class CDorvuPreferencesWindow : public CStdWindow {
 public:
     static constexpr ClassIDT class_ID = FourCC("DRPf");
@@ -49,6 +51,7 @@ protected:
     void FinishCreateSelf() override;
 
 private:
+    AppContext& mContext;  // the settings it shows and sets
     void SetDeviceUID(CFStringRef uid);  // takes ownership
     CFStringRef mDeviceUID = nullptr;    // owned; null: the default output
 };

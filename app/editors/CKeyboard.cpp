@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "app/CDorvuPrefs.h"
-#include "app/DorvuApp.h"
+#include "app/AppContext.h"
 #include "app/editors/TDrawingTool.h"
 #include "engine/CDRE.h"
 #include "platform/powerplant/LWindow.h"
@@ -75,12 +74,14 @@ bool CKeyboard::IsKeyDown(SInt32 key) const {
 // --- Notes ---
 
 void CKeyboard::SendNote(UInt8 status, SInt32 key, UInt8 velocity) {
-    const UInt8 channel = std::clamp<UInt8>(gPrefs.keyboardChannel, 1, 16);
+    AppContext* context = FindAppContextOfPane(this);
+    if (context == nullptr || context->engine == nullptr) return;  // a keyboard outside the application
+    const UInt8 channel = std::clamp<UInt8>(context->prefs.keyboardChannel, 1, 16);
     DorvuMIDIPacket packet{};
     packet.status = static_cast<UInt8>(status + channel - 1);
     packet.data1 = static_cast<UInt8>(key & 0x7F);
     packet.data2 = velocity;
-    if (gEngine != nullptr) gEngine->ProcessPacket(&packet);
+    context->engine->ProcessPacket(&packet);
 }
 
 void CKeyboard::ShowKeyNow(SInt32 key) {
@@ -89,7 +90,8 @@ void CKeyboard::ShowKeyNow(SInt32 key) {
 }
 
 void CKeyboard::Press(SInt32 key) {
-    SendNote(0x90, key, gPrefs.velocity);
+    const AppContext* context = FindAppContextOfPane(this);
+    SendNote(0x90, key, context != nullptr ? context->prefs.velocity : 0);
     if (Shows(key)) mKeyDown[static_cast<std::size_t>(key - mMinValue)] = 1;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/CDorvuPrefs.h"
+#include "app/AppContext.h"
 #include "app/editors/CKeyboard.h"
 #include "app/editors/EditorPanes.h"
 #include "platform/powerplant/LControl.h"
@@ -17,7 +17,8 @@ constexpr std::size_t kLowerTwinsFirst = 7, kUpperTwinsFirst = 19, kTwinsEnd = 3
 
 }  // namespace
 
-CKeyboardWindow::CKeyboardWindow(LStream* stream) : CStdWindow(stream) {}
+CKeyboardWindow::CKeyboardWindow(LStream* stream)
+    : CStdWindow(stream), mContext(RequireAppContext(this)) {}
 
 CKeyboardWindow::~CKeyboardWindow() {
     try {
@@ -28,8 +29,8 @@ CKeyboardWindow::~CKeyboardWindow() {
 
 void CKeyboardWindow::FinishCreateSelf() {
     mKeyboard = &FindPaneAs<CKeyboard>(*this, kKeyboard);
-    FindPaneAs<LControl>(*this, kChannelPopup).SetValue(gPrefs.keyboardChannel);
-    FindPaneAs<LControl>(*this, kVelocitySlider).SetValue(gPrefs.velocity);
+    FindPaneAs<LControl>(*this, kChannelPopup).SetValue(mContext.prefs.keyboardChannel);
+    FindPaneAs<LControl>(*this, kVelocitySlider).SetValue(mContext.prefs.velocity);
     // The bottom-left corner of the desktop.
     const Rect desktop = DesktopBounds();
     MoveWindowTo(0, static_cast<SInt16>(desktop.bottom - WindowHeight(*this)));
@@ -57,8 +58,8 @@ bool CKeyboardWindow::ObeyCommand(CommandT command, void* param) {
         return static_cast<UInt8>(param != nullptr ? *static_cast<const SInt32*>(param) & 0xFF : 0);
     };
     switch (command) {
-        case msg_Channel: gPrefs.keyboardChannel = lowByte(); return true;
-        case msg_Velocity: gPrefs.velocity = lowByte(); return true;
+        case msg_Channel: mContext.prefs.keyboardChannel = lowByte(); return true;
+        case msg_Velocity: mContext.prefs.velocity = lowByte(); return true;
         default: return CStdWindow::ObeyCommand(command, param);
     }
 }

@@ -5,6 +5,8 @@
 
 #include "foundation/windows/CStdWindow.h"
 
+struct AppContext;
+
 class CKeyboard;
 
 class CKeyboardWindow : public CStdWindow {
@@ -36,6 +38,7 @@ protected:
     void ClickInContent(const EventRecord& event) override;
 
 private:
+    AppContext& mContext;  // the settings it shows and sets
     CKeyboard* mKeyboard = nullptr;
     Boolean mAllKeysFlag = false;
 };

@@ -7,6 +7,8 @@
 #include "app/AppWindows.h"
 #include "foundation/windows/CStdWindow.h"
 
+struct AppContext;
+
 class CMidiInputWindow : public CStdWindow, public MidiInputEditor {
 public:
     static constexpr ClassIDT class_ID = FourCC("DRMI");
@@ -41,5 +43,6 @@ protected:
     void FinishCreateSelf() override;
 
 private:
+    AppContext& mContext;  // the settings it shows and sets
     void SelectStoredSource();
 };

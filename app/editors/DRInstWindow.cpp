@@ -1,7 +1,6 @@
 #include "app/editors/DRInstWindow.h"
 
-#include "app/CDorvuPrefs.h"
-#include "app/CoreMIDIInput.h"
+#include "app/AppContext.h"
 #include "app/editors/LDRCaption.h"
 #include "app/editors/LDREditText.h"
 #include "engine/CDRE.h"
@@ -74,7 +73,9 @@ void DRInstWindow::ReportBuildFailure() {
 
 void DRInstWindow::BuildTable() {
     BuildRows();
-    if (!gCoreMIDIUp) return;
+    // Note cells follow a MIDI keyboard only when MIDI input runs.
+    const AppContext* context = FindAppContext(static_cast<const LCommander*>(this));
+    if (context == nullptr || !context->coreMIDIUp) return;
     for (SInt32 r = 0; r < mBuiltRows; ++r)
         for (SInt32 c = 3; c <= 5; ++c)
             if (LDREditText* cell = GetEditCell(r, c)) cell->SetNoteEntry(true);
@@ -134,7 +135,7 @@ bool DRInstWindow::ValidateCell(SInt32 column, SInt32 row, unsigned char* text) 
             if (column == 3) mInstrument->SetLoNote(row, static_cast<SInt16>(key));
             if (column == 4) mInstrument->SetHiNote(row, static_cast<SInt16>(key));
             if (column == 5) mInstrument->SetPitch(row, static_cast<SInt8>(key));
-        } else if (gPrefs.c4Midi == 60) {
+        } else if (DRInst::GetMiddleC() == 60) {
             CError::DoError("Notes must be between 1 (C#-1) and 127 (G9)"_p);
         } else {
             CError::DoError("Notes must be between 1 (C#-2) and 127 (G8)"_p);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/CDorvuPrefs.h"
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/SampleFileKinds.h"
 #include "foundation/windows/CError.h"
@@ -189,7 +188,7 @@ void DRInstWindow::AskForFirstKey() {
         if (mDropRootKeys[static_cast<std::size_t>(i)] != 60) return;  // a sample has its own root key
     }
     if (!any) return;
-    Str255 text = {2, 'C', static_cast<unsigned char>(gPrefs.c4Midi == 72 ? '3' : '4')};
+    Str255 text = {2, 'C', static_cast<unsigned char>(DRInst::GetMiddleC() == 72 ? '3' : '4')};
     if (!UModalDialogs::AskForOneString(this, kFirstKeyDialog, kFirstKeyField, text)) return;
     int key = 0;
     mInstrument->NoteToNum(text, key);

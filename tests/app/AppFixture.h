@@ -13,6 +13,7 @@
 #include "app/AppWindows.h"
 #include "app/CDorvuPrefs.h"
 #include "app/DorvuApp.h"
+#include "engine/CDRE.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/Resources.h"
@@ -81,6 +82,10 @@ protected:
     }
 
     static std::size_t DocumentCount() { return LDocument::GetDocumentList().size(); }
+
+    // The started application's engine and settings (its context).
+    CDRE& Engine() { return *app->Context().engine; }
+    PrefsRecord& Prefs() { return app->Context().prefs; }
 
     PP::HeadlessHost host;
     std::unique_ptr<DorvuApp> app;

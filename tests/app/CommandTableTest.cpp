@@ -148,8 +148,8 @@ protected:
         LCommander::SwitchTarget(table);
         if (s.oneRow) table->ChangeNumRows(-table->GetNumRows());
         if (s.rowSelected) table->SelectRow(0);
-        gEngine->ready = s.engineReady ? 1 : 0;
-        gPrefs.saveOutput = s.saveOutput ? 1 : 0;
+        Engine().ready = s.engineReady ? 1 : 0;
+        Prefs().saveOutput = s.saveOutput ? 1 : 0;
         return table;
     }
 };
@@ -165,7 +165,7 @@ TEST_F(CommandTableTest, EveryUserCommandIsAMenuItemEnabledByItsRule) {
             ASSERT_TRUE(found.has_value()) << c.command << " (" << c.what << ") is on no menu";
             EXPECT_EQ(found->item.enabled, c.enabled(s)) << c.command << " " << c.what << ": " << found->item.text;
         }
-        gEngine->ready = 0;  // nothing plays: the engine is not started
+        Engine().ready = 0;  // nothing plays: the engine is not started
     }
 }
 

@@ -35,7 +35,7 @@ class CommandsTest : public AppFixture {};
 
 TEST_F(CommandsTest, RecordingItemsFollowSaveOutputAndTheirMarksFollowThePreferences) {
     Start();
-    gPrefs.saveOutput = 0;
+    Prefs().saveOutput = 0;
     for (CommandT c : {cmd::ToggleMidiWait, cmd::RecordPair1, cmd::RecordPair4, cmd::RecordAllPairs,
                        cmd::RecordOutputStatus})
         EXPECT_FALSE(StatusOf(*app, c).enabled) << c;
@@ -51,7 +51,7 @@ TEST_F(CommandsTest, RecordingItemsFollowSaveOutputAndTheirMarksFollowThePrefere
     app->ProcessCommand(cmd::RecordPair1);
     EXPECT_TRUE(StatusOf(*app, cmd::RecordPair1).checked);
     app->ProcessCommand(cmd::RecordAllPairs);
-    EXPECT_EQ(gPrefs.output, 0);
+    EXPECT_EQ(Prefs().output, 0);
     EXPECT_TRUE(StatusOf(*app, cmd::RecordAllPairs).checked);
     EXPECT_FALSE(StatusOf(*app, cmd::RecordPair1).checked);
 }
@@ -61,9 +61,9 @@ TEST_F(CommandsTest, PlayingCommandsNeedAReadyEngineAndSomeAreNeverEnabled) {
     const CommandT playing[] = {cmd::StopPlaying, cmd::TestScaleChannel1, cmd::TestScaleChannel16, cmd::ResetVoices,
                                 cmd::EngineReadyStatus};
     for (CommandT c : playing) EXPECT_FALSE(StatusOf(*app, c).enabled) << c;
-    gEngine->ready = 1;
+    Engine().ready = 1;
     for (CommandT c : playing) EXPECT_TRUE(StatusOf(*app, c).enabled) << c;
-    gEngine->ready = 0;
+    Engine().ready = 0;
     for (CommandT c : {CommandT(27), CommandT(1213), CommandT(1216), CommandT(1237), CommandT(1238)})
         EXPECT_FALSE(StatusOf(*app, c).enabled) << c;
     for (CommandT c : {CommandT(cmd::OpenEnvelopeWindow), CommandT(cmd::NewBank), CommandT(cmd::NewInstrument),
@@ -271,7 +271,7 @@ TEST_F(CommandsTest, ConfirmedPreferencesRedrawTheTablesAndAreWritten) {
     FrontInst()->SetView(&view);
     app->ProcessCommand(cmd::OpenPrefsDialog);
     ASSERT_NE(app->GetPrefsWindow(), nullptr);
-    gPrefs.c4Midi = 72;
+    Prefs().c4Midi = 72;
     app->ProcessCommand(cmd::PrefsConfirmed);
     PP::RunDeferredWork();
     EXPECT_EQ(app->GetPrefsWindow(), nullptr);

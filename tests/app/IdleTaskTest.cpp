@@ -22,20 +22,20 @@ protected:
 TEST_F(IdleTaskTest, RaisedErrorFlagsGiveTheirAlertsInOrderThenOneUnload) {
     Start();
     host.ClearRecords();
-    gEngine->ready = 1;
-    gEngine->recordWriteError = 1;
-    gEngine->midiOverflowError = 1;
+    Engine().ready = 1;
+    Engine().recordWriteError = 1;
+    Engine().midiOverflowError = 1;
     Pass();
     EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"MIDI buffer overflow - bank unloaded",
                                                       "Error writing to output file - bank unloaded"}));
-    EXPECT_EQ(gEngine->midiOverflowError.load(), 0);
-    EXPECT_EQ(gEngine->recordWriteError.load(), 0);
-    EXPECT_EQ(gEngine->ready.load(), 0);  // unloaded
+    EXPECT_EQ(Engine().midiOverflowError.load(), 0);
+    EXPECT_EQ(Engine().recordWriteError.load(), 0);
+    EXPECT_EQ(Engine().ready.load(), 0);  // unloaded
     host.ClearRecords();
     Pass();
     EXPECT_TRUE(AlertTexts().empty());
 
-    gEngine->streamBufferError = 1;
+    Engine().streamBufferError = 1;
     Pass();
     EXPECT_EQ(AlertTexts(), (std::vector<std::string>{
                                 "Error  allocating memory for disk streaming. Please assign more memory to Dorvu."}));
@@ -46,15 +46,15 @@ TEST_F(IdleTaskTest, RaisedErrorFlagsGiveTheirAlertsInOrderThenOneUnload) {
 TEST_F(IdleTaskTest, ARecordingWriteErrorStopsTheOutputOnce) {
     static int stops = 0;
     AudioMidiLink link;
-    link.stopSoundOutput = [] { ++stops; };
+    link.stopSoundOutput = [](AppContext&) { ++stops; };
     RegisterAudioMidiLink(link);
     Start();
     host.ClearRecords();
     stops = 0;
-    gEngine->midiOverflowError = 1;
+    Engine().midiOverflowError = 1;
     Pass();
     EXPECT_EQ(stops, 0);
-    gEngine->recordWriteError = 1;
+    Engine().recordWriteError = 1;
     Pass();
     Pass();
     EXPECT_EQ(stops, 1);
@@ -66,13 +66,13 @@ TEST_F(IdleTaskTest, InTheBackgroundAnErrorIsMarkedOnceAndReportedOnReturn) {
     Start();
     host.ClearRecords();
     app->TakeOffDuty();
-    gEngine->midiOverflowError = 1;
+    Engine().midiOverflowError = 1;
     Pass();
     Pass();
     EXPECT_TRUE(AlertTexts().empty());
     EXPECT_TRUE(app->IsNotificationPosted());
     EXPECT_EQ(app->GetNotificationCount(), 1);
-    EXPECT_EQ(gEngine->midiOverflowError.load(), 1);
+    EXPECT_EQ(Engine().midiOverflowError.load(), 1);
 
     app->PutOnDuty(app.get());
     Pass();
@@ -84,7 +84,7 @@ TEST_F(IdleTaskTest, AChangedMidiSetUpRebuildsTheSourceMenuAndReconnects) {
     static bool changed = false;
     static int connects = 0;
     AudioMidiLink link;
-    link.connectCoreMIDISource = [] { ++connects; };
+    link.connectCoreMIDISource = [](AppContext&) { ++connects; };
     link.midiSetupChanged = []() -> Boolean { return changed; };
     link.clearMIDISetupChanged = [] { changed = false; };
     RegisterAudioMidiLink(link);
@@ -163,8 +163,8 @@ TEST_F(IdleTaskTest, AnAlertsModalLoopDoesNotReportTheSameErrorAgain) {
     Start();
     host.ClearRecords();
     ModalLoopHost modal(host);
-    gEngine->midiOverflowError = 1;
-    gEngine->streamBufferError = 1;
+    Engine().midiOverflowError = 1;
+    Engine().streamBufferError = 1;
     Pass();
     EXPECT_EQ(AlertTexts().size(), 2u);
 }

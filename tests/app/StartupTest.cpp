@@ -166,8 +166,8 @@ TEST_F(StartupTest, PreferencesAreReadAndCorrectedAtStart) {
         prefs.Save(&r);
     }
     Start();
-    EXPECT_EQ(gPrefs.polyphony, 1u);
-    EXPECT_EQ(gPrefs.c4Midi, 72);
+    EXPECT_EQ(Prefs().polyphony, 1u);
+    EXPECT_EQ(Prefs().c4Midi, 72);
     ASSERT_FALSE(AlertTexts().empty());
     EXPECT_EQ(AlertTexts()[0], "Invalid polyphony preference - setting to minimum");
 }

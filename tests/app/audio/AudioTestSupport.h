@@ -1,6 +1,7 @@
-// Fixtures of the application's audio and MIDI tests: the headless host, the
-// application's engine (gEngine) and preferences (gPrefs), a scratch folder,
-// and an instrument of one sine sample (441 Hz at its root key 60, so a
+// Fixtures of the application's audio and MIDI tests: the application as it
+// starts (its output and MIDI registered as the program registers them) on
+// the headless host, its engine and settings, a scratch folder, and an
+// instrument of one sine sample (441 Hz at its root key 60, so a
 // period of 100 frames at 44100 Hz, and 50 frames an octave up).
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppContext.h"
 #include "app/AudioOutput.h"
 #include "app/CDorvuPrefs.h"
 #include "app/DorvuApp.h"
@@ -20,43 +22,39 @@
 #include "engine/CDRE.h"
 #include "model/DRInst.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "tests/app/AppFixture.h"
 
 namespace audiotest {
 
 constexpr int kRate = 44100;
 
-class AppAudioTest : public testing::Test {
+class AppAudioTest : public AppFixture {
 protected:
     void SetUp() override {
-        DorvuApp::RegisterClasses();  // the application's windows, the loads' progress window among them
-        char pattern[] = "/tmp/dorvu-audio-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        ASSERT_NE(made, nullptr);
-        mFolder = made;
-        gEngine = new CDRE(nullptr);
-        gEngine->SetSampleRate(kRate);
-        gEngine->Unload();
-        CDorvuPrefs::SetDefaults(&gPrefs);
-        gPrefs.sampleRate = kRate44100;
-        gPrefs.headroom = 0;
-        gPrefs.bufferSize = 256;
-        gPrefs.outputDeviceUID = nullptr;
-        gPrefs.coreMIDIInput = kNoCoreMIDISource;
-        gPrefs.coreMIDIUID = 0;
+        AppFixture::SetUp();
+        RegisterAudioOutputAndMIDI();  // as the program does before its application
+        Start();
+        Engine().SetSampleRate(kRate);
+        Engine().Unload();
+        PrefsRecord& prefs = Prefs();
+        prefs.sampleRate = kRate44100;
+        prefs.headroom = 0;
+        prefs.bufferSize = 256;
+        if (prefs.outputDeviceUID != nullptr) CFRelease(prefs.outputDeviceUID);
+        prefs.outputDeviceUID = nullptr;
+        prefs.coreMIDIInput = kNoCoreMIDISource;
+        prefs.coreMIDIUID = 0;
     }
 
     void TearDown() override {
-        StopSoundOutput();
+        if (app) StopSoundOutput(Context());
         mInst.reset();
-        delete gEngine;
-        gEngine = nullptr;
-        if (gPrefs.outputDeviceUID != nullptr) CFRelease(gPrefs.outputDeviceUID);
-        gPrefs.outputDeviceUID = nullptr;
-        std::error_code ec;
-        std::filesystem::remove_all(mFolder, ec);
+        AppFixture::TearDown();  // also removes the scratch folder
     }
 
-    std::string Path(const std::string& name) const { return mFolder + "/" + name; }
+    AppContext& Context() { return app->Context(); }
+
+    std::string Path(const std::string& name) const { return (mFolder / name).string(); }
 
     static FSSpec SpecFor(const std::string& path) {
         FSSpec spec;
@@ -78,7 +76,7 @@ protected:
         for (int i = 0; i < kRate; ++i) frames[i] = 0.5 * std::sin(2 * M_PI * 441.0 * i / kRate);
         sf_writef_double(f, frames.data(), kRate);
         sf_close(f);
-        mInst = std::make_unique<DRInst>(gEngine);
+        mInst = std::make_unique<DRInst>(&Engine());
         mInst->SetNumRows(1);
         mInst->SetSndFile(0, SpecFor(sample));
         mInst->SetResNum(0, kResNumWAVE);
@@ -96,7 +94,7 @@ protected:
     // Loads the instrument into the engine as the play command would, without an output.
     void LoadInstrument() {
         ASSERT_TRUE(Instrument()->LoadInst(0, 1, true, 0, false, false));
-        gEngine->ready = 1;
+        Engine().ready = 1;
     }
 
     // Loads the instrument into a second engine that is driven directly, as
@@ -105,16 +103,16 @@ protected:
     void LoadReference(CDRE& reference) {
         Instrument()->SetEngine(&reference);
         reference.SetSampleRate(kRate);
-        reference.headroom = gEngine->headroom.load();
-        reference.voiceLimit = gEngine->voiceLimit.load();
+        reference.headroom = Engine().headroom.load();
+        reference.voiceLimit = Engine().voiceLimit.load();
         ASSERT_TRUE(Instrument()->LoadInst(0, 1, true, 0, false, false));
-        Instrument()->SetEngine(gEngine);
+        Instrument()->SetEngine(&Engine());
         reference.ready = 1;
     }
 
-    static void Send(UInt8 status, UInt8 data1 = 0, UInt8 data2 = 0) {
+    void Send(UInt8 status, UInt8 data1 = 0, UInt8 data2 = 0) {
         DorvuMIDIPacket p{status, data1, data2, 0, 0};
-        gEngine->ProcessPacket(&p);
+        Engine().ProcessPacket(&p);
     }
 
     bool SawAlert(const std::string& text) const {
@@ -124,8 +122,6 @@ protected:
         return false;
     }
 
-    PP::HeadlessHost host;
-    std::string mFolder;
     std::unique_ptr<DRInst> mInst;
 };
 

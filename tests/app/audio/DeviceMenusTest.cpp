@@ -72,8 +72,8 @@ TEST_F(DeviceMenusTest, TheSourceMenuListsSourcesAndSelectsTheChosenOne) {
     JackTestClient pads("pads", 0, true);
     const SInt32 padsID = MIDIUniqueIDOfName(pads.MidiOutName());
 
-    gPrefs.coreMIDIInput = static_cast<UInt32>(padsID);
     auto menu = BuildMenu<CCoreMIDIInputMenu>();
+    menu->PopulateMenu(static_cast<UInt32>(padsID));
     const auto items = Items(*menu);
     ASSERT_EQ(items.size(), 2u);
     const SInt16 padsItem = CCoreMIDIInputMenu::GetItemOfUniqueID(padsID);
@@ -86,8 +86,7 @@ TEST_F(DeviceMenusTest, TheSourceMenuListsSourcesAndSelectsTheChosenOne) {
     EXPECT_EQ(CCoreMIDIInputMenu::GetUniqueIDOfItem(3), -1);
     EXPECT_EQ(CCoreMIDIInputMenu::GetItemOfUniqueID(-1), -1);
 
-    gPrefs.coreMIDIInput = 12345;  // a source no longer present
-    menu->PopulateMenu();
+    menu->PopulateMenu(12345);  // a source no longer present
     EXPECT_EQ(menu->GetValue(), 0);
 }
 

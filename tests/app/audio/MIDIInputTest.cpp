@@ -48,20 +48,20 @@ protected:
         MIDISetService(MIDIService::Jack);
     }
     void TearDown() override {
-        DisposeCoreMIDI();
+        DisposeCoreMIDI(Context());
         MIDISetService(MIDIService::Any);
         AppAudioTest::TearDown();
     }
 
     // True when the engine's ring holds that message (the engine is not
     // ready, so nothing takes it out).
-    static bool RingHolds(UInt8 status, UInt8 data1, UInt8 data2) {
-        for (const DorvuMIDIPacket& p : gEngine->midiRing) {
+    bool RingHolds(UInt8 status, UInt8 data1, UInt8 data2) {
+        for (const DorvuMIDIPacket& p : Engine().midiRing) {
             if (p.status == status && p.data1 == data1 && p.data2 == data2) return true;
         }
         return false;
     }
-    static bool WaitForRing(UInt8 status, UInt8 data1, UInt8 data2) {
+    bool WaitForRing(UInt8 status, UInt8 data1, UInt8 data2) {
         return jacktest::WaitUntil([&] { return RingHolds(status, data1, data2); }, jacktest::kDeadlineSeconds);
     }
 };
@@ -76,16 +76,16 @@ TEST_F(MIDIInputTest, APacketListReachesTheEngineMessageByMessage) {
     auto* second = const_cast<MIDIPacket*>(MIDIPacketNext(first));
     second->length = 3;
     second->data[0] = 0xB0, second->data[1] = 0x07, second->data[2] = 0x50;
-    CoreMIDIReadProc(list, nullptr, nullptr);
+    CoreMIDIReadProc(list, &Engine(), nullptr);
     EXPECT_TRUE(RingHolds(0x90, 0x3C, 0x64));
     EXPECT_TRUE(RingHolds(0xB0, 0x07, 0x50));
 }
 
 TEST_F(MIDIInputTest, TheDestinationDorvuReceivesAndKeepsItsUniqueID) {
     REQUIRE_JACK();
-    ASSERT_TRUE(InitCoreMIDI());
-    EXPECT_TRUE(gCoreMIDIUp);
-    const UInt32 firstID = gPrefs.coreMIDIUID;
+    ASSERT_TRUE(InitCoreMIDI(Context()));
+    EXPECT_TRUE(Context().coreMIDIUp);
+    const UInt32 firstID = Prefs().coreMIDIUID;
     EXPECT_NE(firstID, 0u);
 
     JackTestClient sender("sender", 0, true);
@@ -97,40 +97,40 @@ TEST_F(MIDIInputTest, TheDestinationDorvuReceivesAndKeepsItsUniqueID) {
     EXPECT_TRUE(WaitForRing(0x91, 0x40, 0x70));
 
     // The next launch: the stored ID is set again and read back the same.
-    DisposeCoreMIDI();
-    EXPECT_FALSE(gCoreMIDIUp);
-    gPrefs.coreMIDIUID = 4242;
-    ASSERT_TRUE(InitCoreMIDI());
-    EXPECT_EQ(gPrefs.coreMIDIUID, 4242u);
+    DisposeCoreMIDI(Context());
+    EXPECT_FALSE(Context().coreMIDIUp);
+    Prefs().coreMIDIUID = 4242;
+    ASSERT_TRUE(InitCoreMIDI(Context()));
+    EXPECT_EQ(Prefs().coreMIDIUID, 4242u);
 }
 
 TEST_F(MIDIInputTest, TheChosenSourceIsConnectedOnlyWhenExtraInputIsOn) {
     REQUIRE_JACK();
     JackTestClient keys("keys", 0, true);
-    ASSERT_TRUE(InitCoreMIDI());
+    ASSERT_TRUE(InitCoreMIDI(Context()));
     const SInt32 uid = MIDIUniqueIDOfName(keys.MidiOutName());
-    gPrefs.coreMIDIInput = static_cast<UInt32>(uid);
+    Prefs().coreMIDIInput = static_cast<UInt32>(uid);
 
-    gPrefs.extraCoreMIDIInput = 0;
-    ConnectCoreMIDISource();
+    Prefs().extraCoreMIDIInput = 0;
+    ConnectCoreMIDISource(Context());
     EXPECT_EQ(ConnectedCoreMIDISource(), 0);
 
-    gPrefs.extraCoreMIDIInput = 1;
-    ConnectCoreMIDISource();
+    Prefs().extraCoreMIDIInput = 1;
+    ConnectCoreMIDISource(Context());
     EXPECT_EQ(ConnectedCoreMIDISource(), uid);
     ASSERT_TRUE(keys.WaitForConnections());
     ASSERT_TRUE(keys.SendMidi({0xB2, 0x0A, 0x20}));
     EXPECT_TRUE(WaitForRing(0xB2, 0x0A, 0x20));
 
-    gPrefs.coreMIDIInput = kNoCoreMIDISource;
-    ConnectCoreMIDISource();
+    Prefs().coreMIDIInput = kNoCoreMIDISource;
+    ConnectCoreMIDISource(Context());
     EXPECT_EQ(ConnectedCoreMIDISource(), 0);
 }
 
 TEST_F(MIDIInputTest, ANewSourceIsNoticedInIdleTimeAndReportedOnce) {
     REQUIRE_JACK();
     RegisterAudioOutputAndMIDI();
-    ASSERT_TRUE(InitCoreMIDI());
+    ASSERT_TRUE(InitCoreMIDI(Context()));
     gMIDISetupChanged = false;
     JackTestClient keys("keys", 0, true);
     const EventRecord idle{};

@@ -9,8 +9,8 @@ namespace {
 class OutputChainTest : public AppAudioTest {
 protected:
     void UseDevice(const char* uid) {
-        if (gPrefs.outputDeviceUID != nullptr) CFRelease(gPrefs.outputDeviceUID);
-        gPrefs.outputDeviceUID = uid ? CFStringCreateWithCString(nullptr, uid, kCFStringEncodingUTF8) : nullptr;
+        if (Prefs().outputDeviceUID != nullptr) CFRelease(Prefs().outputDeviceUID);
+        Prefs().outputDeviceUID = uid ? CFStringCreateWithCString(nullptr, uid, kCFStringEncodingUTF8) : nullptr;
     }
 
     // Connects the application's eight output ports to a capture client's inputs.
@@ -29,13 +29,13 @@ TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheChosenOrDefaultDevice) {
     for (const char* uid : {"jack:system", static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(uid ? uid : "default device");
         UseDevice(uid);
-        ASSERT_TRUE(PrepareToPlay());
-        PlayInst(Instrument(), 1);
-        ASSERT_NE(gOutputUnit, nullptr);
-        EXPECT_EQ(gOutputUnit->CurrentDevice() != 0, uid != nullptr);  // no device set without a UID
-        EXPECT_EQ(gPlayingInst, Instrument());
-        EXPECT_EQ(gEngine->ready.load(), 1);
-        EXPECT_EQ(gEngine->voiceLimit.load(), 18u);
+        ASSERT_TRUE(PrepareToPlay(Context()));
+        PlayInst(Context(), Instrument(), 1);
+        ASSERT_NE(Context().outputUnit, nullptr);
+        EXPECT_EQ(Context().outputUnit->CurrentDevice() != 0, uid != nullptr);  // no device set without a UID
+        EXPECT_EQ(Context().playingInst, Instrument());
+        EXPECT_EQ(Engine().ready.load(), 1);
+        EXPECT_EQ(Engine().voiceLimit.load(), 18u);
         ASSERT_TRUE(host.Alerts().empty()) << host.Alerts()[0].message;
 
         JackTestClient capture("capture", 8, false, 8192);
@@ -51,16 +51,16 @@ TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheChosenOrDefaultDevice) {
 
         // A change to the playing instrument takes effect while the output runs.
         Instrument()->SetHiNote(0, 64);
-        ReloadPlayingInst(Instrument(), 1);
-        EXPECT_NE(gOutputUnit, nullptr);
-        EXPECT_EQ(gEngine->noteLayers[0][72][127], 0);
-        EXPECT_NE(gEngine->noteLayers[0][60][127], 0);
+        ReloadPlayingInst(Context(), Instrument(), 1);
+        EXPECT_NE(Context().outputUnit, nullptr);
+        EXPECT_EQ(Engine().noteLayers[0][72][127], 0);
+        EXPECT_NE(Engine().noteLayers[0][60][127], 0);
         Instrument()->SetHiNote(0, 127);
 
-        StopSoundOutput();
-        EXPECT_EQ(gOutputUnit, nullptr);
-        EXPECT_EQ(gPlayingInst, nullptr);
-        EXPECT_EQ(gEngine->ready.load(), 0);
+        StopSoundOutput(Context());
+        EXPECT_EQ(Context().outputUnit, nullptr);
+        EXPECT_EQ(Context().playingInst, nullptr);
+        EXPECT_EQ(Engine().ready.load(), 0);
     }
 }
 
@@ -102,9 +102,9 @@ TEST_F(OutputChainTest, AFailedStartShowsOneAlertWithItsStepAndLeavesTheEngineNo
         }
         host.ClearRecords();
         UseDevice(c.uid);
-        gPrefs.sampleRate = c.rate;
-        ASSERT_TRUE(PrepareToPlay());
-        PlayInst(Instrument(), 1);
+        Prefs().sampleRate = c.rate;
+        ASSERT_TRUE(PrepareToPlay(Context()));
+        PlayInst(Context(), Instrument(), 1);
         setenv("JACK_DEFAULT_SERVER", jackServer.c_str(), 1);
         unsetenv("PULSE_SERVER");
         ASSERT_EQ(host.Alerts().size(), 1u);
@@ -113,30 +113,30 @@ TEST_F(OutputChainTest, AFailedStartShowsOneAlertWithItsStepAndLeavesTheEngineNo
         for (std::string line; std::getline(message, line);) lines.push_back(line);
         ASSERT_EQ(lines.size(), c.lines.size()) << host.Alerts()[0].message;
         for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i];
-        EXPECT_EQ(gEngine->ready.load(), 0);
-        EXPECT_EQ(gPlayingInst, nullptr);
-        EXPECT_NE(gOutputUnit, nullptr);  // kept until the next stop
-        StopSoundOutput();
+        EXPECT_EQ(Engine().ready.load(), 0);
+        EXPECT_EQ(Context().playingInst, nullptr);
+        EXPECT_NE(Context().outputUnit, nullptr);  // kept until the next stop
+        StopSoundOutput(Context());
     }
 }
 
 TEST_F(OutputChainTest, StopWithNothingPlayingOnlyClearsReadyAndUnloads) {
     LoadInstrument();
-    ASSERT_NE(gEngine->noteLayers[0][60][127], 0);
-    StopSoundOutput();
-    EXPECT_EQ(gEngine->ready.load(), 0);
-    EXPECT_EQ(gEngine->noteLayers[0][60][127], 0);
+    ASSERT_NE(Engine().noteLayers[0][60][127], 0);
+    StopSoundOutput(Context());
+    EXPECT_EQ(Engine().ready.load(), 0);
+    EXPECT_EQ(Engine().noteLayers[0][60][127], 0);
     EXPECT_TRUE(host.Alerts().empty());
 }
 
 TEST_F(OutputChainTest, NoDocumentOrAnInstrumentNotPlayingChangesNothing) {
-    PlayBank(nullptr);
+    PlayBank(Context(), nullptr);
     EXPECT_TRUE(SawAlert("Bad document pointer (OOPS!)"));
-    EXPECT_EQ(gOutputUnit, nullptr);
+    EXPECT_EQ(Context().outputUnit, nullptr);
     LoadInstrument();
     Instrument()->SetHiNote(0, 64);
-    ReloadPlayingInst(Instrument(), 1);  // not gPlayingInst
-    EXPECT_NE(gEngine->noteLayers[0][72][127], 0);
+    ReloadPlayingInst(Context(), Instrument(), 1);  // not Context().playingInst
+    EXPECT_NE(Engine().noteLayers[0][72][127], 0);
 }
 
 }  // namespace

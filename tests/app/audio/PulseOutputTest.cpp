@@ -25,13 +25,13 @@ TEST_F(PulseOutputTest, AnInstrumentPlaysAtItsPitchAndLevelThroughThePulseAudioS
     for (const AudioDeviceInfo& d : AudioDevices::List())
         if (d.uid.rfind("pulse:", 0) == 0 && d.outputChannels > 0) sink = d.uid;
     ASSERT_FALSE(sink.empty()) << "the PulseAudio interface lists no sink";
-    gPrefs.outputDeviceUID = CFStringCreateWithCString(nullptr, sink.c_str(), kCFStringEncodingUTF8);
-    ASSERT_TRUE(PrepareToPlay());
-    PlayInst(Instrument(), 1);
+    Prefs().outputDeviceUID = CFStringCreateWithCString(nullptr, sink.c_str(), kCFStringEncodingUTF8);
+    ASSERT_TRUE(PrepareToPlay(Context()));
+    PlayInst(Context(), Instrument(), 1);
     ASSERT_TRUE(host.Alerts().empty()) << host.Alerts()[0].message;
-    ASSERT_EQ(gEngine->ready.load(), 1);
-    ASSERT_NE(gOutputUnit, nullptr);
-    EXPECT_EQ(gOutputUnit->Unit().DeviceChannels(), 2u);  // the sink's stereo pair takes pair 1
+    ASSERT_EQ(Engine().ready.load(), 1);
+    ASSERT_NE(Context().outputUnit, nullptr);
+    EXPECT_EQ(Context().outputUnit->Unit().DeviceChannels(), 2u);  // the sink's stereo pair takes pair 1
 
     PulseSinkCapture capture;
     ASSERT_TRUE(capture.WaitUntilFlowing());
@@ -58,7 +58,7 @@ TEST_F(PulseOutputTest, AnInstrumentPlaysAtItsPitchAndLevelThroughThePulseAudioS
     const double got = RmsAfterOnset(heard, 64, 1024, kFrames - 1024);
     ASSERT_GT(want, 1000.0);
     EXPECT_NEAR(20 * std::log10(got / want), 0.0, 0.5) << "heard RMS " << got << ", rendered " << want;
-    StopSoundOutput();
+    StopSoundOutput(Context());
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ class RecordingTest : public AppAudioTest {
 protected:
     void SetUp() override {
         AppAudioTest::SetUp();
-        gPrefs.saveOutput = 1;
-        gPrefs.midiWait = 0;
-        gPrefs.output = 1;
+        Prefs().saveOutput = 1;
+        Prefs().midiWait = 0;
+        Prefs().output = 1;
         mFile = Path("take.sd2");
     }
 
@@ -50,10 +50,10 @@ protected:
     // new output object, as a play makes them.
     void ArmAndLoad() {
         host.ScriptSaveAs(SpecFor(mFile));
-        ASSERT_TRUE(PrepareToPlay());
+        ASSERT_TRUE(PrepareToPlay(Context()));
         LoadInstrument();
-        mOutput = std::make_unique<CDR_AUHAL>();
-        ASSERT_TRUE(PrepareRecordingBuffers(gEngine->recordArmed != 0));
+        mOutput = std::make_unique<CDR_AUHAL>(Context());
+        ASSERT_TRUE(PrepareRecordingBuffers(Context(), Engine().recordArmed != 0));
     }
 
     // One callback into eight one-channel buffers; returns them.
@@ -80,17 +80,17 @@ TEST_F(RecordingTest, RecordsTheRenderedPairsAs24BitSamplesInWholeBuffers) {
     const Case cases[] = {{1, 0, 2, {0}}, {3, 2, 2, {2}}, {0, 1, 8, {0, 1, 2, 3}}, {9, 0, 2, {0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("output " + std::to_string(c.output));
-        gPrefs.output = c.output;
+        Prefs().output = c.output;
         ArmAndLoad();
-        gEngine->slotOutput[0] = static_cast<UInt8>(c.playedPair);
+        Engine().slotOutput[0] = static_cast<UInt8>(c.playedPair);
         Send(0x90, 72, 127);
         std::vector<std::vector<SInt32>> played(8);
         for (int call = 0; call < 10; ++call) {
             const auto channels = RenderCall();
             for (int ch = 0; ch < 8; ++ch) played[ch].insert(played[ch].end(), channels[ch].begin(), channels[ch].end());
         }
-        StopSoundOutput();
-        EXPECT_EQ(gRecordRefNum, 0);
+        StopSoundOutput(Context());
+        EXPECT_EQ(Context().recordRefNum, 0);
         EXPECT_EQ(DataForkSize(mFile), std::uintmax_t(kRecordBufferBytes));
 
         const Recorded r = ReadRecording(mFile);
@@ -118,7 +118,7 @@ TEST_F(RecordingTest, RecordsTheRenderedPairsAs24BitSamplesInWholeBuffers) {
 // A device may call for more frames than the preference's buffer size (a JACK
 // server whose period grew): the call is recorded whole, in pieces.
 TEST_F(RecordingTest, ACallLongerThanTheBufferSizeIsRecordedWhole) {
-    gPrefs.bufferSize = 64;
+    Prefs().bufferSize = 64;
     ArmAndLoad();
     Send(0x90, 72, 127);
     std::vector<SInt32> played;
@@ -126,7 +126,7 @@ TEST_F(RecordingTest, ACallLongerThanTheBufferSizeIsRecordedWhole) {
         const auto channels = RenderCall(1000);
         played.insert(played.end(), channels[0].begin(), channels[0].end());
     }
-    StopSoundOutput();
+    StopSoundOutput(Context());
     const Recorded r = ReadRecording(mFile);
     ASSERT_EQ(r.info.channels, 2);
     ASSERT_GT(r.samples.size(), played.size() * 2);
@@ -146,14 +146,14 @@ TEST_F(RecordingTest, ABufferIsNotFilledAgainWhileItsWriteIsPending) {
     {
         StIOWorkerHold slowDisk;
         ASSERT_TRUE(slowDisk.Held());
-        while (played.size() < 2 * bufferFrames + 2000 && gEngine->recordWriteError.load() == 0) {
+        while (played.size() < 2 * bufferFrames + 2000 && Engine().recordWriteError.load() == 0) {
             const auto channels = RenderCall(1000);
             played.insert(played.end(), channels[0].begin(), channels[0].end());
         }
-        EXPECT_EQ(gEngine->recordWriteError.load(), 1);
-        EXPECT_EQ(gEngine->ready.load(), 0);
+        EXPECT_EQ(Engine().recordWriteError.load(), 1);
+        EXPECT_EQ(Engine().ready.load(), 0);
     }
-    StopSoundOutput();
+    StopSoundOutput(Context());
     const Recorded r = ReadRecording(mFile);
     ASSERT_EQ(r.info.channels, 2);
     ASSERT_EQ(std::size_t(r.info.frames), 2 * bufferFrames);
@@ -167,7 +167,7 @@ TEST_F(RecordingTest, BuffersAreFreedOnlyAfterTheirWrites) {
     StIOWorkerHold slowDisk;
     ASSERT_TRUE(slowDisk.Held());
     const std::vector<UInt8> bytes(std::size_t(kRecordBufferBytes) + 6, 0x5A);
-    ASSERT_TRUE(WriteOutputData(bytes.data(), bytes.size()));  // the first buffer's write, held
+    ASSERT_TRUE(WriteOutputData(Context(), bytes.data(), bytes.size()));  // the first buffer's write, held
     std::atomic<bool> freeing{false};
     std::thread disk([&] {
         while (!freeing.load()) std::this_thread::yield();
@@ -180,9 +180,9 @@ TEST_F(RecordingTest, BuffersAreFreedOnlyAfterTheirWrites) {
 }
 
 TEST_F(RecordingTest, WithMidiWaitOnlyStartToStopIsWrittenAndTheStopCallOnce) {
-    gPrefs.midiWait = 1;
+    Prefs().midiWait = 1;
     ArmAndLoad();
-    EXPECT_EQ(gEngine->recordRunning.load(), 0);
+    EXPECT_EQ(Engine().recordRunning.load(), 0);
     Send(0x90, 72, 127);
     for (int call = 0; call < 3; ++call) RenderCall();  // before Start: nothing written
     Send(0xFA);
@@ -192,9 +192,9 @@ TEST_F(RecordingTest, WithMidiWaitOnlyStartToStopIsWrittenAndTheStopCallOnce) {
         const auto channels = RenderCall();
         written.insert(written.end(), channels[0].begin(), channels[0].end());
     }
-    EXPECT_EQ(gEngine->recordRunning.load(), 0);
+    EXPECT_EQ(Engine().recordRunning.load(), 0);
     RenderCall();  // after the stop: nothing
-    StopSoundOutput();
+    StopSoundOutput(Context());
 
     const Recorded r = ReadRecording(mFile);
     ASSERT_EQ(r.info.channels, 2);
@@ -204,18 +204,18 @@ TEST_F(RecordingTest, WithMidiWaitOnlyStartToStopIsWrittenAndTheStopCallOnce) {
 
 TEST_F(RecordingTest, CancellingOrAFileOpenElsewhereStartsNoPlay) {
     host.ScriptCancel();
-    EXPECT_FALSE(PrepareToPlay());
-    EXPECT_EQ(gEngine->recordArmed.load(), 0);
+    EXPECT_FALSE(PrepareToPlay(Context()));
+    EXPECT_EQ(Engine().recordArmed.load(), 0);
 
     std::ofstream(mFile).put('x');
     SInt16 other = 0;
     const FSSpec spec = SpecFor(mFile);
     ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &other), noErr);
     host.ScriptSaveAs(spec, true);
-    EXPECT_FALSE(PrepareToPlay());
+    EXPECT_FALSE(PrepareToPlay(Context()));
     EXPECT_TRUE(SawAlert("That file is already open"));
-    EXPECT_EQ(gEngine->recordArmed.load(), 0);
-    EXPECT_EQ(gRecordRefNum, 0);
+    EXPECT_EQ(Engine().recordArmed.load(), 0);
+    EXPECT_EQ(Context().recordRefNum, 0);
     FSClose(other);
 }
 
@@ -238,20 +238,20 @@ TEST_F(RecordingTest, RenderCallsThatHandOverFullBuffersMakeNoHeapOrSystemCall) 
         }
     });
     counts.ExpectNone(calls);
-    StopSoundOutput();
+    StopSoundOutput(Context());
     EXPECT_GE(DataForkSize(mFile), 2 * std::uintmax_t(kRecordBufferBytes));  // both were written
     std::remove(mFile.c_str());
 }
 
 TEST_F(RecordingTest, AWriteThatCannotBeIssuedStopsPlayingAndRaisesTheFlag) {
     ArmAndLoad();
-    const SInt16 file = gRecordRefNum;
-    gRecordRefNum = 0;  // as if the file were gone: a full buffer cannot be written
-    const UInt32 calls = kRecordBufferBytes / (6 * gPrefs.bufferSize) + 1;
-    for (UInt32 call = 0; call < calls; ++call) WriteRecordedFrames(gEngine, gPrefs.bufferSize);
-    EXPECT_EQ(gEngine->ready.load(), 0);
-    EXPECT_EQ(gEngine->recordWriteError.load(), 1);
-    gRecordRefNum = file;
+    const SInt16 file = Context().recordRefNum;
+    Context().recordRefNum = 0;  // as if the file were gone: a full buffer cannot be written
+    const UInt32 calls = kRecordBufferBytes / (6 * Prefs().bufferSize) + 1;
+    for (UInt32 call = 0; call < calls; ++call) WriteRecordedFrames(Context(), Prefs().bufferSize);
+    EXPECT_EQ(Engine().ready.load(), 0);
+    EXPECT_EQ(Engine().recordWriteError.load(), 1);
+    Context().recordRefNum = file;
 }
 
 // A recording whose writes fail stops at the first failure: the calls after it
@@ -259,36 +259,36 @@ TEST_F(RecordingTest, AWriteThatCannotBeIssuedStopsPlayingAndRaisesTheFlag) {
 // a MIDI Start asks the recording to run again.
 TEST_F(RecordingTest, AFailingRecordingRaisesItsErrorOnce) {
     for (const bool midiWait : {false, true}) {
-        gPrefs.midiWait = midiWait ? 1 : 0;
+        Prefs().midiWait = midiWait ? 1 : 0;
         ArmAndLoad();
         if (midiWait) {
             Send(0xFA);
             RenderCall();  // the engine takes the Start
         }
-        const SInt16 file = gRecordRefNum;
-        gRecordRefNum = 0;
-        const UInt32 calls = kRecordBufferBytes / (6 * gPrefs.bufferSize) + 1;
-        for (UInt32 call = 0; call < calls; ++call) WriteRecordedFrames(gEngine, gPrefs.bufferSize);
-        ASSERT_EQ(gEngine->recordWriteError.load(), 1);
-        EXPECT_EQ(gEngine->recordRunning.load(), 0);
-        gEngine->recordWriteError = 0;  // reported by the idle task
-        gEngine->ready = 1;
+        const SInt16 file = Context().recordRefNum;
+        Context().recordRefNum = 0;
+        const UInt32 calls = kRecordBufferBytes / (6 * Prefs().bufferSize) + 1;
+        for (UInt32 call = 0; call < calls; ++call) WriteRecordedFrames(Context(), Prefs().bufferSize);
+        ASSERT_EQ(Engine().recordWriteError.load(), 1);
+        EXPECT_EQ(Engine().recordRunning.load(), 0);
+        Engine().recordWriteError = 0;  // reported by the idle task
+        Engine().ready = 1;
         if (midiWait) Send(0xFA);
         for (int call = 0; call < 3; ++call) RenderCall();  // the current buffer is full: each would fail
-        EXPECT_EQ(gEngine->recordWriteError.load(), 0) << (midiWait ? "with" : "without") << " MIDI wait";
-        gRecordRefNum = file;
-        StopSoundOutput();
-        EXPECT_EQ(gRecordRefNum, 0);  // the stop closes the file
+        EXPECT_EQ(Engine().recordWriteError.load(), 0) << (midiWait ? "with" : "without") << " MIDI wait";
+        Context().recordRefNum = file;
+        StopSoundOutput(Context());
+        EXPECT_EQ(Context().recordRefNum, 0);  // the stop closes the file
     }
 }
 
 TEST_F(RecordingTest, PlayingThroughJackRecordsAFileThatSndfileReads) {
     REQUIRE_JACK();
-    gPrefs.outputDeviceUID = CFStringCreateWithCString(nullptr, "jack:system", kCFStringEncodingUTF8);
+    Prefs().outputDeviceUID = CFStringCreateWithCString(nullptr, "jack:system", kCFStringEncodingUTF8);
     host.ScriptSaveAs(SpecFor(mFile));
-    ASSERT_TRUE(PrepareToPlay());
-    PlayInst(Instrument(), 1);
-    ASSERT_EQ(gEngine->ready.load(), 1);
+    ASSERT_TRUE(PrepareToPlay(Context()));
+    PlayInst(Context(), Instrument(), 1);
+    ASSERT_EQ(Engine().ready.load(), 1);
     Send(0x90, 72, 127);
     // What a listener hears was recorded in the same render calls: once it
     // has heard 8192 frames of the note, the recording holds them too.
@@ -300,7 +300,7 @@ TEST_F(RecordingTest, PlayingThroughJackRecordsAFileThatSndfileReads) {
     listener.StartCapture();
     ASSERT_TRUE(listener.WaitForCapture(8192));
     EXPECT_GT(Rms(listener.Capture(0), 0, 8192), 0.05);
-    StopSoundOutput();
+    StopSoundOutput(Context());
 
     const std::string command = "sndfile-info '" + mFile + "' > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);

@@ -48,8 +48,8 @@ protected:
     void StartNoteOnBoth(CDRE& reference, int pair) {
         LoadInstrument();
         LoadReference(reference);
-        gEngine->slotOutput[0] = reference.slotOutput[0] = static_cast<UInt8>(pair);
-        for (CDRE* e : {gEngine, &reference}) {
+        Engine().slotOutput[0] = reference.slotOutput[0] = static_cast<UInt8>(pair);
+        for (CDRE* e : {&Engine(), &reference}) {
             DorvuMIDIPacket on{0x90, 72, 100, 0, 0};
             e->ProcessPacket(&on);
         }
@@ -71,7 +71,7 @@ TEST_F(RenderCallbackTest, LaysTheChannelsOverTheDevicesBuffers) {
             StartNoteOnBoth(*reference, pair);
             const auto expected = RenderReference(*reference, kFrames);
 
-            CDR_AUHAL output;
+            CDR_AUHAL output(Context());
             AudioBufferListOf<16> list;  // room for every layout below
             std::vector<std::vector<SInt32>> memory;
             list.mNumberBuffers = static_cast<UInt32>(layout.channelsPerBuffer.size());
@@ -98,7 +98,7 @@ TEST_F(RenderCallbackTest, LaysTheChannelsOverTheDevicesBuffers) {
                 }
             }
             EXPECT_EQ(heard, carried);  // a pair beyond the buffers is dropped
-            gEngine->Unload();
+            Engine().Unload();
         }
     }
 }
@@ -128,17 +128,17 @@ TEST_F(RenderCallbackTest, EveryPeriodPlaysTheEnginesBlocksWithoutAGap) {
                 if ((m.at + kBlockFrames - 1) / kBlockFrames == block) reference->ProcessPacket(&m.packet);
         });
 
-        CDR_AUHAL output;
+        CDR_AUHAL output(Context());
         std::vector<std::vector<SInt32>> played(8, std::vector<SInt32>(kTotal, 0x5A5A5A5A));
         for (UInt32 at = 0; at < kTotal; at += period) {
             for (Message& m : messages)
-                if (m.at == at) gEngine->ProcessPacket(&m.packet);
+                if (m.at == at) Engine().ProcessPacket(&m.packet);
             RenderInto(output, played, at, std::min(period, kTotal - at));
         }
         for (int c = 0; c < 8; ++c)
             for (UInt32 f = 0; f < kTotal; ++f) ASSERT_EQ(played[c][f], expected[c][f]) << "channel " << c << " frame " << f;
         EXPECT_GT(Rms(played[0], kTotal - 400, kTotal), 0.0);  // the last note still sounds
-        gEngine->Unload();
+        Engine().Unload();
     }
 }
 
@@ -146,14 +146,14 @@ TEST_F(RenderCallbackTest, EveryPeriodPlaysTheEnginesBlocksWithoutAGap) {
 // message each call (more than the ring's 1024 slots in all) never overflows it.
 TEST_F(RenderCallbackTest, SmallPeriodsTakeTheMidiAtEveryBlock) {
     LoadInstrument();
-    CDR_AUHAL output;
+    CDR_AUHAL output(Context());
     std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(16));
     for (int call = 0; call < 3 * kRingSlots; ++call) {
         Send(0xB0, 1, static_cast<UInt8>(call & 0x7F));  // modulation wheel
         RenderInto(output, channels, 0, 16);
     }
-    EXPECT_EQ(gEngine->midiOverflowError.load(), 0);
-    EXPECT_EQ(gEngine->ready.load(), 1);
+    EXPECT_EQ(Engine().midiOverflowError.load(), 0);
+    EXPECT_EQ(Engine().ready.load(), 1);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -167,7 +167,7 @@ std::atomic<int> gAllocations{0};
 // take nothing from the heap.
 TEST_F(RenderCallbackTest, TheCallbackDoesNotAllocate) {
     LoadInstrument();
-    CDR_AUHAL output;
+    CDR_AUHAL output(Context());
     std::vector<std::vector<SInt32>> channels(8, std::vector<SInt32>(1000));
     __sanitizer_install_malloc_and_free_hooks([](const volatile void*, std::size_t) {
         if (tCountAllocations) ++gAllocations;
@@ -196,21 +196,20 @@ TEST_F(RenderCallbackTest, RendersSilenceWithoutAnEngineOrAContextOrWithTheGateC
     list.mBuffers[1] = AudioBuffer{1, 256, right.data()};
     LoadInstrument();
     Send(0x90, 60, 127);
-    CDR_AUHAL output;
+    CDR_AUHAL output(Context());
     auto silent = [&](void* context) {
         std::fill(left.begin(), left.end(), 7);
         EXPECT_EQ(CDR_AUHAL::Render(context, nullptr, nullptr, 0, 64, list.List()), noErr);
         return Rms(left, 0, 64) == 0.0;
     };
     {
-        StRenderGate gate(gEngine);  // a reload in progress
+        StRenderGate gate(&Engine());  // a reload in progress
         EXPECT_TRUE(silent(static_cast<CAUHAL*>(&output)));
     }
     EXPECT_TRUE(silent(nullptr));
-    CDRE* engine = gEngine;
-    gEngine = nullptr;
+    std::unique_ptr<CDRE> engine = std::move(Context().engine);
     EXPECT_TRUE(silent(static_cast<CAUHAL*>(&output)));
-    gEngine = engine;
+    Context().engine = std::move(engine);
     EXPECT_FALSE(silent(static_cast<CAUHAL*>(&output)));  // the note sounds once all is there
 }
 

@@ -129,9 +129,9 @@ TEST_F(ShippedAppTest, ImportsALoadWithProgressAndPrintWithTheApplicationsOwnReg
     ASSERT_TRUE(Choose(cmd::PlayBank));
     EXPECT_TRUE(AlertTexts().empty()) << AlertTexts().front();
     EXPECT_TRUE(host.TextWasDrawn("Loading Dorvu Bank..."));
-    EXPECT_EQ(gEngine->ready.load(), 1);
+    EXPECT_EQ(app->Context().engine->ready.load(), 1);
     ASSERT_TRUE(Choose(cmd::StopPlaying));
-    EXPECT_EQ(gEngine->ready.load(), 0);
+    EXPECT_EQ(app->Context().engine->ready.load(), 0);
 
     // A SampleCell instrument of one region over a sample beside it.
     const std::string sampleCell = (dir / "fonts" / "Strings").string();
@@ -204,7 +204,7 @@ TEST_F(ShippedAppTest, SaveAsIntoAFolderThatMayNotBeWrittenShowsAnAlertAndKeepsT
     ASSERT_TRUE(Choose(cmd_Save));
     EXPECT_TRUE(host.Alerts().empty());
     EXPECT_FALSE(inst->IsModified());
-    DRInst reread(saved, gEngine);
+    DRInst reread(saved, app->Context().engine.get());
     EXPECT_EQ(reread.GetLevel(0), 90);
 }
 
@@ -215,8 +215,8 @@ TEST_F(ShippedAppTest, ASourceChosenInTheMidiInputWindowIsStoredAndConnected) {
     REQUIRE_JACK();
     JackTestClient keys("keys", 0, true), pads("pads", 0, true);
     StartAsShipped();
-    ASSERT_TRUE(gCoreMIDIUp);
-    gPrefs.extraCoreMIDIInput = 1;
+    ASSERT_TRUE(app->Context().coreMIDIUp);
+    app->Context().prefs.extraCoreMIDIInput = 1;
     app->ObeyCommand(cmd::OpenMidiInputWindow, nullptr);
     auto* window = dynamic_cast<CMidiInputWindow*>(app->GetMidiInputWindow());
     ASSERT_NE(window, nullptr);
@@ -226,7 +226,7 @@ TEST_F(ShippedAppTest, ASourceChosenInTheMidiInputWindowIsStoredAndConnected) {
         const SInt16 item = CCoreMIDIInputMenu::GetItemOfUniqueID(uid);
         ASSERT_GT(item, 0) << source->MidiOutName();
         menu.SetValue(item);  // as a choice in the pop-up does
-        EXPECT_EQ(gPrefs.coreMIDIInput, static_cast<UInt32>(uid)) << source->MidiOutName();
+        EXPECT_EQ(app->Context().prefs.coreMIDIInput, static_cast<UInt32>(uid)) << source->MidiOutName();
         EXPECT_EQ(ConnectedCoreMIDISource(), uid) << source->MidiOutName();
     }
 }

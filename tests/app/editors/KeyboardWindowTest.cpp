@@ -25,16 +25,16 @@ protected:
         window = dynamic_cast<CKeyboardWindow*>(Open(cmd::OpenKeyboardWindow, &DorvuApp::GetKeyboardWindow));
         EXPECT_NE(window, nullptr);
         window->Select();
-        mSeen = gEngine->ringWrite.load();
+        mSeen = Engine().ringWrite.load();
         return *window;
     }
     // The packets the engine's ring took since the last call.
     std::vector<Note> Taken() {
         std::vector<Note> notes;
-        const SInt16 last = gEngine->ringWrite.load();
+        const SInt16 last = Engine().ringWrite.load();
         for (SInt16 i = mSeen; i != last;) {
             i = static_cast<SInt16>(i + 1 >= kRingSlots || i < 0 ? 0 : i + 1);
-            const DorvuMIDIPacket& p = gEngine->midiRing[i];
+            const DorvuMIDIPacket& p = Engine().midiRing[i];
             notes.push_back(Note{p.status, p.data1, p.data2});
         }
         mSeen = last;
@@ -51,9 +51,9 @@ protected:
 };
 
 TEST_F(KeyboardTest, ClickingAKeyPlaysItUntilTheButtonComesUp) {
-    gPrefs.keyboardChannel = 1;
-    gPrefs.velocity = 100;
     CKeyboardWindow& w = OpenKeyboard();
+    Prefs().keyboardChannel = 1;
+    Prefs().velocity = 100;
     host.MouseDown(&w, KeyCentre(60));
     EXPECT_EQ(Taken(), (std::vector<Note>{{0x90, 60, 100}}));
     EXPECT_TRUE(w.GetKeyboard()->IsKeyDown(60));
@@ -69,8 +69,8 @@ TEST_F(KeyboardTest, ClickingAKeyPlaysItUntilTheButtonComesUp) {
 
 TEST_F(KeyboardTest, SlidingWithTheButtonDownMovesTheNoteFromKeyToKey) {
     CKeyboardWindow& w = OpenKeyboard();
-    gPrefs.keyboardChannel = 2;
-    gPrefs.velocity = 80;
+    Prefs().keyboardChannel = 2;
+    Prefs().velocity = 80;
     const Rect keys = w.GetKeyboard()->KeyRegion(21).Bounds();
     const Point offTheKeys{static_cast<SInt16>(keys.bottom + 20), KeyCentre(64).h};
     host.MouseDown(&w, KeyCentre(60));
@@ -97,26 +97,26 @@ TEST_F(KeyboardTest, ChannelPopupAndVelocitySliderSetThePreferences) {
         host.CloseBox(kept);
         PP::RunDeferredWork();
     }
-    gPrefs.keyboardChannel = 5;
-    gPrefs.velocity = 70;
+    Prefs().keyboardChannel = 5;
+    Prefs().velocity = 70;
     CKeyboardWindow& w = *dynamic_cast<CKeyboardWindow*>(Open(cmd::OpenKeyboardWindow, &DorvuApp::GetKeyboardWindow));
     EXPECT_EQ(PaneOf(w, CKeyboardWindow::kChannelPopup).GetValue(), 5);
     EXPECT_EQ(PaneOf(w, CKeyboardWindow::kVelocitySlider).GetValue(), 70);
     window = &w;
     w.Select();
-    mSeen = gEngine->ringWrite.load();
+    mSeen = Engine().ringWrite.load();
     PaneOf(w, CKeyboardWindow::kChannelPopup).SetValue(10);
     PaneOf(w, CKeyboardWindow::kVelocitySlider).SetValue(33);
-    EXPECT_EQ(gPrefs.keyboardChannel, 10);
-    EXPECT_EQ(gPrefs.velocity, 33);
+    EXPECT_EQ(Prefs().keyboardChannel, 10);
+    EXPECT_EQ(Prefs().velocity, 33);
     host.Key('d');
     EXPECT_EQ(Taken(), (std::vector<Note>{{0x99, 52, 33}}));
 }
 
 TEST_F(KeyboardTest, TypedKeysPlayAndTheirReleaseEndsBothTwins) {
-    gPrefs.keyboardChannel = 1;
-    gPrefs.velocity = 100;
     CKeyboardWindow& w = OpenKeyboard();
+    Prefs().keyboardChannel = 1;
+    Prefs().velocity = 100;
     ASSERT_EQ(LCommander::GetTarget(), &w);
     host.Key('a');
     host.Key('a', 0, autoKey);

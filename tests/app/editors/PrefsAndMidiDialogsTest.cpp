@@ -25,12 +25,12 @@ protected:
 
 TEST_F(PrefsDialogTest, ShowsThePreferences) {
     Start();
-    gPrefs.polyphony = 24;
-    gPrefs.sampleRate = kRate48000;
-    gPrefs.headroom = 0;
-    gPrefs.bufferSize = 300;
-    gPrefs.c4Midi = 60;
-    gPrefs.stream = 1;
+    Prefs().polyphony = 24;
+    Prefs().sampleRate = kRate48000;
+    Prefs().headroom = 0;
+    Prefs().bufferSize = 300;
+    Prefs().c4Midi = 60;
+    Prefs().stream = 1;
     CDorvuPreferencesWindow& d = OpenDialog();
     EXPECT_EQ(Item(d, CDorvuPreferencesWindow::kPolyphony), 24);
     EXPECT_EQ(PaneOf<LPopupButton>(d, CDorvuPreferencesWindow::kPolyphony).CountMenuItems(), 64);
@@ -45,7 +45,7 @@ TEST_F(PrefsDialogTest, ShowsThePreferences) {
 
 TEST_F(PrefsDialogTest, ConfirmingStoresTheControlsAndSavesThePreferences) {
     Start();
-    gPrefs.bufferSize = 300;
+    Prefs().bufferSize = 300;
     CDorvuPreferencesWindow& d = OpenDialog();
     PaneOf(d, CDorvuPreferencesWindow::kPolyphony).SetValue(8);
     PaneOf(d, CDorvuPreferencesWindow::kSampleRate).SetValue(9);
@@ -55,13 +55,13 @@ TEST_F(PrefsDialogTest, ConfirmingStoresTheControlsAndSavesThePreferences) {
     host.Click(&d, CentreOf(PaneOf(d, 20)));  // OK
     PP::RunDeferredWork();
     EXPECT_EQ(app->GetPrefsWindow(), nullptr);
-    EXPECT_EQ(gPrefs.polyphony, 8u);
-    EXPECT_EQ(gPrefs.sampleRate, static_cast<UInt32>(kRateCode192000));
-    EXPECT_EQ(gPrefs.headroom, 4);
-    EXPECT_EQ(gPrefs.bufferSize, 256u);
-    EXPECT_EQ(gPrefs.c4Midi, 72);
-    EXPECT_EQ(gPrefs.stream, 0);
-    EXPECT_EQ(gPrefs.outputDeviceUID, nullptr);
+    EXPECT_EQ(Prefs().polyphony, 8u);
+    EXPECT_EQ(Prefs().sampleRate, static_cast<UInt32>(kRateCode192000));
+    EXPECT_EQ(Prefs().headroom, 4);
+    EXPECT_EQ(Prefs().bufferSize, 256u);
+    EXPECT_EQ(Prefs().c4Midi, 72);
+    EXPECT_EQ(Prefs().stream, 0);
+    EXPECT_EQ(Prefs().outputDeviceUID, nullptr);
     // The file holds the confirmed values.
     PrefsRecord reread{};
     CDorvuPrefs file;
@@ -75,7 +75,7 @@ TEST_F(PrefsDialogTest, ConfirmingStoresTheControlsAndSavesThePreferences) {
 
 TEST_F(PrefsDialogTest, CancelLeavesThePreferencesUntouched) {
     Start();
-    const PrefsRecord before = gPrefs;
+    const PrefsRecord before = Prefs();
     CDorvuPreferencesWindow& d = OpenDialog();
     PaneOf(d, CDorvuPreferencesWindow::kPolyphony).SetValue(3);
     SInt32 deviceItem = 0;
@@ -83,8 +83,8 @@ TEST_F(PrefsDialogTest, CancelLeavesThePreferencesUntouched) {
     host.Click(&d, CentreOf(PaneOf(d, 21)));  // Cancel
     PP::RunDeferredWork();
     EXPECT_EQ(app->GetPrefsWindow(), nullptr);
-    EXPECT_EQ(gPrefs.polyphony, before.polyphony);
-    EXPECT_EQ(gPrefs.outputDeviceUID, before.outputDeviceUID);
+    EXPECT_EQ(Prefs().polyphony, before.polyphony);
+    EXPECT_EQ(Prefs().outputDeviceUID, before.outputDeviceUID);
 }
 
 TEST_F(PrefsDialogTest, RateItemsFollowTheChosenDevice) {
@@ -116,10 +116,6 @@ TEST_F(PrefsDialogTest, EveryMenuCommandIsDisabledWhileItIsOpen) {
 
 class MidiInputTest : public EditorsTest {
 protected:
-    void TearDown() override {
-        gCoreMIDIUp = false;
-        EditorsTest::TearDown();
-    }
     CMidiInputWindow& OpenWindow() {
         auto* w = dynamic_cast<CMidiInputWindow*>(Open(cmd::OpenMidiInputWindow, &DorvuApp::GetMidiInputWindow));
         EXPECT_NE(w, nullptr);
@@ -129,7 +125,7 @@ protected:
 
 TEST_F(MidiInputTest, WithoutCoreMIDIOnlyTheNoticeShows) {
     Start();
-    gCoreMIDIUp = false;
+    app->Context().coreMIDIUp = false;
     CMidiInputWindow& w = OpenWindow();
     EXPECT_FALSE(PaneOf(w, CMidiInputWindow::kOMSGroup).IsEnabled());
     EXPECT_FALSE(PaneOf(w, CMidiInputWindow::kFreeMIDIGroup).IsEnabled());
@@ -141,14 +137,14 @@ TEST_F(MidiInputTest, WithoutCoreMIDIOnlyTheNoticeShows) {
 
 TEST_F(MidiInputTest, WithCoreMIDITheChoiceReachesThePreferences) {
     Start();
-    gCoreMIDIUp = true;
-    gPrefs.extraCoreMIDIInput = 0;
+    app->Context().coreMIDIUp = true;
+    Prefs().extraCoreMIDIInput = 0;
     CMidiInputWindow& w = OpenWindow();
     EXPECT_TRUE(PaneOf(w, CMidiInputWindow::kCoreMIDIGroup).IsEnabled());
     EXPECT_FALSE(PaneOf(w, CMidiInputWindow::kCoreMIDINotice).IsVisible());
     EXPECT_TRUE(PaneOf(w, CMidiInputWindow::kCoreMIDIMenu).IsVisible());
     PaneOf(w, CMidiInputWindow::kCoreMIDIGroup).SetValue(1);
-    EXPECT_EQ(gPrefs.extraCoreMIDIInput, 1u);
+    EXPECT_EQ(Prefs().extraCoreMIDIInput, 1u);
     // A rebuilt source list chooses nothing by itself.
     CommandLog& log = LogCommandsOf(w);
     w.UpdateCoreMIDIMenu();
@@ -162,8 +158,8 @@ TEST_F(MidiInputTest, TheOMSGroupIsKeptAndAnnounced) {
     SInt32 on = 1;
     w.ObeyCommand(CMidiInputWindow::msg_OMSGroup, &on);
     w.ObeyCommand(CMidiInputWindow::msg_FreeMIDIGroup, &on);
-    EXPECT_EQ(gPrefs.extraOMSInput, 1u);
-    EXPECT_EQ(gPrefs.extraFreeMIDIInput, 1u);
+    EXPECT_EQ(Prefs().extraOMSInput, 1u);
+    EXPECT_EQ(Prefs().extraFreeMIDIInput, 1u);
     EXPECT_EQ(log.Count(cmd::MidiInputChanged), 1);
 }
 

@@ -26,7 +26,6 @@ protected:
     void SetUp() override {
         host.SetScreens({Rect{0, 0, 1024, 1280}});
         DorvuApp::RegisterClasses();
-        gPrefs.c4Midi = 60;
         DRInst::SetMiddleC(60);
         LCommander::SetTopCommander(&top);
         mFolder = std::filesystem::temp_directory_path() /

@@ -82,7 +82,7 @@ TEST_F(InstTable, TypedValuesAreCheckedAndStored) {
     EXPECT_EQ(inst->GetPan(0), 0);
     EXPECT_EQ(inst->GetLevel(0), 0);
     EXPECT_EQ(inst->GetGroup(0), 0);
-    gPrefs.c4Midi = 72;
+    DRInst::SetMiddleC(72);  // the note names as the application sets them
     host.ClearRecords();
     Str255 zero = {1, '0'};
     window->ValidateCell(4, 0, zero);

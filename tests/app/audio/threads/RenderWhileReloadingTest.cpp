@@ -15,11 +15,11 @@ class RenderWhileReloading : public AppAudioTest {};
 
 TEST_F(RenderWhileReloading, CallbackMidiAndReloadsRunTogether) {
     LoadInstrument();
-    gPlayingInst = Instrument();
+    Context().playingInst = Instrument();
     std::atomic<bool> stop{false};
     std::atomic<long> calls{0};
 
-    CDR_AUHAL output;
+    CDR_AUHAL output(Context());
     std::thread audio([&] {
         // A period that ends inside a block: each call also hands out the rest of the last one.
         std::vector<SInt32> left(100), right(100);
@@ -40,20 +40,20 @@ TEST_F(RenderWhileReloading, CallbackMidiAndReloadsRunTogether) {
         const UInt8 bytes[] = {0x90, 60, 100, 0x80, 60, 0};
         std::memcpy(list->packet[0].data, bytes, sizeof bytes);
         while (!stop) {
-            CoreMIDIReadProc(list, nullptr, nullptr);
+            CoreMIDIReadProc(list, &Engine(), nullptr);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
     for (int i = 0; i < 50; ++i) {
         Instrument()->SetHiNote(0, static_cast<SInt16>(i % 2 ? 127 : 64));
-        ReloadPlayingInst(Instrument(), 1);
+        ReloadPlayingInst(Context(), Instrument(), 1);
     }
     while (calls < 100) std::this_thread::yield();
     stop = true;
     audio.join();
     midi.join();
-    gPlayingInst = nullptr;
-    EXPECT_NE(gEngine->noteLayers[0][72][127], 0);  // the last reload's map (up to key 127)
+    Context().playingInst = nullptr;
+    EXPECT_NE(Engine().noteLayers[0][72][127], 0);  // the last reload's map (up to key 127)
 }
 
 }  // namespace

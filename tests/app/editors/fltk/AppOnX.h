@@ -29,9 +29,9 @@ inline Rect BoundsOf(const LWindow& window) {
 }
 
 // The packet the engine's ring took last.
-inline DorvuMIDIPacket LastPacket() {
-    const SInt16 at = gEngine->ringWrite.load();
-    return at >= 0 ? gEngine->midiRing[at] : DorvuMIDIPacket{};
+inline DorvuMIDIPacket LastPacket(const CDRE& engine) {
+    const SInt16 at = engine.ringWrite.load();
+    return at >= 0 ? engine.midiRing[at] : DorvuMIDIPacket{};
 }
 
 inline std::string Num(int n) { return std::to_string(n); }
@@ -85,6 +85,10 @@ protected:
         return keyboard.PortToGlobal(
             Point{static_cast<SInt16>(black ? r.top + 20 : r.bottom - 8), static_cast<SInt16>(r.left + 5)});
     }
+
+    // The application's engine and settings (its context).
+    CDRE& Engine() { return *app->Context().engine; }
+    PrefsRecord& Prefs() { return app->Context().prefs; }
 
     const std::filesystem::path mConfig =
         std::filesystem::temp_directory_path() / ("dorvu-app-x-" + std::to_string(::getpid()));

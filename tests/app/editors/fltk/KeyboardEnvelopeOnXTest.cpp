@@ -44,8 +44,8 @@ protected:
 };
 
 TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
-    gPrefs.keyboardChannel = 3;
-    gPrefs.velocity = 90;
+    Prefs().keyboardChannel = 3;
+    Prefs().velocity = 90;
     app->ObeyCommand(cmd::OpenEnvelopeWindow, nullptr);
     auto* envelope = dynamic_cast<CEnvelopeWindow*>(app->GetEnvelopeWindow());
     ASSERT_NE(envelope, nullptr);
@@ -65,9 +65,9 @@ TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     const Rect key = keyboard->GetKeyboard()->KeyRegion(60).Bounds();
     const Point global = keyboard->PortToGlobal(Point{static_cast<SInt16>(key.bottom - 8), static_cast<SInt16>(key.left + 6)});
     xvfb::Xdotool({"mousemove", std::to_string(global.h), std::to_string(global.v), "mousedown", "1"});
-    EXPECT_TRUE(xvfb::RunUntil([] { return LastPacket().status == 0x92; }));
-    EXPECT_EQ(LastPacket().data1, 60);
-    EXPECT_EQ(LastPacket().data2, 90);
+    EXPECT_TRUE(xvfb::RunUntil([this] { return LastPacket(Engine()).status == 0x92; }));
+    EXPECT_EQ(LastPacket(Engine()).data1, 60);
+    EXPECT_EQ(LastPacket(Engine()).data2, 90);
     EXPECT_TRUE(keyboard->GetKeyboard()->IsKeyDown(60));
     keyboard->UpdatePort();
     ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*keyboard)));
@@ -81,9 +81,9 @@ TEST_F(EditorsOnX, KeyboardClickReachesTheEngineAndBothWindowsAreDrawn) {
     EXPECT_EQ(picture.Count(lower, kWhiteColor), 0);
 
     xvfb::Xdotool({"mouseup", "1"});
-    EXPECT_TRUE(xvfb::RunUntil([] { return LastPacket().status == 0x82; }));
-    EXPECT_EQ(LastPacket().data1, 60);
-    EXPECT_EQ(LastPacket().data2, 0);
+    EXPECT_TRUE(xvfb::RunUntil([this] { return LastPacket(Engine()).status == 0x82; }));
+    EXPECT_EQ(LastPacket(Engine()).data1, 60);
+    EXPECT_EQ(LastPacket(Engine()).data2, 0);
 }
 
 TEST_F(EditorsOnX, RealDragsTurnAKnobAndSlideFromKeyToKey) {
@@ -125,14 +125,14 @@ TEST_F(EditorsOnX, RealDragsTurnAKnobAndSlideFromKeyToKey) {
 
     CKeyboardWindow* keyboard = OpenKeyboard();
     ASSERT_NE(keyboard, nullptr);
-    gPrefs.keyboardChannel = 1;
-    gPrefs.velocity = 100;
-    SInt16 seen = gEngine->ringWrite.load();
+    Prefs().keyboardChannel = 1;
+    Prefs().velocity = 100;
+    SInt16 seen = Engine().ringWrite.load();
     auto taken = [&] {
         std::vector<std::pair<int, int>> notes;  // status, key
-        for (const SInt16 last = gEngine->ringWrite.load(); seen != last;) {
+        for (const SInt16 last = Engine().ringWrite.load(); seen != last;) {
             seen = static_cast<SInt16>(seen + 1 >= kRingSlots || seen < 0 ? 0 : seen + 1);
-            notes.emplace_back(gEngine->midiRing[seen].status, gEngine->midiRing[seen].data1);
+            notes.emplace_back(Engine().midiRing[seen].status, Engine().midiRing[seen].data1);
         }
         return notes;
     };

@@ -29,8 +29,8 @@ protected:
         ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*inst->GetWindow())));
         ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*keyboard)));
         ASSERT_FALSE(keyboard->IsActive());
-        gPrefs.keyboardChannel = 1;
-        gPrefs.velocity = 100;
+        Prefs().keyboardChannel = 1;
+        Prefs().velocity = 100;
     }
 
     // A key of the keyboard pressed and released with the real mouse: the
@@ -38,10 +38,10 @@ protected:
     void PlayKey(SInt32 key) {
         const Point spot = KeySpot(*keyboard, key);
         xvfb::Xdotool({"mousemove", Num(spot.h), Num(spot.v), "mousedown", "1"});
-        EXPECT_TRUE(xvfb::RunUntil([&] { return LastPacket().status == 0x90 && LastPacket().data1 == key; }))
+        EXPECT_TRUE(xvfb::RunUntil([&] { return LastPacket(Engine()).status == 0x90 && LastPacket(Engine()).data1 == key; }))
             << "no note-on for key " << key;
         xvfb::Xdotool({"mouseup", "1"});
-        EXPECT_TRUE(xvfb::RunUntil([&] { return LastPacket().status == 0x80 && LastPacket().data1 == key; }))
+        EXPECT_TRUE(xvfb::RunUntil([&] { return LastPacket(Engine()).status == 0x80 && LastPacket(Engine()).data1 == key; }))
             << "no note-off for key " << key;
     }
 
@@ -73,8 +73,8 @@ TEST_F(KeyboardInFront, LettersPlayOnceAClickBroughtTheKeyboardForward) {
     CKeyboard& keys = *keyboard->GetKeyboard();
     xvfb::Xdotool({"keydown", "a"});
     EXPECT_TRUE(xvfb::RunUntil([&] { return keys.IsKeyDown(48); }));
-    EXPECT_EQ(LastPacket().status, 0x90);
-    EXPECT_EQ(LastPacket().data1, 48);
+    EXPECT_EQ(LastPacket(Engine()).status, 0x90);
+    EXPECT_EQ(LastPacket(Engine()).data1, 48);
     xvfb::Xdotool({"keyup", "a"});
     EXPECT_TRUE(xvfb::RunUntil([&] { return !keys.IsKeyDown(48); }));
 }

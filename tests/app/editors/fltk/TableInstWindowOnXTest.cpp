@@ -22,7 +22,7 @@ namespace {
 TEST(InstWindowOnX, ALevelTypedIntoACellReachesTheInstrument) {
     ASSERT_TRUE(xvfb::Ready()) << "no X server for the FLTK host";
     DorvuApp::RegisterClasses();
-    gPrefs.c4Midi = 60;
+    DRInst::SetMiddleC(60);
     LCommander top;
     LCommander::SetTopCommander(&top);
     FlushEvents(everyEvent, 0);
