@@ -14,6 +14,11 @@
 // leave out what other programs on a loaded machine cost.
 //
 //   ns_per_voice_frame: render time of a block divided by 64 voices x 32 frames
+//   peer_ns_per_voice_frame, over_peer: the peer, a plain AVX2 kernel that
+//     interpolates 64 mono 16-bit voices on the same steps (two sample words
+//     gathered per frame), scales them by a left and a right gain and sums
+//     them into an output pair, timed in turns with the render; and the
+//     render's time over the peer's
 //   control, fetch, filter, mix: each render stage's share of the render time
 //     (from each stage's fastest block).
 //     The control pass and the plan step (counted as fetch) are timed as the
@@ -25,10 +30,12 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <immintrin.h>
 #include <x86intrin.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -89,6 +96,51 @@ void StartSixtyFour(CDRE& e) {
 }
 
 bool gStageCycles = false;  // --stage-cycles
+
+// The peer kernel's voices: 64 looped mono 16-bit samples played one key
+// apart from 30 to 93 with the root at 60, as the engine's voices here.
+struct PlainVoices {
+    static constexpr UInt32 kFrames = 50000, kLoopStart = 1000, kLoopEnd = 49000;
+    std::vector<SInt16> data[64];
+    UInt32 pos[64], inc[64];
+    alignas(32) SInt32 out[2][32];
+
+    PlainVoices() {
+        for (int v = 0; v < 64; ++v) {
+            const SampleSpec spec = Sine(0.0031 + v * 0.0001, kFrames, 0.8);
+            data[v].assign(spec.values.begin(), spec.values.end());
+            data[v].push_back(0);  // the partner of the last frame
+            pos[v] = kLoopStart << 12;
+            inc[v] = UInt32(std::lround(std::exp2((30 + v - 60) / 12.0) * 4096));
+        }
+    }
+};
+
+// One 32-frame block of the peer: each frame's two sample words in one
+// gather, interpolated, times the gains and summed.
+__attribute__((target("avx2"))) void PlainKernelBlock(PlainVoices& p) {
+    __m256i sum[2][4] = {};
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i left = _mm256_set1_epi32(3000), right = _mm256_set1_epi32(2000), fracMask = _mm256_set1_epi32(4095);
+    for (int v = 0; v < 64; ++v) {
+        const int* words = reinterpret_cast<const int*>(p.data[v].data());
+        const __m256i steps = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(int(p.inc[v])));
+        for (int c = 0; c < 4; ++c) {
+            const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(int(p.pos[v] + UInt32(8 * c) * p.inc[v])), steps);
+            const __m256i w = _mm256_i32gather_epi32(words, _mm256_srli_epi32(at, 12), 2);
+            const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16), s1 = _mm256_srai_epi32(w, 16);
+            const __m256i frac = _mm256_and_si256(at, fracMask);
+            const __m256i x =
+                _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), frac), 12));
+            sum[0][c] = _mm256_add_epi32(sum[0][c], _mm256_srai_epi32(_mm256_mullo_epi32(x, left), 6));
+            sum[1][c] = _mm256_add_epi32(sum[1][c], _mm256_srai_epi32(_mm256_mullo_epi32(x, right), 6));
+        }
+        p.pos[v] += 32 * p.inc[v];
+        if ((p.pos[v] >> 12) >= PlainVoices::kLoopEnd) p.pos[v] -= (PlainVoices::kLoopEnd - PlainVoices::kLoopStart) << 12;
+    }
+    for (int side = 0; side < 2; ++side)
+        for (int c = 0; c < 4; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(p.out[side] + 8 * c), sum[side][c]);
+}
 
 // Each stage's share of the render, over `blocks` blocks run step by step
 // the way the render call runs them. Each stage's time is the fastest of
@@ -167,17 +219,26 @@ void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
     if (ActiveVoices(e) != 64) state.SkipWithError("not all 64 voices sound");
     // Sixteen blocks per reading of the clock, which costs a system call.
     constexpr int kBlocksPerIteration = 16;
-    double seconds = 0;
+    auto peer = std::make_unique<PlainVoices>();
+    double seconds = 0, peerSeconds = 0;
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
+        double t0 = ThreadSeconds();
         for (int i = 0; i < kBlocksPerIteration; ++i) {
             e.CalcAudioBuffer(b.out, 32);
             benchmark::DoNotOptimize(b.out[0][0][0]);
         }
         seconds += ThreadSeconds() - t0;
+        t0 = ThreadSeconds();
+        for (int i = 0; i < kBlocksPerIteration; ++i) {
+            PlainKernelBlock(*peer);
+            benchmark::DoNotOptimize(peer->out[0][0]);
+        }
+        peerSeconds += ThreadSeconds() - t0;
     }
-    state.counters["ns_per_voice_frame"] =
-        seconds * 1e9 / (double(state.iterations()) * kBlocksPerIteration * 64 * 32);
+    const double voiceFrames = double(state.iterations()) * kBlocksPerIteration * 64 * 32;
+    state.counters["ns_per_voice_frame"] = seconds * 1e9 / voiceFrames;
+    state.counters["peer_ns_per_voice_frame"] = peerSeconds * 1e9 / voiceFrames;
+    state.counters["over_peer"] = seconds / peerSeconds;
     state.counters["voices"] = ActiveVoices(e);
     StageShares(state, e, set, 200);
     if (gStageCycles) {
