@@ -6,8 +6,7 @@
 #include "engine/SaturatingMath.h"
 
 CNewLowPass::CNewLowPass()
-    : nb0(0), nb1(0), nb2(0), na1(0), na2(0), x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), cutoff(1000.0f),
-      Q(1.0f), gain(1.0f), stale(true) {
+    : TLowPassTuning{0, 0, 0, 0, 0, 1000.0f, 1.0f, 1.0f}, x1(0), x2(0), y1(0), y2(0), sampleRate(44100.0f), stale(true) {
     refresh_values();
 }
 

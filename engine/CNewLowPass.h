@@ -4,7 +4,17 @@
 
 #include "platform/carbon/MacTypes.h"
 
-class CNewLowPass {
+// A filter's coefficients (the biquad's divided by a0, the only ones it runs
+// on) and the settings they come from, side by side so that they are taken
+// in one copy.
+struct TLowPassTuning {
+    float nb0, nb1, nb2, na1, na2;
+    float cutoff;  // limited
+    float Q;
+    float gain;
+};
+
+class CNewLowPass : public TLowPassTuning {
 public:
     CNewLowPass();
     virtual ~CNewLowPass() = default;
@@ -34,26 +44,16 @@ public:
         stale = false;
     }
 
-    // The coefficients as ComputeCoefficients leaves them.
-    struct Coefficients {
-        float nb0, nb1, nb2, na1, na2;
-    };
     // Settings (the cutoff already limited) with their coefficients computed
-    // elsewhere by the same steps: the render computes the LFO's cutoff
-    // changes for eight voices at a time.
-    void TakeComputed(float limitedCutoff, float newQ, float newGain, const Coefficients& k) {
-        cutoff = limitedCutoff, Q = newQ, gain = newGain;
-        nb0 = k.nb0, nb1 = k.nb1, nb2 = k.nb2, na1 = k.na1, na2 = k.na2;
+    // elsewhere by the same steps as ComputeCoefficients': the render
+    // computes the LFO's cutoff changes for eight voices at a time.
+    void TakeComputed(const TLowPassTuning& tuning) {
+        static_cast<TLowPassTuning&>(*this) = tuning;
         stale = false;
     }
 
-    // The biquad's coefficients divided by a0, the only ones the filter runs on.
-    float nb0, nb1, nb2, na1, na2;
     float x1, x2, y1, y2;
     float sampleRate;
-    float cutoff;
-    float Q;
-    float gain;
     bool stale;  // the coefficients lag behind cutoff, Q, gain or rate
 
 private:

@@ -182,22 +182,46 @@ LANE_INLINE void ComputeCoefficients(FilterSettings& out) {
     for (int i = 0; i <= F::kNa2; ++i) *At(out.fields[i]) = *values[i];
 }
 
-// The settings of the lanes in `update` handed to their voices' filters.
-void HandFilterSettings(CDRE& e, int v0, unsigned update, const FilterSettings& settings) {
-    const auto& fields = settings.fields;
+// Eight rows of eight: row k's element i becomes row i's element k.
+LANE_INLINE void Transpose(Floats (&r)[kLanes]) {
+    Floats t[kLanes], u[kLanes];
+    for (int i = 0; i < kLanes; i += 2) {  // neighbouring rows interleaved
+        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int g = 0; g < kLanes; g += 4) {  // u[g + k]: columns k and k + 4 of rows g..g+3
+        for (int h = 0; h < 2; ++h) {
+            u[g + 2 * h] = __builtin_shufflevector(t[g + h], t[g + 2 + h], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[g + 2 * h + 1] = __builtin_shufflevector(t[g + h], t[g + 2 + h], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        r[k] = __builtin_shufflevector(u[k], u[4 + k], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[4 + k] = __builtin_shufflevector(u[k], u[4 + k], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// The settings of the lanes in `update` handed to their voices' filters,
+// each lane's tuning taken in one copy.
+LANE_INLINE void HandFilterSettings(CDRE& e, int v0, unsigned update, const FilterSettings& settings) {
     using F = FilterSettings;
+    static_assert(F::kNb0 == 0 && F::kNa2 == 4 && F::kCutoff == 5 && F::kQ == 6 && F::kGain == 7 &&
+                      sizeof(TLowPassTuning) == sizeof(Floats),
+                  "the first eight fields are a tuning's, in its order");
+    Floats tunings[kLanes];
+    for (int i = 0; i < kLanes; ++i) tunings[i] = *At(settings.fields[i]);
+    Transpose(tunings);
     for (int k = 0; k < kLanes; ++k) {
         if (!(update >> k & 1)) continue;
         const int v = v0 + k;
-        const CNewLowPass::Coefficients coefficients{fields[F::kNb0][k], fields[F::kNb1][k], fields[F::kNb2][k],
-                                                     fields[F::kNa1][k], fields[F::kNa2][k]};
-        const float cutoffLimited = fields[F::kCutoff][k], qValue = fields[F::kQ][k], gainValue = fields[F::kGain][k];
-        e.voiceFilter[v][0]->TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
-        CNewLowPass& right = *e.voiceFilter[v][1];
-        if (right.sampleRate == e.voiceFilter[v][0]->sampleRate)
-            right.TakeComputed(cutoffLimited, qValue, gainValue, coefficients);
+        TLowPassTuning tuning;
+        std::memcpy(&tuning, &tunings[k], sizeof tuning);
+        CNewLowPass &left = *e.voiceFilter[v][0], &right = *e.voiceFilter[v][1];
+        left.TakeComputed(tuning);
+        if (right.sampleRate == left.sampleRate)
+            right.TakeComputed(tuning);
         else
-            right.set_parameters(fields[F::kUnlimited][k], qValue, gainValue);
+            right.set_parameters(settings.fields[F::kUnlimited][k], tuning.Q, tuning.gain);
         e.filterCounter[v] = 0;
     }
 }
