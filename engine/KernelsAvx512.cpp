@@ -179,8 +179,7 @@ AVX512_INLINE Ints InterpolatePairs(__m512i pairs, Ints frac) {
 // within its window. Narrow: samples of 1 or 2 bytes.
 template <bool Narrow, Reach R>
 AVX512_INLINE Ints PickLanes(const VoiceFrames& v, const Chunk& c, const Window* w, Words frame, int ch) {
-    auto pick = [&](Words firstByte) AVX512 __attribute__((always_inline)) {
-        const __m512i bytes = ByteIndices(firstByte, v.pickOffsets);
+    auto pick = [&](__m512i bytes) AVX512 __attribute__((always_inline)) {
         if (R == Reach::Window) return _mm512_maskz_permutex2var_epi8(v.keep, w[0].low, bytes, w[0].high);
         constexpr __mmask64 lowerLanes = 0x00000000FFFFFFFFull;
         return _mm512_or_si512(_mm512_maskz_permutex2var_epi8(v.keep & lowerLanes, w[0].low, bytes, w[0].high),
@@ -191,8 +190,12 @@ AVX512_INLINE Ints PickLanes(const VoiceFrames& v, const Chunk& c, const Window*
     // the window's first frame. Within a window the frames and their bytes fit 16 bits.
     const Words word = reinterpret_cast<Words>(_mm512_mullo_epi16(M(frame), _mm512_set1_epi32(int(v.stride)))) +
                        (ch + 1) * v.bytes;
-    if constexpr (Narrow) return InterpolatePairs(pick(word + 2u), c.frac);
-    return InterpolateWide(I(pick(word)) >> 8, I(pick(word + v.stride)) >> 8, c.frac);
+    if constexpr (Narrow) return InterpolatePairs(pick(ByteIndices(word + 2u, v.pickOffsets)), c.frac);
+    // The partner's bytes lie `stride` further on: its indices are the
+    // frame's plus stride in each byte (every index stays below 256).
+    const __m512i indices = ByteIndices(word, v.pickOffsets);
+    const __m512i partner = M(reinterpret_cast<Words>(indices) + v.stride * 0x01010101u);
+    return InterpolateWide(I(pick(indices)) >> 8, I(pick(partner)) >> 8, c.frac);
 }
 
 // Channel ch of a chunk's lanes by gathers (lanes in `valid` only).
