@@ -2,8 +2,9 @@
 // a private temporary folder, so that each reader is exercised through the
 // File and Resource Managers exactly as it is used. Files are only a means
 // here, so they are kept cheap: in memory where there is a memory file
-// system, never flushed to disk one by one, and the alerts that readers show
-// go to a host that only records them.
+// system, never flushed to disk one by one, and any alert shown goes to a host
+// that only records them (the readers themselves show none: they keep their
+// failures, which the targets drop).
 #pragma once
 
 #include <unistd.h>

@@ -15,6 +15,7 @@
 #include "model/DRInst.h"
 #include "model/EngineLoad.h"
 #include "model/LoadProgress.h"
+#include "model/SampleFileAlerts.h"
 #include "model/SampleFills.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -45,19 +46,19 @@ struct StreamFacts {
 // False (with the message shown) when the zone cannot be streamed.
 bool QueryStream(SInt16 resNum, const FSSpec& file, StreamFacts& facts) {
     if (resNum == kResNumSDII) {
-        CSDII sdii(file);
+        CSDII sdii(file, ShowSampleFileFailure);
         SInt16 bits = 0;
         ThrowIfOSErr_(sdii.GetSampleBits(&bits));
         facts = {0, bits, sdii.bigEndianData != 0};
     } else if (resNum == kResNumAIFF) {
-        CAIFF aiff(file);
+        CAIFF aiff(file, ShowSampleFileFailure);
         SInt16 bits = 0;
         ThrowIfOSErr_(aiff.GetSampleBits(&bits));
         ThrowIfOSErr_(aiff.GetDataOffset(&facts.dataOffset));
         facts.bits = bits;
         facts.bigEndian = true;
     } else if (resNum == kResNumWAVE) {
-        CWave wave(file);
+        CWave wave(file, ShowSampleFileFailure);
         ThrowIfOSErr_(wave.CheckFile());
         ThrowIfOSErr_(wave.GetDataOffset(&facts.dataOffset));
         facts.bits = wave.GetSampleBits();

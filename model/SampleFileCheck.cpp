@@ -5,15 +5,15 @@
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"
-#include "foundation/samplefiles/QuietReader.h"
 #include "model/DRInst.h"
 #include "model/SampleConvert.h"
+#include "model/SampleFileAlerts.h"
 #include "platform/carbon/MacMemory.h"
 
 namespace {
 
 bool AIFFLoads(const FSSpec& file) {
-    QuietReader<CAIFF> aiff(file);
+    CAIFF aiff(file);  // asked quietly: the caller says what is wrong
     UInt32 form = 0, frames = 0, compression = 0;
     SInt16 channels = 0, bits = 0;
     return aiff.GetFormatType(&form) == noErr && (form == FourCC("AIFF") || form == FourCC("AIFC")) &&
@@ -23,7 +23,7 @@ bool AIFFLoads(const FSSpec& file) {
 }
 
 bool WaveLoads(const FSSpec& file) {
-    QuietReader<CWave> wave(file);
+    CWave wave(file);  // asked quietly: the caller says what is wrong
     return wave.CheckFile() == noErr && wave.ReadFmt() == noErr && wave.IsPCM() && IsLoadableChannelCount(wave.GetChannels()) &&
            IsLoadableSampleBits(wave.GetSampleBits()) && wave.GetFrames() >= 1;
 }
@@ -31,7 +31,7 @@ bool WaveLoads(const FSSpec& file) {
 // The Sound Designer II reader speaks only of a resource fork it found; a
 // file without one (or without the channel count) is asked nothing more.
 bool SDIILoads(const FSSpec& file) {
-    CSDII sdii(file);
+    CSDII sdii(file, ShowSampleFileFailure);
     SInt16 channels = 0, bits = 0;
     UInt32 frames = 0;
     return sdii.GetChannels(&channels) == noErr && IsLoadableChannelCount(channels) && sdii.GetSampleBits(&bits) == noErr &&

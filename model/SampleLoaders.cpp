@@ -12,6 +12,7 @@
 #include "foundation/samplefiles/SoundHeader.h"
 #include "model/DRInst.h"
 #include "model/SampleConvert.h"
+#include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"
 #include "model/SampleMessages.h"
 #include "platform/carbon/LException.h"
@@ -148,7 +149,7 @@ Boolean DRInst::ReadSample(SInt16 resNum, const FSSpec& file, UInt32 maxFrames, 
 }
 
 Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
-    CAIFF aiff(file);
+    CAIFF aiff(file, ShowSampleFileFailure);
     SInt16 channels = 0, bits = 0;
     UInt32 total = 0, compression = 0;
     Float80 rate;
@@ -184,7 +185,7 @@ Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
 }
 
 Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
-    CSDII sdii(file);
+    CSDII sdii(file, ShowSampleFileFailure);
     CSDII::HeldFork fork(sdii, fsRdPerm);  // its resources read once for all the questions
     SInt16 channels = 0, bits = 0;
     UInt32 total = 0;
@@ -210,7 +211,7 @@ Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
 }
 
 Boolean DRInst::ReadWAVE(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
-    CWave wave(file);
+    CWave wave(file, ShowSampleFileFailure);
     if (wave.CheckFile() != noErr) {
         CError::DoError("Error in file "_p, file.name);
         return false;

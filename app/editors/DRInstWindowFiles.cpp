@@ -8,6 +8,7 @@
 #include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CSoundResource.h"
 #include "model/DRInst.h"
+#include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/TextUtils.h"
@@ -76,7 +77,7 @@ void DRInstWindow::ChooseSoundResource(SInt32 row) {
         UseResFile(saved);
         if (chosen != kNoChoice) {
             mInstrument->SetResNum(row, chosen);
-            CSoundResource sound(file, chosen);
+            CSoundResource sound(file, chosen, ShowSampleFileFailure);
             UInt8 note = 0;
             const bool hasRoot = sound.GetMIDIPitch(&note) == noErr && note >= 1 && note <= 127;
             mInstrument->SetPitch(row, static_cast<SInt8>(hasRoot ? note : 60));

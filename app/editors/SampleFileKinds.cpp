@@ -5,6 +5,7 @@
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CWave.h"
 #include "model/DRInst.h"
+#include "model/SampleFileAlerts.h"
 #include "platform/carbon/Resources.h"
 
 namespace {
@@ -56,11 +57,11 @@ bool SampleFileFilter(const FSSpec& spec, OSType) {
 SInt8 RootKeyOfSampleFile(const FSSpec& spec, SInt16 kind) {
     int root = -1;
     if (kind == kResNumAIFF) {
-        CAIFF aiff(spec);
+        CAIFF aiff(spec, ShowSampleFileFailure);
         SInt8 note = -1;
         if (aiff.GetMIDIPitch(&note) == noErr) root = note;
     } else if (kind == kResNumWAVE) {
-        CWave wave(spec);
+        CWave wave(spec, ShowSampleFileFailure);
         if (wave.CheckFile() == noErr) root = wave.GetPitch();
     }
     return static_cast<SInt8>(root >= 1 && root <= 127 ? root : 60);

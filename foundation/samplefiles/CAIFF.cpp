@@ -30,7 +30,7 @@ struct ChunkHolder {
 
 }  // namespace
 
-CAIFF::CAIFF(const FSSpec& spec) : CFormChunkFile(spec) {}
+CAIFF::CAIFF(const FSSpec& spec, SampleFileFailures::Receiver failures) : CFormChunkFile(spec, failures) {}
 
 OSType CAIFF::GetFileType() { return FourCC("AIFF"); }
 

@@ -40,7 +40,7 @@ struct InstrumentChunk {
 
 class CAIFF : public CFormChunkFile {
 public:
-    explicit CAIFF(const FSSpec& spec);
+    explicit CAIFF(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
 
     OSType GetFileType() override;
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "foundation/windows/CError.h"
 #include "foundation/utilities/NumericUtils.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
@@ -40,7 +39,8 @@ UInt32 ChunkHandleDataBytes(Handle chunk) {
     return std::min(ChunkHandleSize(chunk), static_cast<UInt32>(handleSize - 8));
 }
 
-CChunkFile::CChunkFile(const FSSpec& spec) : fileSpec(spec) {}
+CChunkFile::CChunkFile(const FSSpec& spec, SampleFileFailures::Receiver failures)
+    : fileSpec(spec), mFailures(failures) {}
 
 CChunkFile::~CChunkFile() {
     if (isOpen) FSClose(refNum);
@@ -75,10 +75,6 @@ UInt64 CChunkFile::GetFileSize() {
 SInt16 CChunkFile::GetRefNum() { return refNum; }
 
 OSType CChunkFile::GetFileType() { return kUnknownType; }
-
-void CChunkFile::DoError(ConstStr255Param text, OSErr error) { CError::DoError(text, SInt32(error)); }
-
-void CChunkFile::DoError(ConstStr255Param text) { CError::DoError(text); }
 
 void CChunkFile::ReverseBytes(void* bytes, SInt32 count) { ReverseByteOrder(bytes, count); }
 

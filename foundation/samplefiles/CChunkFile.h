@@ -7,10 +7,11 @@
 // memory only when the file holds all of it.
 //
 // Status codes: 0 success, 1 (kChunkNotFound) a chunk that is not there or a
-// refused request, -39 (eofErr) end of file, else the system error. Failures are
-// reported on the spot through DoError; nothing throws.
+// refused request, -39 (eofErr) end of file, else the system error. Each failure
+// is reported, as it happens, to the reader's SampleFileFailures; nothing throws.
 #pragma once
 
+#include "foundation/samplefiles/SampleFileFailures.h"
 #include "foundation/samplefiles/SampleFrames.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
@@ -27,7 +28,7 @@ UInt32 ChunkHandleDataBytes(Handle chunk);
 
 class CChunkFile {
 public:
-    explicit CChunkFile(const FSSpec& spec);
+    explicit CChunkFile(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
     virtual ~CChunkFile();
     CChunkFile(const CChunkFile&) = delete;
     CChunkFile& operator=(const CChunkFile&) = delete;
@@ -38,8 +39,6 @@ public:
     virtual OSErr FindSubSubChunk(OSType parent, OSType sub, OSType subsub, UInt32 offset);
     virtual SInt16 GetRefNum();
     virtual OSErr OpenFile(Boolean create, SInt8 permission);
-    virtual void DoError(ConstStr255Param text, OSErr error);
-    virtual void DoError(ConstStr255Param text);
     virtual OSErr WriteNextChunk(Handle* chunk);
     virtual OSType GetFileType();
 
@@ -56,6 +55,8 @@ public:
     OSErr GetSubSubChunkOffsetFromStart(OSType parent, OSType sub, OSType subsub, UInt32 offset,
                                         UInt64* result);
 
+    SampleFileFailures& Failures() { return mFailures; }
+
     OSErr AdjustForPadding(UInt32 size);
     static void ReverseBytes(void* bytes, SInt32 count);
 
@@ -64,6 +65,9 @@ public:
     Boolean padToEven = 1;       // an odd-sized chunk is followed by a pad byte
 
 protected:
+    void DoError(ConstStr255Param text, OSErr error) { mFailures.Report(text, error); }
+    void DoError(ConstStr255Param text) { mFailures.Report(text); }
+
     struct ChunkHeader {
         OSType id = 0;
         UInt32 size = 0;
@@ -99,6 +103,8 @@ protected:
     FSSpec fileSpec;
 
 private:
+    SampleFileFailures mFailures;
+
     struct WalkMessages {
         ConstStr255Param readError;
         ConstStr255Param positionError;

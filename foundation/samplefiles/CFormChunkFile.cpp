@@ -3,7 +3,7 @@
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
 
-CFormChunkFile::CFormChunkFile(const FSSpec& spec) : CChunkFile(spec) {}
+CFormChunkFile::CFormChunkFile(const FSSpec& spec, SampleFileFailures::Receiver failures) : CChunkFile(spec, failures) {}
 
 OSErr CFormChunkFile::FindFormChunk() { return FindChunk(FourCC("FORM")); }
 

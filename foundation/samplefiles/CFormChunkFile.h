@@ -8,7 +8,7 @@ class CFormChunkFile : public CChunkFile {
 public:
     static constexpr OSType kUnknownFormType = 0xFFFFFFFF;
 
-    explicit CFormChunkFile(const FSSpec& spec);
+    explicit CFormChunkFile(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
 
     // The form type, read once; the mark is left after it only when it was read.
     virtual OSErr GetFormatType(UInt32* type);

@@ -2,7 +2,7 @@
 
 #include "platform/carbon/Endian.h"
 
-CRIFF::CRIFF(const FSSpec& spec) : CChunkFile(spec) {}
+CRIFF::CRIFF(const FSSpec& spec, SampleFileFailures::Receiver failures) : CChunkFile(spec, failures) {}
 
 OSType CRIFF::GetRiffID() const { return bigEndianSizes ? FourCC("RIFX") : FourCC("RIFF"); }
 

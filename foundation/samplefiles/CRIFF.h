@@ -6,7 +6,7 @@
 
 class CRIFF : public CChunkFile {
 public:
-    explicit CRIFF(const FSSpec& spec);
+    explicit CRIFF(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
 
     // Checks the RIFF header and sets the byte-order flags from it; the stored
     // size must match the file's length. Leaves the mark after the header.

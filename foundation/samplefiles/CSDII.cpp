@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "foundation/windows/CError.h"
 #include "foundation/utilities/ResourceHelpers.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/MacMemory.h"
@@ -20,8 +19,6 @@ constexpr ResID kChannelsID = 1002;
 constexpr ResID kLoopID = 1000;
 constexpr SInt32 kLoopRecordBytes = 24;
 constexpr SInt16 kMaxSampleBytes = 4095;  // keeps bits within 16 bits
-
-void ShowError(ConstStr255Param text) { CError::DoError(text); }
 
 // The characters of a length-prefixed string, without leading blanks and a '+'.
 std::string_view NumberText(ConstStr255Param text) {
@@ -89,7 +86,8 @@ OSErr CSDII::HeldFork::Close() {
     return err;
 }
 
-CSDII::CSDII(const FSSpec& spec) : LFileStream(spec) {}
+CSDII::CSDII(const FSSpec& spec, SampleFileFailures::Receiver failures)
+    : LFileStream(spec), mFailures(failures) {}
 
 CSDII::~CSDII() = default;
 
@@ -120,7 +118,7 @@ OSErr CSDII::GetSampleBits(SInt16* bits) {
     bool hasFork = false;
     SInt32 bytes = 0;
     if (!ReadNumber(kSampleSizeID, &bytes, &hasFork) || bytes < 0 || bytes > kMaxSampleBytes) {
-        if (hasFork) ShowError("CSDII: Error reading sample-size"_p);
+        if (hasFork) mFailures.Report("CSDII: Error reading sample-size"_p);
         return 1;
     }
     *bits = static_cast<SInt16>(bytes * 8);
@@ -147,7 +145,7 @@ OSErr CSDII::GetSampleRate(double* rate) {
         read = ec == std::errc() && end != s.data();
     }
     if (!read) {
-        if (hasFork) ShowError("CSDII: Error reading sample-rate"_p);
+        if (hasFork) mFailures.Report("CSDII: Error reading sample-rate"_p);
         return 1;
     }
     *rate = value;
@@ -171,7 +169,7 @@ OSErr CSDII::GetFrames(UInt32* frames) {
     if (GetChannels(&channels) != noErr || GetSampleBits(&bits) != noErr) return 1;
     UInt64 length = 0;
     if (!DataForkLength(&length)) {
-        ShowError("CSDII: Error opening sound file"_p);
+        mFailures.Report("CSDII: Error opening sound file"_p);
         return 1;
     }
     *frames = FramesHeld(length, UInt32(channels), bits);
@@ -216,7 +214,7 @@ OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
 
     DataFork data(GetSpecifier(), fsRdPerm);
     if (data.error != noErr) {
-        ShowError("CSDII: Error opening sound file"_p);
+        mFailures.Report("CSDII: Error opening sound file"_p);
         return 1;
     }
     const FrameReadOutcome outcome = ReadChannelFrames(data.refNum, 0, layout, firstChannel, lastChannel,
@@ -226,13 +224,13 @@ OSErr CSDII::GetSampleData(Handle* out, int firstChannel, int lastChannel, UInt3
             return noErr;
         case FrameReadStep::Position:
         case FrameReadStep::Read:
-            ShowError("CSDII: Error reading sound data"_p);
+            mFailures.Report("CSDII: Error reading sound data"_p);
             return 1;
         case FrameReadStep::Buffer:
         case FrameReadStep::Result:
             break;
     }
-    ShowError("CSDII: Error allocating memory."_p);
+    mFailures.Report("CSDII: Error allocating memory."_p);
     return 1;
 }
 
@@ -289,7 +287,7 @@ OSErr CSDII::SetSampleData(Handle* data) {
     if (err == noErr && size > 0) err = FSWrite(fork.refNum, &count, **data);
     if (err == noErr) err = SetEOF(fork.refNum, size);
     if (err != noErr) {
-        ShowError("CSDII: Error writing sound data"_p);
+        mFailures.Report("CSDII: Error writing sound data"_p);
         return 1;
     }
     return noErr;
@@ -298,16 +296,16 @@ OSErr CSDII::SetSampleData(Handle* data) {
 OSErr CSDII::SetStereoSampleData(Handle* left, Handle* right) {
     const Size size = GetHandleSize(*left);
     if (size != GetHandleSize(*right)) {
-        ShowError("CSDII: channels are different size."_p);
+        mFailures.Report("CSDII: channels are different size."_p);
         return 1;
     }
     if (sampleBytes == 0) {
-        ShowError("CSDII: sample bytes has not been set."_p);
+        mFailures.Report("CSDII: sample bytes has not been set."_p);
         return 1;
     }
     Handle both = size <= 0x3FFFFFFF ? NewHandle(size * 2) : nullptr;
     if (both == nullptr) {
-        ShowError("CSDII: memory allocation error."_p);
+        mFailures.Report("CSDII: memory allocation error."_p);
         return 1;
     }
     const Size whole = size - size % sampleBytes;  // a stray partial sample is not interleaved

@@ -6,9 +6,11 @@
 // A writer creates the file with both forks through the framework file's
 // CreateNewFile first. Each query and setter then opens the fork it needs for
 // its own use and closes it again, leaving the current resource file as it
-// was; every failure returns 1, nothing throws.
+// was; every failure returns 1, nothing throws. Failures with words for the
+// user are reported to the file's SampleFileFailures.
 #pragma once
 
+#include "foundation/samplefiles/SampleFileFailures.h"
 #include "foundation/samplefiles/SampleFrames.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
@@ -17,7 +19,7 @@
 
 class CSDII : public LFileStream {
 public:
-    explicit CSDII(const FSSpec& spec);
+    explicit CSDII(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
     ~CSDII() override;
 
     OSErr GetSampleBits(SInt16* bits);
@@ -37,6 +39,8 @@ public:
     OSErr SetLoop(UInt32 start, UInt32 end);
     OSErr SetSampleData(Handle* data);
     OSErr SetStereoSampleData(Handle* left, Handle* right);
+
+    SampleFileFailures& Failures() { return mFailures; }
 
     UInt8 sampleBytes = 0;      // as last set by SetSampleBits
     Boolean bigEndianData = 1;  // samples and loop record are big-endian
@@ -79,6 +83,7 @@ public:
 
 private:
     class ResourceForkScope;
+    SampleFileFailures mFailures;
     SInt16 mHeldFork = -1;  // the fork a HeldFork keeps open
     bool mHeldForReading = false;
     UInt64 mHeldDataLength = 0;

@@ -20,7 +20,7 @@ constexpr auto kNameCharacters =
 
 }  // namespace
 
-CSoundFont::CSoundFont(const FSSpec& spec) : CRIFF(spec) {}
+CSoundFont::CSoundFont(const FSSpec& spec, SampleFileFailures::Receiver failures) : CRIFF(spec, failures) {}
 
 CSoundFont::~CSoundFont() = default;
 

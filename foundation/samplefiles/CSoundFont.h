@@ -68,7 +68,7 @@ struct SFVolEnvelope {
 
 class CSoundFont : public CRIFF {
 public:
-    explicit CSoundFont(const FSSpec& spec);
+    explicit CSoundFont(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
     ~CSoundFont() override;
 
     OSErr CheckFile() override;

@@ -1,6 +1,5 @@
 #include "foundation/samplefiles/CSoundResource.h"
 
-#include "foundation/windows/CError.h"
 #include "platform/carbon/MacMemory.h"
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/Sound.h"
@@ -21,7 +20,8 @@ private:
 
 }  // namespace
 
-CSoundResource::CSoundResource(const FSSpec& spec, SInt16 id) : resourceID(id), fileSpec(spec) {}
+CSoundResource::CSoundResource(const FSSpec& spec, SInt16 id, SampleFileFailures::Receiver failures)
+    : mFailures(failures), resourceID(id), fileSpec(spec) {}
 
 CSoundResource::~CSoundResource() {
     CloseFile();
@@ -34,8 +34,6 @@ void CSoundResource::CloseFile() {
     isOpen = 0;
     refNum = -1;
 }
-
-void CSoundResource::DoError(ConstStr255Param text, OSErr error) { CError::DoError(text, SInt32(error)); }
 
 OSErr CSoundResource::LoadResource() {
     CurrentResFileScope restore;

@@ -2,13 +2,14 @@
 // Application only.
 #pragma once
 
+#include "foundation/samplefiles/SampleFileFailures.h"
 #include "foundation/samplefiles/SoundHeader.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
 
 class CSoundResource {
 public:
-    CSoundResource(const FSSpec& spec, SInt16 id);
+    CSoundResource(const FSSpec& spec, SInt16 id, SampleFileFailures::Receiver failures = kKeepFailures);
     virtual ~CSoundResource();
     CSoundResource(const CSoundResource&) = delete;
     CSoundResource& operator=(const CSoundResource&) = delete;
@@ -20,13 +21,16 @@ public:
     OSErr GetSoundHeader();
     // The header's base frequency; the note is not written on failure.
     OSErr GetMIDIPitch(UInt8* note);
-    void DoError(ConstStr255Param text, OSErr error);
+    SampleFileFailures& Failures() { return mFailures; }
 
     // The located header; valid after GetSoundHeader returned 0.
     const SoundHeaderInfo& GetHeaderInfo() const { return header; }
     Handle GetSound() const { return sound; }
 
 private:
+    void DoError(ConstStr255Param text, OSErr error) { mFailures.Report(text, error); }
+
+    SampleFileFailures mFailures;
     Boolean isOpen = 0;
     SInt16 refNum = -1;
     SInt16 resourceID;

@@ -31,7 +31,7 @@ struct ChunkHolder {
 
 }  // namespace
 
-CWave::CWave(const FSSpec& spec) : CRIFF(spec) {
+CWave::CWave(const FSSpec& spec, SampleFileFailures::Receiver failures) : CRIFF(spec, failures) {
     // A 'RIFF' file is little-endian in sizes and data; CheckFile switches to
     // big-endian for 'RIFX'.
     bigEndianSizes = 0;

@@ -8,7 +8,7 @@
 
 class CWave : public CRIFF {
 public:
-    explicit CWave(const FSSpec& spec);
+    explicit CWave(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
 
     OSErr CheckFile() override;
 

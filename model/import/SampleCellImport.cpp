@@ -14,6 +14,7 @@
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/Float80.h"
 #include "model/DRInst.h"
+#include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SampleCellChunks.h"
@@ -106,7 +107,7 @@ private:
 };
 
 SInt16 SampleCellImporter::Run() {
-    CFormChunkFile file(mFile);
+    CFormChunkFile file(mFile, ShowSampleFileFailure);
     file.padToEven = 0;
     const UInt64 size = file.GetFileSize();
     if (size == CChunkFile::kUnknownFileSize) {
@@ -319,7 +320,7 @@ SInt16 SampleCellImporter::ReadSource(const Region& region, int firstChannel, in
         return kStopped;
     };
     if (info.fdType == FourCC("AIFF") || info.fdType == FourCC("AIFC")) {
-        CAIFF aiff(source);
+        CAIFF aiff(source, ShowSampleFileFailure);
         if (info.fdType == FourCC("AIFC")) {
             UInt32 compression = 0;
             if (aiff.GetCompression(&compression) != noErr) return readError();
@@ -338,7 +339,7 @@ SInt16 SampleCellImporter::ReadSource(const Region& region, int firstChannel, in
         return kImported;
     }
     if (info.fdType == FourCC("Sd2f")) {
-        CSDII sdii(source);
+        CSDII sdii(source, ShowSampleFileFailure);
         if (sdii.GetSampleData(&out->data.h, firstChannel, lastChannel, first, last) != noErr ||
             sdii.GetSampleBits(&out->bits) != noErr || sdii.GetSampleRate(&out->rate) != noErr) {
             return readError();
@@ -357,7 +358,7 @@ SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& s
         CError::DoError(kReadError);
         return kStopped;
     }
-    CSDII sdii(*spec);
+    CSDII sdii(*spec, ShowSampleFileFailure);
     try {
         sdii.CreateNewFile(kUnknownType, FourCC("Sd2f"));
     } catch (const LException&) {

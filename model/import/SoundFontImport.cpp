@@ -14,9 +14,9 @@
 #include "foundation/utilities/StringUtils.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CSoundFont.h"
-#include "foundation/samplefiles/QuietReader.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
+#include "model/SampleFileAlerts.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SoundFontRow.h"
 #include "platform/carbon/Endian.h"
@@ -50,7 +50,7 @@ struct SplitWords {
 class SoundFontImporter {
 public:
     SoundFontImporter(LCommander* app, const FSSpec& file, CDRE* engine, SInt32 dirID)
-        : mApp(app), mFile(file), mEngine(engine), mDirID(dirID), mReader(file) {}
+        : mApp(app), mFile(file), mEngine(engine), mDirID(dirID), mReader(file, ShowSampleFileFailure) {}
 
     SInt16 Run();
 
@@ -297,7 +297,7 @@ bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* s
         for (SInt32 i = 0; i + 1 < bytes; i += 2) std::swap(words16[i], words16[i + 1]);
     }
 
-    CSDII sdii(*spec);
+    CSDII sdii(*spec, ShowSampleFileFailure);
     try {
         sdii.CreateNewFile(kUnknownType, FourCC("Sd2f"));
     } catch (const LException&) {
@@ -408,7 +408,7 @@ bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr
 enum class FileKind { SoundFont, DamagedSoundFont, Sample, Other };
 
 FileKind KindOf(const FSSpec& file) {
-    QuietReader<CSoundFont> reader(file);
+    CSoundFont reader(file);  // asked quietly: the user is told once, below
     if (reader.CheckFile() == noErr) return FileKind::SoundFont;
     if (CallsItselfASoundFont(file)) return FileKind::DamagedSoundFont;
     FInfo info;

@@ -106,4 +106,44 @@ TEST(SampleFaults, AHeaderNoVoiceCanPlayIsRefusedInOneAlertThatSaysWhy) {
     }
 }
 
+// A file its reader cannot read: the reader's own words reach the user, once,
+// in the one alert that also names the row's file.
+TEST(SampleFaults, TheReadersWordsForADamagedFileAreShownOnceWithTheFilesName) {
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<UInt8>&)> damage;
+        const char* words;
+    };
+    const Damage damages[] = {
+        {"a RIFF size one byte past the end", [](auto& f) { endian::StoreLE32(&f[4], UInt32(f.size() - 8 + 1)); },
+         "This file is incomplete."},
+        {"no RIFF header", [](auto& f) { std::copy_n("JUNK", 4, f.begin()); }, "This is not the correct type of file."},
+    };
+    TempFolder folder;
+    PP::HeadlessHost host;
+    std::unique_ptr<CDRE> engine = NewEngine(44100);
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        const std::string path = folder / "damaged.wav";
+        ASSERT_TRUE(WriteSample(path, SampleSpec{}));
+        std::vector<UInt8> bytes = ReadFileBytes(path);
+        damage.damage(bytes);
+        WriteFileBytes(path, bytes);
+
+        DRDoc::fLastFile = FSSpec{};
+        DRInst inst(engine.get());
+        inst.SetNumRows(1);
+        SetPlayableRow(inst, 0, path, kResNumWAVE, 1, 127, 60);
+        host.ClearRecords();
+        EXPECT_FALSE(inst.LoadInst(0, 1, true, 0, false, false));
+        ASSERT_EQ(host.Alerts().size(), 1u);
+        const std::string& message = host.Alerts()[0].message;
+        const std::size_t words = message.find(damage.words);
+        ASSERT_NE(words, std::string::npos) << message;
+        EXPECT_EQ(message.find(damage.words, words + 1), std::string::npos) << message;
+        EXPECT_NE(message.find("Error in file damaged.wav"), std::string::npos) << message;
+        engine->Unload();
+    }
+}
+
 }  // namespace

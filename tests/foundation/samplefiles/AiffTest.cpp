@@ -185,7 +185,7 @@ TEST_P(AiffLoops, FollowTheMarkersWithinTheChunk) {
     recipe.instrument = c.instrument;
     recipe.markers = c.markers;
     AiffFile aiff(MakeAiff(recipe));
-    ShownErrors shown;
+    ReportedFailures shown(aiff->Failures());
     UInt32 start = 7, end = 7;
     EXPECT_EQ(aiff->GetLoop(&start, &end), c.expectedCode);
     EXPECT_EQ(start, c.start);
@@ -227,7 +227,7 @@ class AiffData : public testing::TestWithParam<DataCase> {};
 TEST_P(AiffData, ComesFromTheBytesThatExist) {
     const DataCase& c = GetParam();
     AiffFile aiff(MakeAiff(c.recipe));
-    ShownErrors shown;
+    ReportedFailures shown(aiff->Failures());
     SInt16 channels = 0;
     EXPECT_EQ(aiff->GetChannels(&channels), c.formatCode);
     UInt32 frames = 12345;
@@ -289,7 +289,7 @@ TEST(Aiff, DataOffsetHonoursTheOffsetField) {
 
 TEST(Aiff, BoundsOutsideTheContractAreRefusedSilently) {
     AiffFile aiff(MakeAiff(With([](AiffRecipe& r) { r.channels = 2; r.frames = 2; })));
-    ShownErrors shown;
+    ReportedFailures shown(aiff->Failures());
     HandleHolder data;
     const struct { int firstChannel, lastChannel; UInt32 firstFrame, lastFrame; } refused[] = {
         {0, 1, 1, 2}, {2, 1, 1, 2}, {1, 3, 1, 2}, {1, 2, 0, 2}, {1, 2, 2, 1}, {1, 2, 3, 9}};

@@ -27,7 +27,7 @@ TEST_P(RiffCheck, ChecksHeaderAndLength) {
     TempFolder folder;
     WriteFileBytes(folder.Path("f"), c.file);
     CRIFF riff(folder.Spec("f"));
-    ShownErrors shown;
+    ReportedFailures shown(riff.Failures());
     EXPECT_EQ(riff.CheckFile(), c.expected);
     shown.Expect(c.message);
 }
@@ -75,7 +75,7 @@ TEST(ChunkFile, OddChunksArePaddedAndDataKeepFileOrder) {
     Bytes last = ChunkWithSize("last", 3, Data({7, 8, 9}));
     WriteFileBytes(folder.Path("f"), FormFile("TEST", {Chunk("odd ", Data({1, 2, 3})), Chunk("next", Data({0x12, 0x34})), last}));
     CFormChunkFile file(folder.Spec("f"));
-    ShownErrors shown;
+    ReportedFailures shown(file.Failures());
     HandleHolder next, tail;
     ASSERT_EQ(file.ReadFormSubChunk(FourCC("next"), &next.h), noErr);
     EXPECT_EQ(ChunkHandleID(next.h), FourCC("next"));
@@ -114,7 +114,7 @@ TEST(ChunkFile, SubSubChunksAreFoundInsideTheirParent) {
     ASSERT_EQ(riff.GetSubSubChunkOffsetFromStart(FourCC("RIFF"), FourCC("wrap"), FourCC("INAM"), 4, &offset), noErr);
     EXPECT_EQ(offset, 12u + 8u);
     // ICMT follows the parent: it is not inside it.
-    ShownErrors shown;
+    ReportedFailures shown(riff.Failures());
     EXPECT_EQ(riff.FindSubSubChunk(FourCC("RIFF"), FourCC("wrap"), FourCC("ICMT"), 4), 1);
     EXPECT_EQ(shown.Text(), "");
 }
@@ -135,7 +135,7 @@ TEST_P(BadSizes, EndTheWalkAndRefuseTheRead) {
     TempFolder folder;
     WriteFileBytes(folder.Path("f"), c.file);
     CFormChunkFile file(folder.Spec("f"));
-    ShownErrors shown;
+    ReportedFailures shown(file.Failures());
     EXPECT_EQ(file.FindSubChunk(FourCC("FORM"), FourCC("want"), 4), c.findWanted);
     HandleHolder chunk;
     EXPECT_EQ(file.ReadFormSubChunk(FourCC("bad "), &chunk.h), c.readFirst);
@@ -176,7 +176,7 @@ TEST(ChunkFile, TopLevelWalkEndsAtAChunkPastTheEnd) {
     TempFolder folder;
     WriteFileBytes(folder.Path("f"), Join({ChunkWithSize("junk", 0xFFFFFFF8, Data({0})), Chunk("FORM", Data({'A', 'I', 'F', 'F'}))}));
     CFormChunkFile file(folder.Spec("f"));
-    ShownErrors shown;
+    ReportedFailures shown(file.Failures());
     EXPECT_EQ(file.FindFormChunk(), eofErr);
     EXPECT_EQ(shown.Text(), "");
 }
@@ -201,7 +201,7 @@ TEST(ChunkFile, ApplicationChunksAreFoundBySignatureAndOverwritten) {
     EXPECT_EQ(ChunkHandleData(reread.h)[6], 0x66);
     ASSERT_EQ(again.ReadFormSubChunk(FourCC("tail"), &tail.h), noErr);
 
-    ShownErrors shown;
+    ReportedFailures shown(again.Failures());
     HandleHolder missing;
     EXPECT_EQ(again.ReadApplChunk(FourCC("none"), &missing.h), eofErr);
     EXPECT_NE(shown.Text().find("CFormChunkFile::ReadApplChunk - Chunk not found"), std::string::npos);
@@ -217,7 +217,7 @@ TEST(ChunkFile, OverwritingNeedsTheSameIdAndSize) {
     HandleHolder chunk;
     ASSERT_EQ(file.ReadApplChunk(FourCC("abcd"), &chunk.h), noErr);
     SetHandleSize(chunk.h, GetHandleSize(chunk.h) - 1);  // the header still claims 6 bytes
-    ShownErrors shown;
+    ReportedFailures shown(file.Failures());
     EXPECT_EQ(file.WriteApplChunk(FourCC("abcd"), &chunk.h), 1);
     EXPECT_NE(shown.Text().find("CChunkFile::WriteNextChunk - Chunks do not match"), std::string::npos);
 }

@@ -120,21 +120,21 @@ Bytes RiffFile(const char* formType, const std::vector<Bytes>& chunks, bool bigE
     return Container(bigEndian ? "RIFX" : "RIFF", formType, chunks, bigEndian);
 }
 
-ShownErrors::ShownErrors() { testing::internal::CaptureStderr(); }
+ReportedFailures::ReportedFailures(SampleFileFailures& reported) : failures(reported) { failures.Take(); }
 
-ShownErrors::~ShownErrors() {
-    if (capturing) testing::internal::GetCapturedStderr();
-}
-
-const std::string& ShownErrors::Text() {
-    if (capturing) {
-        text = testing::internal::GetCapturedStderr();
-        capturing = false;
+const std::string& ReportedFailures::Text() {
+    for (const SampleFileFailure& failure : failures.Take()) {
+        text += failure.text;
+        if (failure.code) {
+            text += ' ';
+            text += std::to_string(*failure.code);
+        }
+        text += "\n";
     }
     return text;
 }
 
-void ShownErrors::Expect(const char* message) {
+void ReportedFailures::Expect(const char* message) {
     if (*message)
         EXPECT_NE(Text().find(message), std::string::npos) << Text();
     else

@@ -1,6 +1,6 @@
 // Helpers for the sample-file tests: a temporary folder, byte builders for
-// hand-made chunk files, the errors shown (the fallback host writes alerts to
-// standard error), and files written and decoded by libsndfile.
+// hand-made chunk files, the failures a reader reported, and files written and
+// decoded by libsndfile.
 #pragma once
 
 #include <sndfile.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/samplefiles/SampleFileFailures.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
 
@@ -62,18 +63,19 @@ Bytes FormFile(const char* formType, const std::vector<Bytes>& chunks);
 // 'RIFF' (or 'RIFX' when big-endian) of the form type around the chunks.
 Bytes RiffFile(const char* formType, const std::vector<Bytes>& chunks, bool bigEndian = false);
 
-// The errors shown while it lives (the text of each alert, one a line).
-class ShownErrors {
+// The failures a reader reports from now on (none kept before are counted):
+// the text of each, its code after it when it has one, one a line, as the
+// user would be shown them.
+class ReportedFailures {
 public:
-    ShownErrors();
-    ~ShownErrors();
+    explicit ReportedFailures(SampleFileFailures& failures);
     const std::string& Text();
-    // Expects the message among the errors shown, or no error at all for "".
+    // Expects the message among the failures reported, or none at all for "".
     void Expect(const char* message);
 
 private:
+    SampleFileFailures& failures;
     std::string text;
-    bool capturing = true;
 };
 
 // What a libsndfile writer makes.

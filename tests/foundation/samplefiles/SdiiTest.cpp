@@ -306,7 +306,7 @@ TEST_P(SdiiFormats, ComeFromTheResourcesAndTheDataFork) {
     TempFolder folder;
     WriteSdii(folder.Path("s"), c.recipe);
     CSDII sdii(folder.Spec("s"));
-    ShownErrors shown;
+    ReportedFailures shown(sdii.Failures());
     SInt16 bits = 0;
     EXPECT_EQ(sdii.GetSampleBits(&bits), c.bitsCode);
     EXPECT_EQ(bits, c.bits);
@@ -348,7 +348,7 @@ TEST(Sdii, AFileWithoutAResourceForkAnswersOneSilently) {
     TempFolder folder;
     WriteFileBytes(folder.Path("plain"), Bytes(16));
     CSDII sdii(folder.Spec("plain"));
-    ShownErrors shown;
+    ReportedFailures shown(sdii.Failures());
     SInt16 value = 0;
     double rate = 0;
     UInt32 frames = 0, start = 0, end = 0;
@@ -387,7 +387,7 @@ TEST(Sdii, StereoSamplesAreInterleavedLeftFirst) {
     WriteSdii(path, SdiiRecipe{});
     CSDII sdii(folder.Spec("s"));
     HandleHolder left{NewHandleWith({1, 2, 3, 4})}, right{NewHandleWith({5, 6, 7, 8})};
-    ShownErrors shown;
+    ReportedFailures shown(sdii.Failures());
     EXPECT_EQ(sdii.SetStereoSampleData(&left.h, &right.h), 1);
     EXPECT_NE(shown.Text().find("CSDII: sample bytes has not been set."), std::string::npos);
     ASSERT_EQ(sdii.SetSampleBits(16), noErr);
@@ -401,7 +401,7 @@ TEST(Sdii, StereoHalvesMustMatchInSize) {
     CSDII sdii(folder.Spec("s"));
     ASSERT_EQ(sdii.SetSampleBits(16), noErr);
     HandleHolder left{NewHandleWith({1, 2, 3, 4})}, right{NewHandleWith({5, 6})};
-    ShownErrors shown;
+    ReportedFailures shown(sdii.Failures());
     EXPECT_EQ(sdii.SetStereoSampleData(&left.h, &right.h), 1);
     EXPECT_NE(shown.Text().find("CSDII: channels are different size."), std::string::npos);
 }

@@ -86,7 +86,7 @@ TEST_P(SoundResources, GiveTheRootKeyOfAHeaderInsideTheResource) {
     WriteSounds(folder.Path("s"), {{128, c.resource}});
     OtherCurrentFile other(folder);
     CSoundResource sound(folder.Spec("s"), 128);
-    ShownErrors shown;
+    ReportedFailures shown(sound.Failures());
     UInt8 note = 0xEE;
     EXPECT_EQ(sound.GetMIDIPitch(&note), c.expected);
     EXPECT_EQ(note, c.expected == noErr ? c.note : 0xEE);
@@ -119,7 +119,7 @@ TEST(SoundResource, MissingResourceClosesTheFileAndRestoresTheCurrentFile) {
     WriteSounds(folder.Path("s"), {{128, SoundResource(StandardHeader(60, 0, 0))}});
     OtherCurrentFile other(folder);
     CSoundResource sound(folder.Spec("s"), 129);
-    ShownErrors shown;
+    ReportedFailures shown(sound.Failures());
     UInt8 note = 0;
     EXPECT_EQ(sound.GetMIDIPitch(&note), resNotFound);
     EXPECT_NE(shown.Text().find("CSoundResource::LoadResource - Error loading resource."), std::string::npos);
@@ -133,7 +133,7 @@ TEST(SoundResource, FileWithoutAForkIsReported) {
     WriteFileBytes(folder.Path("plain"), {1, 2, 3});
     OtherCurrentFile other(folder);
     CSoundResource sound(folder.Spec("plain"), 128);
-    ShownErrors shown;
+    ReportedFailures shown(sound.Failures());
     EXPECT_EQ(sound.LoadResource(), 1);
     EXPECT_NE(shown.Text().find("CSoundResource::OpenFile - Error opening file."), std::string::npos);
     EXPECT_EQ(CurResFile(), other.refNum);

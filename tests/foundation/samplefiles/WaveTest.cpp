@@ -196,7 +196,7 @@ class WaveCases : public testing::TestWithParam<WaveCase> {};
 TEST_P(WaveCases, AnswerFromTheBytesThatExist) {
     const WaveCase& c = GetParam();
     WaveFile wave(MakeWave(c.recipe));
-    ShownErrors shown;
+    ReportedFailures shown(wave->Failures());
     if (c.checkFirst) {
         ASSERT_EQ(wave->CheckFile(), noErr);
     }
@@ -268,7 +268,7 @@ class ExtensibleFormat : public testing::TestWithParam<ExtensibleCase> {};
 TEST_P(ExtensibleFormat, ReadsAsThePlainTag) {
     const ExtensibleCase& c = GetParam();
     WaveFile wave(MakeWave(c.recipe));
-    ShownErrors shown;
+    ReportedFailures shown(wave->Failures());
     ASSERT_EQ(wave->CheckFile(), noErr);
     EXPECT_EQ(wave->IsPCM(), c.pcm);
     EXPECT_EQ(wave->formatTag, c.formatTag);
@@ -300,7 +300,7 @@ TEST(Wave, OtherFormTypesAreRefusedWithoutAMessage) {
     TempFolder folder;
     WriteFileBytes(folder.Path("f"), RiffFile("sfbk", {Chunk("data", Bytes(4), false)}));
     CWave wave(folder.Spec("f"));
-    ShownErrors shown;
+    ReportedFailures shown(wave.Failures());
     EXPECT_EQ(wave.CheckFile(), 1);
     EXPECT_EQ(shown.Text(), "");
 }

@@ -22,6 +22,12 @@ protected:
         return reader->ReadHydra() == noErr;
     }
     std::string PascalText(const Str255 s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+    // True when the reader reported a failure in these words (it shows nothing itself).
+    bool Reported(const std::string& text) {
+        for (const SampleFileFailure& failure : reader->Failures().Take())
+            if (failure.text == text) return true;
+        return false;
+    }
 
     PP::HeadlessHost host;
     TempFolder folder;
@@ -34,6 +40,7 @@ TEST_F(SoundFontReaderTest, AnotherFormTypeIsRefusedWithoutMessage) {
     Write(folder / "test.sf2", Build(font));
     CSoundFont sf(SpecFor(folder / "test.sf2"));
     EXPECT_EQ(sf.CheckFile(), 1);
+    EXPECT_TRUE(sf.Failures().Take().empty());
     EXPECT_TRUE(host.Alerts().empty());
 }
 
@@ -72,7 +79,8 @@ TEST_F(SoundFontReaderTest, HydraRefusals) {
         font.sizeChange = c.sizeChange;
         host.ClearRecords();
         EXPECT_FALSE(Open(font)) << c.what;
-        EXPECT_TRUE(SawAlert(host, c.message)) << c.what;
+        EXPECT_TRUE(Reported(c.message)) << c.what;
+        EXPECT_TRUE(host.Alerts().empty()) << c.what;
     }
 }
 
