@@ -94,4 +94,12 @@ void SetHost(Host* host) {
 
 Host& GetHost() { return gHost ? *gHost : Fallback(); }
 
+namespace {
+bool (*gDisplayHostInstaller)() = nullptr;
+}  // namespace
+
+void SetDisplayHostInstaller(bool (*install)()) { gDisplayHostInstaller = install; }
+
+bool InstallDisplayHost() { return gDisplayHostInstaller != nullptr && gDisplayHostInstaller(); }
+
 }  // namespace PP

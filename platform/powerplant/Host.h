@@ -14,6 +14,7 @@
 // "window" is pixels from the top-left of a window's content area.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -124,6 +125,17 @@ public:
     // Draws the invalid area now and shows it, calling DrawContent before
     // returning (windows that must show progress without an event loop).
     virtual void UpdateNow() = 0;
+
+    // Embedding in another program's window (a plug-in's editor in its
+    // host's window), named by its native ID (an X11 window ID here).
+    // Puts the shown window inside it, at its top-left corner; false when
+    // this host cannot.
+    virtual bool EmbedIn(std::uintptr_t systemWindow) { (void)systemWindow; return false; }
+    // An embedded window keeps its screen place with its parent's after the
+    // other program moved it, so that clicks land on the right controls.
+    virtual void FollowEmbeddingParent() {}
+    // The shown window's native ID; 0 when it has none.
+    virtual std::uintptr_t NativeID() const { return 0; }
 };
 
 // ---------------------------------------------------------------------------
@@ -260,6 +272,13 @@ public:
     // False for a host that shows nothing (the built-in fallback): modal loops
     // of our own must not wait for input there.
     virtual bool HasDisplay() const { return true; }
+    // Where another program's native window (see HostWindow::EmbedIn) has
+    // its top-left corner on the screen; false when this host cannot embed
+    // windows there.
+    virtual bool SystemWindowOrigin(std::uintptr_t systemWindow, Point& global) {
+        (void)systemWindow, (void)global;
+        return false;
+    }
 
     // Menu bar (shown in every document window).
     virtual void SetMenuClient(MenuClient* client) = 0;
@@ -289,6 +308,14 @@ public:
 // SetHost also routes SysBeep to the host.
 void SetHost(Host* host);
 Host& GetHost();
+
+// A plug-in's editor opened in another program's window needs a host that
+// can embed it, made when it is first needed: the plug-in registers how to
+// install its display host (which answers whether one is current then).
+void SetDisplayHostInstaller(bool (*install)());
+// Installs the registered display host; false without one, or when it
+// could not be had (no display).
+bool InstallDisplayHost();
 
 // Input from the host into the framework's event queue (main thread).
 void PostEvent(const EventRecord& event);

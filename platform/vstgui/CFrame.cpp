@@ -1,10 +1,6 @@
-#include <FL/Fl.H>
-#include <FL/Fl_Window.H>
-#include <FL/x.H>
+#include <cstdint>
 
-#include "platform/host/fltk/FltkHost.h"
-#include "platform/host/fltk/FltkHostImpl.h"
-#include "platform/host/fltk/FltkWindow.h"
+#include "platform/powerplant/Host.h"
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/Quickdraw.h"
 #include "platform/powerplant/UDeferred.h"
@@ -23,38 +19,27 @@ SWindowInfo FrameWindowInfo(const CRect& size) {
     return info;
 }
 
-// The FLTK window behind a framework window, when the FLTK host runs.
-Fl_Window* NativeOf(const LWindow& window) {
-    auto* native = dynamic_cast<fltkhost::FltkWindow*>(window.GetHostWindow());
-    return native ? &native->NativeWindow() : nullptr;
-}
+std::uintptr_t NativeIDOf(void* systemWindow) { return reinterpret_cast<std::uintptr_t>(systemWindow); }
 
-// The host's parent window is an X11 window ID; the FLTK host is installed
-// for it when a display can be opened.
-bool CanEmbed(void* systemWindow) {
+// Where the host's parent window lies on the screen; false when the current
+// host cannot embed there, after installing the plug-in's display host when
+// one can be had.
+bool ParentOrigin(void* systemWindow, Point& global) {
     if (systemWindow == nullptr) return false;
-    if (dynamic_cast<fltkhost::FltkHost*>(&PP::GetHost()) == nullptr && !fltkhost::InstallFltkHostIfDisplay())
-        return false;
-    return fl_display != nullptr;
+    if (PP::GetHost().SystemWindowOrigin(NativeIDOf(systemWindow), global)) return true;
+    return PP::InstallDisplayHost() && PP::GetHost().SystemWindowOrigin(NativeIDOf(systemWindow), global);
 }
-
-Window ParentOf(void* systemWindow) { return static_cast<Window>(reinterpret_cast<std::uintptr_t>(systemWindow)); }
 
 }  // namespace
 
 CFramePlacement CFrame::Place(const CRect& size, void* systemWindow) {
     CFramePlacement placement;
     placement.info = FrameWindowInfo(size);
-    placement.embed = CanEmbed(systemWindow);
-    if (placement.embed) {
-        // Placed where the parent lies on the screen, so that the framework's
-        // global coordinates of clicks match the embedded window's.
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(fl_display, ParentOf(systemWindow), RootWindow(fl_display, fl_screen), 0, 0, &rootX,
-                              &rootY, &child);
-        OffsetRect(&placement.info.bounds, static_cast<SInt16>(rootX), static_cast<SInt16>(rootY));
-    }
+    Point origin{};
+    placement.embed = ParentOrigin(systemWindow, origin);
+    // Placed where the parent lies on the screen, so that the framework's
+    // global coordinates of clicks match the embedded window's.
+    if (placement.embed) OffsetRect(&placement.info.bounds, origin.h, origin.v);
     return placement;
 }
 
@@ -65,28 +50,12 @@ CFrame::CFrame(const CFramePlacement& placement, void* systemWindow, AEffGUIEdit
     : LWindow(placement.info, nullptr), mEditor(editor) {
     FinishCreate();
     Show();
-    if (Fl_Window* native = placement.embed ? NativeOf(*this) : nullptr) {
-        XReparentWindow(fl_display, fl_xid(native), ParentOf(systemWindow), 0, 0);
-        XMapWindow(fl_display, fl_xid(native));
-        XSync(fl_display, False);
-        mEmbedded = true;
-        mParent = ParentOf(systemWindow);
-    }
+    PP::HostWindow* native = GetHostWindow();
+    mEmbedded = placement.embed && native != nullptr && native->EmbedIn(NativeIDOf(systemWindow));
 }
 
 void CFrame::followParent() {
-    Fl_Window* native = mEmbedded ? NativeOf(*this) : nullptr;
-    if (native == nullptr || !native->shown()) return;
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    if (!XTranslateCoordinates(fl_display, mParent, RootWindow(fl_display, fl_screen), 0, 0, &rootX, &rootY, &child))
-        return;
-    if (rootX == native->x() && rootY == native->y()) return;
-    // FLTK keeps the window's screen place (and tells the framework); the X
-    // window itself stays at the parent's corner.
-    native->position(rootX, rootY);
-    XMoveWindow(fl_display, fl_xid(native), 0, 0);
-    XSync(fl_display, False);
+    if (PP::HostWindow* native = mEmbedded ? GetHostWindow() : nullptr) native->FollowEmbeddingParent();
 }
 
 CFrame::~CFrame() {
@@ -94,8 +63,8 @@ CFrame::~CFrame() {
 }
 
 unsigned long CFrame::getNativeWindow() const {
-    Fl_Window* native = NativeOf(*this);
-    return native && native->shown() ? fl_xid(native) : 0;
+    const PP::HostWindow* native = GetHostWindow();
+    return native != nullptr ? native->NativeID() : 0;
 }
 
 void CFrame::setBackground(CBitmap* background) {

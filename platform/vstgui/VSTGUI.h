@@ -233,11 +233,10 @@ protected:
 
 private:
     CFrame(const CFramePlacement& placement, void* systemWindow, AEffGUIEditor* editor);
-    // Where the frame's window goes; installs the FLTK host first when it can embed.
+    // Where the frame's window goes; installs the display host first when it can embed.
     static CFramePlacement Place(const CRect& size, void* systemWindow);
 
     AEffGUIEditor* mEditor;
     CBitmap* mBackground = nullptr;
     bool mEmbedded = false;
-    unsigned long mParent = 0;
 };

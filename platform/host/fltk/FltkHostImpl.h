@@ -43,6 +43,7 @@ public:
     bool GetClipboardText(std::string* utf8) override;
     bool PageSetup() override;
     std::unique_ptr<PP::PrintJob> StartPrintJob(const PP::PrintRequest& request) override;
+    bool SystemWindowOrigin(std::uintptr_t systemWindow, Point& global) override;  // FltkEmbed.cpp
 
     // --- For the host's windows ---
     PP::MenuClient* MenuClient() const { return mMenuClient; }

@@ -29,6 +29,10 @@ public:
     void TakeFocus() override;
     void Invalidate(const Rect& area) override;
     void UpdateNow() override;
+    // Embedding (FltkEmbed.cpp).
+    bool EmbedIn(std::uintptr_t systemWindow) override;
+    void FollowEmbeddingParent() override;
+    std::uintptr_t NativeID() const override;
 
     void MenusChanged();  // the menu titles changed
     void FocusGiven();    // a window manager or a program gave this window the focus
@@ -38,6 +42,7 @@ public:
 private:
     FltkHost& mHost;
     std::unique_ptr<ContentWindow> mWindow;
+    std::uintptr_t mEmbeddingParent = 0;  // the other program's window, 0 when not embedded
 };
 
 }  // namespace fltkhost
