@@ -17,8 +17,8 @@
 //   peer_ns_per_voice_frame, over_peer: the peer, a plain AVX2 kernel that
 //     interpolates 64 mono 16-bit voices on the same steps (two sample words
 //     gathered per frame), scales them by a left and a right gain and sums
-//     them into an output pair, timed in turns with the render; and the
-//     render's time over the peer's
+//     them into an output pair, run for as many blocks after the render's
+//     measurements; and the render's time over the peer's
 //   control, fetch, filter, mix: each render stage's share of the render time
 //     (from each stage's fastest block).
 //     The control pass and the plan step (counted as fetch) are timed as the
@@ -219,26 +219,17 @@ void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
     if (ActiveVoices(e) != 64) state.SkipWithError("not all 64 voices sound");
     // Sixteen blocks per reading of the clock, which costs a system call.
     constexpr int kBlocksPerIteration = 16;
-    auto peer = std::make_unique<PlainVoices>();
-    double seconds = 0, peerSeconds = 0;
+    double seconds = 0;
     for (auto _ : state) {
-        double t0 = ThreadSeconds();
+        const double t0 = ThreadSeconds();
         for (int i = 0; i < kBlocksPerIteration; ++i) {
             e.CalcAudioBuffer(b.out, 32);
             benchmark::DoNotOptimize(b.out[0][0][0]);
         }
         seconds += ThreadSeconds() - t0;
-        t0 = ThreadSeconds();
-        for (int i = 0; i < kBlocksPerIteration; ++i) {
-            PlainKernelBlock(*peer);
-            benchmark::DoNotOptimize(peer->out[0][0]);
-        }
-        peerSeconds += ThreadSeconds() - t0;
     }
     const double voiceFrames = double(state.iterations()) * kBlocksPerIteration * 64 * 32;
     state.counters["ns_per_voice_frame"] = seconds * 1e9 / voiceFrames;
-    state.counters["peer_ns_per_voice_frame"] = peerSeconds * 1e9 / voiceFrames;
-    state.counters["over_peer"] = seconds / peerSeconds;
     state.counters["voices"] = ActiveVoices(e);
     StageShares(state, e, set, 200);
     if (gStageCycles) {
@@ -254,6 +245,19 @@ void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
         state.counters["c_blockMin"] = double(ticks.front()) / 64;
         state.counters["c_blockMedian"] = double(ticks[ticks.size() / 2]) / 64;
     }
+    // The peer last, for as many blocks in one run: taking turns block by
+    // block, each evicted the other's data and the processor changed vector
+    // widths, which slowed both.
+    auto peer = std::make_unique<PlainVoices>();
+    for (int i = 0; i < 50; ++i) PlainKernelBlock(*peer);
+    const double p0 = ThreadSeconds();
+    for (SInt64 i = 0; i < SInt64(state.iterations()) * kBlocksPerIteration; ++i) {
+        PlainKernelBlock(*peer);
+        benchmark::DoNotOptimize(peer->out[0][0]);
+    }
+    const double peerSeconds = ThreadSeconds() - p0;
+    state.counters["peer_ns_per_voice_frame"] = peerSeconds * 1e9 / voiceFrames;
+    state.counters["over_peer"] = seconds / peerSeconds;
 }
 
 void ResidentVoices(benchmark::State& state, VoiceSetup setup, KernelSet set) {
