@@ -21,4 +21,5 @@ else
     exec unshare --user --map-root-user --ipc --mount sh -c "$mount_shm && $back"' "$@"' with_private_ipc "$@"
   fi
 fi
+echo "with_private_ipc: no namespaces here; the program shares the machine's IPC and /dev/shm" >&2
 exec "$@"

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/host/fltk/FltkMenus.h"
-#include "tests/e2e/support/Processes.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace e2e {
 namespace {
@@ -73,30 +73,30 @@ Dorvu::Dorvu(const Screen& screen, const fs::path& home, const std::vector<std::
     fs::create_directories(home / "config");
     std::vector<std::string> argv{Program().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    StartOptions options;
+    child::StartOptions options;
     options.environment = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()};
     options.outputFile = (home / "dorvu.log").string();
     options.workingFolder = home.string();
-    mPid = Start(argv, options);
+    mPid = child::Start(argv, options);
 }
 
 Dorvu::~Dorvu() {
     if (mPid > 0 && Running()) {
         kill(mPid, SIGKILL);
-        e2e::WaitForEnd(mPid, kDeadline);
+        child::WaitForEnd(mPid, kDeadline);
     }
 }
 
 bool Dorvu::Running() const {
     if (mPid <= 0 || mStatus >= 0) return false;
     int status = 0;
-    if (StillRuns(mPid, &status)) return true;
+    if (child::StillRuns(mPid, &status)) return true;
     mStatus = status;
     return false;
 }
 
 int Dorvu::WaitForEnd(double seconds) {
-    if (Running()) mStatus = e2e::WaitForEnd(mPid, seconds);
+    if (Running()) mStatus = child::WaitForEnd(mPid, seconds);
     return mStatus;
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "tests/e2e/support/Processes.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/platform/coreaudio/JackTestServer.h"
 
 // One private JACK server for the scenario's program.
@@ -32,7 +32,7 @@ void Scenario::TearDown() {
         const std::string name = std::string("e2e-") + info->test_suite_name() + "-" + info->name();
         const fs::path ppm = home / (name + ".ppm");
         if (screen->Capture(Box{0, 0, 1280, 1024}).SavePpm(ppm.string()))
-            e2e::Run({"convert", ppm.string(), (artifacts / (name + ".png")).string()}, kDeadline);
+            child::Run({"convert", ppm.string(), (artifacts / (name + ".png")).string()}, kDeadline);
         std::cerr << "The screen at the failure: " << (artifacts / (name + ".png")).string() << "\n";
     }
     if (HasFailure() && dorvu) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/e2e/support/Processes.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace e2e {
 namespace {
@@ -85,9 +85,9 @@ bool Picture::SavePpm(const std::string& path) const {
 Screen::Screen() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    StartOptions options;
+    child::StartOptions options;
     options.passFd = fds[1];
-    mServer = Start({"Xvfb", "-displayfd", "3", "-screen", "0", kScreenSize, "-nolisten", "tcp", "-noreset"}, options);
+    mServer = child::Start({"Xvfb", "-displayfd", "3", "-screen", "0", kScreenSize, "-nolisten", "tcp", "-noreset"}, options);
     close(fds[1]);
     std::string number;
     char c;
@@ -103,10 +103,7 @@ Screen::Screen() {
 
 Screen::~Screen() {
     if (mDisplay != nullptr) XCloseDisplay(mDisplay);
-    if (mServer > 0) {
-        kill(mServer, SIGTERM);
-        WaitForEnd(mServer, 10);
-    }
+    if (mServer > 0) child::Stop(mServer, 10);
 }
 
 std::vector<Shown> Screen::Windows() const {
@@ -201,7 +198,7 @@ Picture Screen::Settled(const Box& box) const {
 void Screen::Xdotool(const std::vector<std::string>& args) const {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    EXPECT_EQ(Run(argv, kToolSeconds), 0) << "xdotool " << args.front() << " failed";
+    EXPECT_EQ(child::Run(argv, kToolSeconds), 0) << "xdotool " << args.front() << " failed";
 }
 
 void Screen::Focus(const Shown& window) const {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/e2e/support/Processes.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/e2e/support/Screen.h"
 #include "tests/platform/coreaudio/JackTestServer.h"
 
@@ -203,7 +203,7 @@ bool MakeSine(const std::filesystem::path& file, double hertz, int rate, int bit
         std::snprintf(channel, sizeof channel, "%zuv%g", c + 1, peaks[c]);
         argv.push_back(channel);
     }
-    return Run(argv, kDeadline) == 0 && std::filesystem::exists(file);
+    return child::Run(argv, kDeadline) == 0 && std::filesystem::exists(file);
 }
 
 }  // namespace e2e

@@ -1,27 +1,37 @@
 // A private JACK server on the dummy driver (44100 Hz, 256 frames, 8 playback
-// channels, a long client time-out for slow sanitizer builds under load)
-// for one test program, under a server name of its own, and a small test
-// client that captures audio ports and sends MIDI. Header only: each test
-// program that needs the server registers JackTestServer as a global
-// GoogleTest environment, and its CMake line says USES_JACK: CTest runs such
-// programs one at a time, each with IPC and /dev/shm of its own where the
-// system allows (JACK keeps its registry of servers and their shared memory
-// there, and servers of test runs side by side disturb each other's clients).
+// channels) for one test program, under a server name of its own, and a
+// small test client that captures audio ports and sends MIDI. Header only:
+// each test program that needs the server registers JackTestServer as a
+// global GoogleTest environment, and its CMake line says USES_JACK: CTest
+// runs such programs one at a time, each with IPC and /dev/shm of its own
+// where the system allows (JACK keeps its registry of servers and their
+// shared memory there, and servers of test runs side by side disturb each
+// other's clients).
+//
+// The server runs in synchronous mode with a long client time-out: each
+// cycle waits until every client has run, so a client slowed by a sanitizer
+// or a loaded machine never misses a cycle. In the default mode the server
+// goes on without a late client, and the audio and MIDI of the cycles it
+// missed are lost to it.
 //
 // A server that does not come up fails the tests that need it: a dead audio
-// path must not pass for a skipped one.
+// path must not pass for a skipped one. The server ends with the program: it
+// is asked to stop at the end of the run and killed when it does not within
+// a few seconds, and it gets SIGKILL when the program dies any other way
+// (a watchdog's abort, CTest's time-out, a kill), so no server outlives its
+// run; with IPC of its own, neither does its entry in JACK's registry of
+// servers (which has room for eight, and keeps the entries of killed ones).
 #pragma once
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -31,6 +41,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/ChildProcesses.h"
 
 namespace jacktest {
 
@@ -46,6 +58,10 @@ inline bool WaitUntil(const std::function<bool()>& done, double seconds) {
 
 // Long enough for a sanitizer build on a machine loaded far beyond its cores.
 constexpr double kDeadlineSeconds = 20.0;
+// How long a server asked to stop may take before it is killed: it stops in
+// well under a second once its clients are gone, but a client that died
+// without closing keeps it waiting for that client's time-out.
+constexpr double kStopGraceSeconds = 5.0;
 
 }  // namespace jacktest
 
@@ -72,11 +88,10 @@ public:
     }
 
     void TearDown() override {
-        if (mPid > 0) {
-            kill(mPid, SIGTERM);
-            int status = 0;
-            waitpid(mPid, &status, 0);
-        }
+        if (mPid > 0 && child::Stop(mPid, jacktest::kStopGraceSeconds) < 0)
+            std::fprintf(stderr, "jackd did not stop within %g s of SIGTERM and was killed\n",
+                         jacktest::kStopGraceSeconds);
+        mPid = -1;
         sRunning = false;
     }
 
@@ -84,17 +99,12 @@ private:
     void Start() {
         mTried = true;
         const std::string log = "/tmp/" + mName + ".log";
-        mPid = fork();
-        if (mPid == 0) {
-            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) {
-                dup2(out, 1);
-                dup2(out, 2);
-            }
-            execlp("jackd", "jackd", "-n", mName.c_str(), "--no-realtime", "-t", "10000", "-d", "dummy", "-r",
-                   "44100", "-p", "256", "-P", "8", "-C", "2", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        unlink(log.c_str());
+        child::StartOptions options;
+        options.outputFile = log;
+        mPid = child::Start({"jackd", "-n", mName, "--no-realtime", "--sync", "-t", "10000", "-d", "dummy", "-r",
+                             std::to_string(kRate), "-p", std::to_string(kPeriod), "-P", "8", "-C", "2"},
+                            options);
         int status = 0;
         bool exited = false;
         const bool up = mPid > 0 && jacktest::WaitUntil(

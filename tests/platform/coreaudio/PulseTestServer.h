@@ -4,14 +4,11 @@
 // lives, PULSE_SERVER points this program's clients at it. A capture of the
 // null sink's monitor runs parec and reads what the sink plays.
 //
-// A server that does not come up fails the test that needs it.
+// A server that does not come up fails the test that needs it. The server and
+// the capture die with the test program, however it ends.
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,41 +25,15 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "tests/support/ChildProcesses.h"
 
 namespace pulsetest {
 
 constexpr double kDeadlineSeconds = 20.0;  // a sanitizer build on a loaded machine
 constexpr const char* kSink = "dorvu_null";
 
-// Starts argv with extra environment entries and stdout (and stderr) to `outFd`
-// (-1: inherited); its pid, or -1.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int outFd) {
-    std::vector<std::string> envStrings(extraEnv);
-    for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-    std::vector<char*> env, args;
-    for (std::string& s : envStrings) env.push_back(s.data());
-    env.push_back(nullptr);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-        posix_spawn_file_actions_adddup2(&actions, outFd, 2);
-    }
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-inline void Stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-}
+// How long the server may take to stop once asked before it is killed.
+constexpr double kStopGraceSeconds = 5.0;
 
 }  // namespace pulsetest
 
@@ -78,17 +49,17 @@ public:
         const std::string socket = mDir + "/native";
         if (const char* before = std::getenv("PULSE_SERVER")) mPreviousServer = before;
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-        const int log = open((mDir + "/server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // Its cookie, runtime and state files stay in the private folder.
-        mPid = pulsetest::Spawn(
+        child::StartOptions options;
+        options.environment = {"HOME=" + mDir, "XDG_RUNTIME_DIR=" + mDir, "XDG_CONFIG_HOME=" + mDir,
+                               "PULSE_RUNTIME_PATH=" + mDir, "PULSE_STATE_PATH=" + mDir};
+        options.outputFile = mDir + "/server.log";
+        mPid = child::Start(
             {"pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no", "--exit-idle-time=-1",
              "--disable-shm=yes", "--log-target=stderr", "-L",
              std::string("module-null-sink sink_name=") + pulsetest::kSink + " rate=44100 channels=2", "-L",
              "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
-            {"HOME=" + mDir, "XDG_RUNTIME_DIR=" + mDir, "XDG_CONFIG_HOME=" + mDir, "PULSE_RUNTIME_PATH=" + mDir,
-             "PULSE_STATE_PATH=" + mDir},
-            log);
-        if (log >= 0) close(log);
+            options);
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(pulsetest::kDeadlineSeconds);
         while (mPid > 0 && std::chrono::steady_clock::now() < end) {
             if (waitpid(mPid, nullptr, WNOHANG) == mPid) {
@@ -109,7 +80,7 @@ public:
     }
 
     ~PulseTestServer() {
-        pulsetest::Stop(mPid);
+        if (mPid > 0) child::Stop(mPid, pulsetest::kStopGraceSeconds);
         if (mPreviousServer) setenv("PULSE_SERVER", mPreviousServer->c_str(), 1);
         else unsetenv("PULSE_SERVER");
         std::error_code ec;
@@ -124,12 +95,7 @@ public:
 
 private:
     // The server answers a client (pactl) and has its null sink.
-    static bool Answers() {
-        const pid_t probe = pulsetest::Spawn({"pactl", "list", "short", "sinks"}, {}, -1);
-        int status = 0;
-        if (probe <= 0 || waitpid(probe, &status, 0) != probe) return false;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    static bool Answers() { return child::Run({"pactl", "list", "short", "sinks"}, pulsetest::kDeadlineSeconds) == 0; }
 
     std::string mDir;
     std::string mFailure;
@@ -144,14 +110,16 @@ public:
     PulseSinkCapture() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        mPid = pulsetest::Spawn({"parec", std::string("--device=") + pulsetest::kSink + ".monitor", "--format=s16le",
-                                 "--rate=44100", "--channels=2", "--raw", "--latency-msec=20"},
-                                {}, fds[1]);
+        child::StartOptions options;
+        options.outputFd = fds[1];
+        mPid = child::Start({"parec", std::string("--device=") + pulsetest::kSink + ".monitor", "--format=s16le",
+                             "--rate=44100", "--channels=2", "--raw", "--latency-msec=20"},
+                            options);
         close(fds[1]);
         mFd = fds[0];
     }
     ~PulseSinkCapture() {
-        pulsetest::Stop(mPid);
+        if (mPid > 0) child::Stop(mPid, pulsetest::kStopGraceSeconds);
         if (mFd >= 0) close(mFd);
     }
     PulseSinkCapture(const PulseSinkCapture&) = delete;

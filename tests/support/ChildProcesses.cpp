@@ -1,18 +1,21 @@
-#include "tests/e2e/support/Processes.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 extern char** environ;
 
-namespace e2e {
+namespace child {
 namespace {
 
 // Our environment with the options' entries put over it.
@@ -35,6 +38,36 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// Whether the process has ended (it may still wait to be reaped).
+bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+}
+
+// Waits until the process ends or `seconds` pass; true when it ended. A
+// process descriptor wakes us as it ends; without one (an old kernel) the
+// process is looked at every few milliseconds.
+bool EndsWithin(pid_t pid, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    // Called directly: the C library's header declares it without C linkage.
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        while (!Ended(pid)) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    int ready;
+    do {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        ready = poll(&p, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+    } while (ready < 0 && errno == EINTR);
+    close(fd);
+    return ready > 0;
+}
+
 }  // namespace
 
 pid_t Start(const std::vector<std::string>& argv, const StartOptions& options) {
@@ -55,6 +88,7 @@ pid_t Start(const std::vector<std::string>& argv, const StartOptions& options) {
             close(out);
         }
     }
+    if (options.outputFd >= 0) dup2(options.outputFd, 1);
     if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0) _exit(127);
     if (options.passFd >= 0 && options.passFd != 3) {
         dup2(options.passFd, 3);
@@ -72,15 +106,16 @@ bool StillRuns(pid_t pid, int* status) {
 }
 
 int WaitForEnd(pid_t pid, double seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (!StillRuns(pid, &status)) return status;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (EndsWithin(pid, seconds) && !StillRuns(pid, &status)) return status;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return -1;
+}
+
+int Stop(pid_t pid, double graceSeconds) {
+    kill(pid, SIGTERM);
+    return WaitForEnd(pid, graceSeconds);
 }
 
 int Run(const std::vector<std::string>& argv, double seconds) {
@@ -88,4 +123,4 @@ int Run(const std::vector<std::string>& argv, double seconds) {
     return pid < 0 ? -1 : WaitForEnd(pid, seconds);
 }
 
-}  // namespace e2e
+}  // namespace child
