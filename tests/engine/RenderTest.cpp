@@ -301,6 +301,34 @@ TEST(RenderEdges, AnLfoFilterDepthBeyond100LeavesAFilterThatRecovers) {
     EXPECT_GT(double(Peak(back)), bound / 4);
 }
 
+// Neighbouring frames a full scale apart, read between them: the difference
+// (2^24 on the 24-bit scale, 2^20 after the shift by 4) times a fraction of
+// 3072/4096 is beyond 32 bits, and the frame comes out between the two all
+// the same. The sample alternates +32767 and -32768 in an 8-frame loop
+// (parity kept across the wrap); at 1.75 frames per output frame, reached
+// by a rate of 1.75 x 44100 at the root key, output frame i lies at 1.75 i,
+// falling from + to - with the fraction 3072 every eighth frame. A loop that
+// ends inside every block is read frame by frame with every kernel set.
+TEST(RenderEdges, FramesBetweenFullScaleNeighboursLieBetweenThem) {
+    auto e = MakeEngine();
+    SampleSpec spec;
+    for (int f = 0; f < 8; ++f) spec.values.push_back(f % 2 == 0 ? 32767 : -32768);
+    spec.rate = 77175.0f;
+    spec.loopStart = 0;
+    spec.loopEnd = 7;
+    LoadSingle(*e, spec);
+    Send(*e, 0x90, 60, 127);
+    const std::vector<SInt32> out = RenderSide(*e, 8, 0, 0);
+    ASSERT_EQ(e->voiceStep[0], 7168u);  // 4096 x 77175 / 44100
+    for (size_t i = 32; i < out.size(); ++i) {  // after the first block's gain ramp
+        const double at = 1.75 * double(i), frac = at - std::floor(at);
+        const double s0 = (SInt64(at) % 2 == 0 ? 32767.0 : -32768.0) * 256;
+        const double s1 = (SInt64(at) % 2 == 0 ? -32768.0 : 32767.0) * 256;
+        const double expected = std::floor((s0 + (s1 - s0) * frac) / 16) * double(kCentreGainLeft);
+        ASSERT_NEAR(double(out[i]), expected, 2.0 * double(kCentreGainLeft)) << "frame " << i;
+    }
+}
+
 TEST(RenderEdges, HugeStepsAndLongNotesStayInRange) {
     auto e = MakeEngine();
     SampleSpec spec = Sine(0.01, 2000, 0.9);
