@@ -99,6 +99,13 @@ Screen::Screen() {
     setenv("DISPLAY", display.c_str(), 1);
     XSetErrorHandler(&IgnoreXErrors);
     mDisplay = XOpenDisplay(display.c_str());
+    // A key xdotool holds down longer than the repeat delay (it may wait for
+    // the processor that long on a busy machine) would come again, and the
+    // repeat would go to whatever window has the focus by then.
+    if (mDisplay != nullptr) {
+        XAutoRepeatOff(mDisplay);
+        XSync(mDisplay, False);
+    }
 }
 
 Screen::~Screen() {
