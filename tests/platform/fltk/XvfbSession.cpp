@@ -6,10 +6,6 @@
 #include <FL/Fl_PNG_Image.H>
 #define FL_INTERNALS  // Fl_X: whether a window still waits for its first expose
 #include <FL/x.H>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,22 +20,15 @@
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/UDeferred.h"
-
-extern char** environ;
+#include "tests/support/ChildProcesses.h"
 
 namespace xvfb {
 namespace {
 
 bool gReady = false;
 
-pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-    return pid;
-}
+// One tool run (xdotool, xwd, convert) may take this long on a busy machine.
+constexpr double kToolSeconds = 60.0;
 
 // The test program's server, which the FLTK host of this process uses. It
 // never resets: a client that leaves while no other is connected would
@@ -72,21 +61,9 @@ Server::Server(const std::vector<std::string>& options) {
     if (pipe(fds) != 0) return;
     std::vector<std::string> argv{"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
     argv.insert(argv.end(), options.begin(), options.end());
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    mPid = fork();
-    if (mPid == 0) {
-        // The server goes with this process, even when a test crashes it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        close(fds[0]);
-        if (fds[1] != 3) {
-            dup2(fds[1], 3);
-            close(fds[1]);
-        }
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    child::StartOptions start;
+    start.passFd = fds[1];
+    mPid = child::Start(argv, start);  // the server goes with this process, even when a test crashes it
     close(fds[1]);
     if (mPid < 0) {
         close(fds[0]);
@@ -101,21 +78,12 @@ Server::Server(const std::vector<std::string>& options) {
 }
 
 Server::~Server() {
-    if (mPid <= 0) return;
-    kill(mPid, SIGTERM);
-    int status = 0;
-    waitpid(mPid, &status, 0);
+    if (mPid > 0) child::Stop(mPid, 10);
 }
 
 bool Ready() { return gReady; }
 
-int Run(const std::vector<std::string>& argv) {
-    const pid_t pid = Spawn(argv);
-    if (pid < 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Run(const std::vector<std::string>& argv) { return child::Run(argv, kToolSeconds); }
 
 void Xdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
@@ -126,11 +94,15 @@ void Xdotool(const std::vector<std::string>& args) {
 void XdotoolPumping(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const pid_t pid = Spawn(argv);
+    const pid_t pid = child::Start(argv);
     ASSERT_GT(pid, 0);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) PP::GetHost().ProcessEvents(0.005);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "xdotool failed";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kToolSeconds);
+    bool running;
+    while ((running = child::StillRuns(pid, &status)) && std::chrono::steady_clock::now() < end)
+        PP::GetHost().ProcessEvents(0.005);
+    if (running) status = child::WaitForEnd(pid, 0);  // overran: killed
+    EXPECT_EQ(status, 0) << "xdotool failed";
 }
 
 void FocusNativeWindow(unsigned long xid) {
