@@ -1,8 +1,5 @@
 #include "app/editors/CFilterWindow.h"
 
-#include "app/editors/KnobRecordFields.h"
-#include "app/editors/WindowPlaces.h"
-
 namespace {
 
 constexpr KnobField<FilterPacket> kFilterKnobs[] = {
@@ -16,43 +13,6 @@ constexpr KnobField<FilterPacket> kFilterKnobs[] = {
 
 }  // namespace
 
-CFilterWindow::CFilterWindow(LStream* stream) : CDRFloatingWindow(stream) {}
-
-CFilterWindow::~CFilterWindow() {
-    try {
-        ObeyCommand(cmd_Closed, nullptr);
-    } catch (...) {
-    }
-}
-
-void CFilterWindow::FinishCreateSelf() {
-    mReady = false;
-    FindPaneAs<LCheckBoxGroupBox>(*this, kOnBox).SetValue(1);
-    SetKnobRanges<FilterPacket>(*this, kFilterKnobs);
-    const Rect desktop = DesktopBounds();
-    PlaceAt(desktop.right - WindowWidth(*this), windowplaces::kLowerRowTop);
-    CStdWindow::FinishCreateSelf();
-    mReady = true;
-}
-
-void CFilterWindow::SetFilter(FilterPacket* record) {
-    if (record == nullptr) {
-        EnableWindow(false);
-        return;
-    }
-    EnableWindow(true);
-    mFilter = *record;
-    mReady = false;
-    ShowKnobRecord<FilterPacket>(*this, kOnBox, kFilterKnobs, mFilter);
-    mReady = true;
-}
-
-void CFilterWindow::GetFilter(FilterPacket* out) {
-    ReadKnobRecord<FilterPacket>(*this, kOnBox, kFilterKnobs, mFilter);
-    if (out != nullptr) *out = mFilter;
-}
-
-bool CFilterWindow::ObeyCommand(CommandT command, void* param) {
-    if (command == msg_Control1 || command == msg_Control2) return SendChanged(mReady, cmd_Changed);
-    return CDRFloatingWindow::ObeyCommand(command, param);
-}
+// At the desktop's right edge, in the lower row of editors.
+CFilterWindow::CFilterWindow(LStream* stream)
+    : TKnobEditorWindow(stream, kFilterKnobs, {msg_Control1, msg_Control2, cmd_Changed, cmd_Closed}, 0) {}

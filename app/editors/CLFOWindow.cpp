@@ -1,8 +1,5 @@
 #include "app/editors/CLFOWindow.h"
 
-#include "app/editors/KnobRecordFields.h"
-#include "app/editors/WindowPlaces.h"
-
 namespace {
 
 constexpr KnobField<LFOPacket> kLFOKnobs[] = {
@@ -15,44 +12,6 @@ constexpr KnobField<LFOPacket> kLFOKnobs[] = {
 
 }  // namespace
 
-CLFOWindow::CLFOWindow(LStream* stream) : CDRFloatingWindow(stream) {}
-
-CLFOWindow::~CLFOWindow() {
-    try {
-        ObeyCommand(cmd_Closed, nullptr);
-    } catch (...) {
-    }
-}
-
-void CLFOWindow::FinishCreateSelf() {
-    mReady = false;
-    FindPaneAs<LCheckBoxGroupBox>(*this, kOnBox).SetValue(1);
-    SetKnobRanges<LFOPacket>(*this, kLFOKnobs);
-    // Just left of the filter editor's place (the two are as wide).
-    const Rect desktop = DesktopBounds();
-    PlaceAt(desktop.right - 2 * WindowWidth(*this) - windowplaces::kGap, windowplaces::kLowerRowTop);
-    CStdWindow::FinishCreateSelf();
-    mReady = true;
-}
-
-void CLFOWindow::SetLFO(LFOPacket* record) {
-    if (record == nullptr) {
-        EnableWindow(false);
-        return;
-    }
-    EnableWindow(true);
-    mLFO = *record;
-    mReady = false;
-    ShowKnobRecord<LFOPacket>(*this, kOnBox, kLFOKnobs, mLFO);
-    mReady = true;
-}
-
-void CLFOWindow::GetLFO(LFOPacket* out) {
-    ReadKnobRecord<LFOPacket>(*this, kOnBox, kLFOKnobs, mLFO);
-    if (out != nullptr) *out = mLFO;
-}
-
-bool CLFOWindow::ObeyCommand(CommandT command, void* param) {
-    if (command == msg_Control1 || command == msg_Control2) return SendChanged(mReady, cmd_Changed);
-    return CDRFloatingWindow::ObeyCommand(command, param);
-}
+// Just left of the filter editor's place, in the lower row of editors.
+CLFOWindow::CLFOWindow(LStream* stream)
+    : TKnobEditorWindow(stream, kLFOKnobs, {msg_Control1, msg_Control2, cmd_Changed, cmd_Closed}, 1) {}
