@@ -5,6 +5,11 @@
 
 namespace {
 
+// Descriptors a load's streams leave to the rest of the process (documents,
+// sample reads, the audio and display connections): a bank with more long
+// samples than the process may open streams the rest from memory only.
+constexpr int kDescriptorsLeft = 64;
+
 bool SameFile(const FSSpec& a, const FSSpec& b) {
     return a.vRefNum == b.vRefNum && a.parID == b.parID &&
            std::memcmp(a.name, b.name, std::size_t(a.name[0]) + 1) == 0;
@@ -42,7 +47,8 @@ void TStreamFiles::KeepOpen(const std::vector<FSSpec>& files, std::vector<TStrea
     for (Entry& e : kept) {
         e.refNum = Find(e.spec);  // already open: kept as it is
         if (e.refNum != 0) continue;
-        const OSErr err = FSpOpenDF(&e.spec, fsRdPerm, &e.refNum);
+        const OSErr err =
+            FileDescriptorsToSpare(kDescriptorsLeft) ? FSpOpenDF(&e.spec, fsRdPerm, &e.refNum) : OSErr(tmfoErr);
         if (err == noErr) continue;
         e.refNum = 0;
         unopened.push_back(TStreamOpenFailure{e.spec, err});

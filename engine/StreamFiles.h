@@ -21,9 +21,9 @@ public:
     TStreamFiles& operator=(const TStreamFiles&) = delete;
 
     // Control thread, while no one looks the files up: keeps open exactly the
-    // files named (each once), opening those not open yet. A file that will
-    // not open is left out (its zones play their resident part only) and
-    // added to `unopened`.
+    // files named (each once), opening those not open yet, as long as the
+    // process keeps descriptors to spare. A file that will not open is left
+    // out (its zones play their resident part only) and added to `unopened`.
     void KeepOpen(const std::vector<FSSpec>& files, std::vector<TStreamOpenFailure>& unopened);
     void CloseAll() noexcept;
 

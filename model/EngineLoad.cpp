@@ -10,12 +10,13 @@ namespace {
 // A long list would not fit an alert; the rest are counted.
 constexpr std::size_t kFilesNamed = 8;
 
-ConstStr255Param ReasonText(OSErr error) {
+// What went wrong and what it means, before the file's name.
+ConstStr255Param FailureText(OSErr error) {
     switch (error) {
-        case fnfErr: return "The file is no longer there."_p;
-        case tmfoErr: return "Too many files are open."_p;
-        case permErr: return "The file may not be read."_p;
-        default: return "The file could not be read."_p;
+        case tmfoErr: return "Too many files are open to stream this sample from disk; only its first part will play:"_p;
+        case fnfErr: return "The sample file to stream from disk is no longer there; only its first part will play:"_p;
+        case permErr: return "The sample file to stream from disk may not be read; only its first part will play:"_p;
+        default: return "Error opening sample file for streaming from disk; only its first part will play:"_p;
     }
 }
 
@@ -38,8 +39,7 @@ void ReportStreamOpenFailures(CDRE& engine) {
     StHeldErrors oneAlert(StHeldErrors::Shown::Together);
     const std::size_t named = std::min(failures.size(), kFilesNamed);
     for (std::size_t i = 0; i < named; ++i) {
-        CError::DoError("Error opening sample file for streaming from disk; only its first part will play:"_p,
-                        failures[i].file.name, ReasonText(failures[i].error));
+        CError::DoError(FailureText(failures[i].error), failures[i].file.name);
     }
     if (failures.size() > named)
         CError::DoError("Further sample files that could not be opened for streaming from disk:"_p,

@@ -77,6 +77,10 @@ OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* info);
 // fsRdWrShPerm) take an exclusive advisory lock on the file: a second writer,
 // in this process or another, gets permErr. Readers are never shut out.
 OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
+// True while this process may open a file and still have about `spare`
+// descriptors below its limit of open files, for those who keep many files
+// open (disk streams) to leave room for the rest of the process.
+bool FileDescriptorsToSpare(int spare);
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID);
 
 // --- Open forks (reference numbers) ---

@@ -5,6 +5,7 @@
 // is non-blocking and checked again with fstat (the name may have been
 // replaced in between).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,3 +55,14 @@ std::string FollowFileLink(const std::string& path) {
 }
 
 }  // namespace files_internal
+
+bool FileDescriptorsToSpare(int spare) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    // A new descriptor takes the lowest free number: that number says how
+    // many are taken below it.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest < 0) return false;
+    ::close(lowest);
+    return rlim_t(lowest) + rlim_t(spare < 0 ? 0 : spare) < limit.rlim_cur;
+}

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -327,9 +328,10 @@ std::set<std::string> OpenFilesIn(const std::filesystem::path& folder) {
 }
 
 // Streamed samples whose files will not open when the load ends (here: more
-// of them than the process may keep open) are named in one message for the
-// load, with the reason; rendering says nothing more, and the next load that
-// can open them says nothing.
+// of them than the process may keep open, short of descriptors it leaves to
+// the rest of the process) are named in one message for the load, with the
+// reason; rendering says nothing more, and the next load that can open them
+// says nothing.
 TEST_F(DorvuVSTStreaming, StreamedFilesThatWillNotOpenAreNamedOnceWhenTheLoadEnds) {
     constexpr int kSamples = 32;
     const std::filesystem::path samples = std::filesystem::path(std::string(files.folder / "Long"));
@@ -359,8 +361,15 @@ TEST_F(DorvuVSTStreaming, StreamedFilesThatWillNotOpenAreNamedOnceWhenTheLoadEnd
         // need files of their own.
         StIOWorkerHold worker;
         ASSERT_TRUE(worker.Held());
-        StOpenFileLimit limit(16);
+        StOpenFileLimit limit(80);
         effect->setProgram(0);
+        // The streams leave descriptors to the rest of the process (a host
+        // whose audio connection could not open a file would hang or fail).
+        std::vector<int> more;
+        for (int i = 0; i < 32; ++i) more.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        EXPECT_EQ(std::count(more.begin(), more.end(), -1), 0);
+        for (int fd : more)
+            if (fd >= 0) ::close(fd);
     }
     EXPECT_EQ(effect->Engine().ready.load(), 1);
     const std::set<std::string> open = OpenFilesIn(samples);
@@ -380,13 +389,10 @@ TEST_F(DorvuVSTStreaming, StreamedFilesThatWillNotOpenAreNamedOnceWhenTheLoadEnd
             further = std::stoul(line.substr(kFurther.size()));
             continue;
         }
-        EXPECT_EQ(line.rfind("Error opening sample file for streaming from disk; only its first part will play: ", 0), 0u)
+        const std::string kText = "Too many files are open to stream this sample from disk; only its first part will play: ";
+        ASSERT_EQ(line.rfind(kText, 0), 0u) << line;
+        EXPECT_TRUE(names.count(line.substr(kText.size())) == 1 && named.insert(line.substr(kText.size())).second)
             << line;
-        EXPECT_NE(line.find("Too many files are open."), std::string::npos) << line;
-        for (const std::string& name : names)
-            if (line.find(" " + name + " ") != std::string::npos) {
-                EXPECT_TRUE(named.insert(name).second) << line;
-            }
     }
     for (const std::string& name : named) EXPECT_EQ(open.count(name), 0u) << name;
     EXPECT_EQ(named.size() + further, kSamples - open.size());
