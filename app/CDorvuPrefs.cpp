@@ -3,9 +3,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "foundation/windows/CError.h"
 #include "foundation/utilities/ResourceHelpers.h"
 #include "foundation/utilities/StringUtils.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/LException.h"

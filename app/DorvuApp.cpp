@@ -3,8 +3,8 @@
 
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
-#include "app/AudioOutput.h"  // WaitTicks
 #include "app/AudioMidiLink.h"
+#include "app/AudioOutput.h"  // WaitTicks
 #include "app/editors/EditorWindows.h"
 #include "app/editors/TableWindows.h"
 #include "app/resources/AppMenus.h"

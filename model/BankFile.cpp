@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "foundation/windows/CError.h"
-#include "model/DataForkFields.h"
 #include "foundation/windows/WriteFailures.h"
+#include "model/DataForkFields.h"
 #include "model/FileAliasEntries.h"
 #include "model/InstFileFormat.h"
 #include "model/ResourceBytes.h"

@@ -8,10 +8,10 @@
 #include <limits>
 
 #include "engine/CDRE.h"
-#include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"
+#include "foundation/windows/CError.h"
 #include "model/DRInst.h"
 #include "model/EngineLoad.h"
 #include "model/LoadProgress.h"

@@ -1,7 +1,7 @@
 #include "model/DataForkFields.h"
 
-#include "foundation/windows/CError.h"
 #include "foundation/utilities/StringUtils.h"
+#include "foundation/windows/CError.h"
 #include "foundation/windows/WriteFailures.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/TextUtils.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/windows/CError.h"
 #include "foundation/utilities/ResourceHelpers.h"
+#include "foundation/windows/CError.h"
 #include "foundation/windows/WriteFailures.h"
 #include "platform/carbon/MacMemory.h"
 

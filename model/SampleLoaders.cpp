@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "engine/SampleStore.h"
-#include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CWave.h"
 #include "foundation/samplefiles/SoundHeader.h"
+#include "foundation/windows/CError.h"
 #include "model/DRInst.h"
 #include "model/SampleConvert.h"
 #include "model/SampleFileAlerts.h"

@@ -18,8 +18,8 @@
 
 #include "app/editors/CellTable.h"
 #include "foundation/windows/CStdWindow.h"
-#include "platform/carbon/LException.h"
 #include "model/DRDocHooks.h"
+#include "platform/carbon/LException.h"
 #include "platform/powerplant/LDragAndDrop.h"
 #include "platform/powerplant/LPeriodical.h"
 

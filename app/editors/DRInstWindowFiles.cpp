@@ -5,8 +5,8 @@
 
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/SampleFileKinds.h"
-#include "foundation/windows/CError.h"
 #include "foundation/samplefiles/CSoundResource.h"
+#include "foundation/windows/CError.h"
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/windows/CError.h"
 #include "foundation/windows/AlertLayouts.h"
+#include "foundation/windows/CError.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/Host.h"
 #include "platform/powerplant/Quickdraw.h"

@@ -1,8 +1,8 @@
 #include "foundation/windows/WindowLayouts.h"
 
 #include "foundation/windows/CProgressWindow.h"
-#include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/LCaption.h"
+#include "platform/powerplant/LProgressBar.h"
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/URegistrar.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/CDRE.h"
-#include "foundation/windows/CProgressWindow.h"
 #include "foundation/utilities/StringUtils.h"
+#include "foundation/windows/CProgressWindow.h"
 #include "platform/carbon/LException.h"
 
 namespace import {

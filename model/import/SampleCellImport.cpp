@@ -6,13 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/windows/CError.h"
-#include "foundation/utilities/NumericUtils.h"
-#include "foundation/utilities/StringUtils.h"
 #include "foundation/samplefiles/CAIFF.h"
 #include "foundation/samplefiles/CFormChunkFile.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/Float80.h"
+#include "foundation/utilities/NumericUtils.h"
+#include "foundation/utilities/StringUtils.h"
+#include "foundation/windows/CError.h"
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"

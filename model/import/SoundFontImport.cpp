@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "engine/CDRE.h"
-#include "foundation/windows/CError.h"
-#include "foundation/utilities/StringUtils.h"
 #include "foundation/samplefiles/CSDII.h"
 #include "foundation/samplefiles/CSoundFont.h"
+#include "foundation/utilities/StringUtils.h"
+#include "foundation/windows/CError.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"

@@ -1,7 +1,7 @@
 #include "plugins/au/DorvuAUBundle.h"
 
-#include "platform/carbon/Resources.h"
 #include "foundation/utilities/BundleHelpers.h"
+#include "platform/carbon/Resources.h"
 #include "platform/corefoundation/CFBundle.h"
 #include "plugins/au/DorvuAU.h"
 

@@ -7,11 +7,11 @@
 #include "foundation/utilities/StringUtils.h"
 #include "plugins/au/DorvuAU.h"
 #include "plugins/au/DorvuAUBundle.h"
+#include "plugins/au/resources/ViewImages.h"
+#include "plugins/au/resources/ViewLayout.h"
 #include "plugins/common/CBundleResource.h"
 #include "plugins/common/DorvuVSTProgram.h"
 #include "plugins/common/NavChooser.h"
-#include "plugins/au/resources/ViewImages.h"
-#include "plugins/au/resources/ViewLayout.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "foundation/windows/CStdWindow.h"
 #include "foundation/utilities/ResourceHelpers.h"
+#include "foundation/windows/CStdWindow.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/Resources.h"

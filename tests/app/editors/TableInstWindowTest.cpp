@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "TableFixture.h"
-#include "foundation/utilities/StringUtils.h"
 #include "app/DorvuApp.h"
 #include "app/editors/DRBankWindow.h"
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/LDREditText.h"
 #include "engine/CDRE.h"
+#include "foundation/utilities/StringUtils.h"
 #include "platform/powerplant/LFocusBox.h"
 #include "platform/powerplant/UScrap.h"
 
