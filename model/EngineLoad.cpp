@@ -20,19 +20,8 @@ ConstStr255Param FailureText(OSErr error) {
     }
 }
 
-}  // namespace
-
-StEngineLoad::~StEngineLoad() {
-    const bool outermost = mEngine->renderGate.Depth() == 1;
-    mGate.reset();  // the streamed files are opened here
-    if (!outermost) return;
-    try {
-        ReportStreamOpenFailures(*mEngine);
-    } catch (...) {
-        // Without memory for the message the zones still play what is in memory.
-    }
-}
-
+// The alert for the streamed files that the engine's last load could not
+// open; nothing when there were none.
 void ReportStreamOpenFailures(CDRE& engine) {
     const std::vector<TStreamOpenFailure> failures = engine.TakeStreamOpenFailures();
     if (failures.empty()) return;
@@ -44,4 +33,17 @@ void ReportStreamOpenFailures(CDRE& engine) {
     if (failures.size() > named)
         CError::DoError("Further sample files that could not be opened for streaming from disk:"_p,
                         SInt32(failures.size() - named));
+}
+
+}  // namespace
+
+StEngineLoad::~StEngineLoad() {
+    const bool outermost = mEngine->renderGate.Depth() == 1;
+    mGate.reset();  // the streamed files are opened here
+    if (!outermost) return;
+    try {
+        ReportStreamOpenFailures(*mEngine);
+    } catch (...) {
+        // Without memory for the message the zones still play what is in memory.
+    }
 }

@@ -20,7 +20,3 @@ private:
     CDRE* mEngine;
     std::optional<StRenderGate> mGate;
 };
-
-// The alert for the streamed files that the engine's last load could not
-// open; nothing when there were none.
-void ReportStreamOpenFailures(CDRE& engine);
