@@ -2,6 +2,7 @@
 // controls tell their listener, and how they draw their image strips.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -105,6 +106,23 @@ TEST_F(Kit, ASliderHeldByItsHandleMovesOnlyWithTheMouse) {
     EXPECT_EQ(recorder.values, (std::vector<float>{0.7f, 1.0f}));
     host.MouseDrag(frame, Point{50, 0});  // moves after the release change nothing
     EXPECT_FLOAT_EQ(slider->getValue(), 1.0f);
+}
+
+// A host's window on a host that cannot embed there: the frame asks for the
+// plug-in's display host once and, when none can be had, is a window of its own.
+TEST(FrameInAHostsWindow, WithoutADisplayHostItOpensAsAWindowOfItsOwn) {
+    PP::HeadlessHost host;
+    static int asked = 0;
+    PP::SetDisplayHostInstaller([] {
+        ++asked;
+        return false;
+    });
+    auto* frame = new CFrame(CRect(0, 0, 100, 80), reinterpret_cast<void*>(std::uintptr_t{0x2A00001}), nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(frame->isEmbedded());
+    EXPECT_TRUE(frame->IsVisible());
+    delete frame;
+    PP::SetDisplayHostInstaller(nullptr);
 }
 
 }  // namespace
