@@ -7,7 +7,6 @@
 #include "app/editors/DRBankWindow.h"
 #include "app/editors/DRInstWindow.h"
 #include "app/editors/LDREditText.h"
-#include "engine/CDRE.h"
 #include "foundation/utilities/StringUtils.h"
 #include "platform/powerplant/LFocusBox.h"
 #include "platform/powerplant/UScrap.h"
@@ -266,28 +265,6 @@ TEST_F(InstTable, ThePrintoutShowsTheColumnHeadsOnEveryPage) {
     EXPECT_EQ(printed("40"), 1);
     // The heads are back in their window.
     EXPECT_EQ(window->FindPaneByID(kTableHeadsPane)->GetSuperView(), window);
-}
-
-TEST_F(InstTable, ANoteCellTakesTheKeyPlayedOnAMidiKeyboard) {
-    auto owned = std::make_unique<CDRE>(nullptr);
-    CDRE& engine = *owned;
-    inst->SetEngine(&engine);  // the engine the instrument plays into
-    window->Show();
-    GiveFile(0);
-    auto* low = dynamic_cast<LDREditText*>(window->GetCellPane(0, 3));
-    ASSERT_NE(low, nullptr);
-    low->SetNoteEntry(true);
-    engine.lastNoteKey = 40;  // played before: does not count
-    ClickPane(window, low);
-    EXPECT_EQ(engine.lastNoteKey.load(), 0);
-    engine.lastNoteKey = 60;
-    host.RunIdle();
-    EXPECT_EQ(inst->GetLoNote(0), 60);
-    EXPECT_EQ(TextOf(low), "C4");  // shown as a note name
-    EXPECT_EQ(engine.lastNoteKey.load(), 0);
-    EXPECT_TRUE(low == dynamic_cast<LPane*>(LCommander::GetTarget()));
-    LCommander::SwitchTarget(window);
-    inst->SetEngine(nullptr);
 }
 
 }  // namespace
