@@ -28,8 +28,8 @@
 #include "engine/EngineTypes.h"
 #include "engine/RenderGate.h"
 #include "engine/SampleStore.h"
+#include "engine/SlotRecords.h"
 #include "engine/StreamRing.h"
-#include "model/InstRecords.h"
 #include "platform/carbon/Files.h"
 
 class TStreamService;

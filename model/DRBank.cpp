@@ -9,8 +9,6 @@
 #include "platform/powerplant/LWindow.h"
 #endif
 
-#if DORVU_DOCUMENTS
-
 DRBankPlayer* DRBank::sPlayer = nullptr;
 
 #if DORVU_APP
@@ -162,5 +160,3 @@ void DRBank::FindCommandStatus(CommandT command, Boolean& enabled, Boolean& uses
 }
 
 #endif
-
-#endif  // DORVU_DOCUMENTS

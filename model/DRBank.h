@@ -28,7 +28,6 @@ public:
     virtual void PlayBank(DRBank* bank) = 0;
 };
 
-#if DORVU_DOCUMENTS
 class DRBank : public DRDoc {
 public:
 #if DORVU_APP
@@ -130,4 +129,3 @@ private:
     CDRE* mEngine = nullptr;              // not owned
     static DRBankPlayer* sPlayer;
 };
-#endif

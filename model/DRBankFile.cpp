@@ -5,8 +5,6 @@
 #include "model/DRBank.h"
 #include "platform/powerplant/LFile.h"
 
-#if DORVU_DOCUMENTS
-
 Boolean DRBank::OpenFile(FSSpec& file, SInt16 permission) {
     // The resource fork is opened before the data fork is read: it holds the
     // full row count.
@@ -71,5 +69,3 @@ void DRBank::DoRevert() {
     SetModified(false);
     if (mView != nullptr) mView->UpdateAllRows();
 }
-
-#endif  // DORVU_DOCUMENTS

@@ -12,8 +12,6 @@
 #include "model/LoadProgress.h"
 #include "model/SampleFills.h"
 
-#if DORVU_DOCUMENTS
-
 DRBank::RowLoad DRBank::LoadRowInst(int row, int slot, Boolean useOpenDocuments, Boolean stream) {
     const BankRow& r = mBank->rows[row];
     DRInst* inst = nullptr;
@@ -80,5 +78,3 @@ Boolean DRBank::LoadBank(unsigned char useOpenDocuments, unsigned char setOutput
     engine->SetSlots(loaded, true);
     return true;
 }
-
-#endif  // DORVU_DOCUMENTS

@@ -5,8 +5,6 @@
 #include "model/RowClipboard.h"
 #include "model/SortRows.h"
 
-#if DORVU_DOCUMENTS
-
 void DRBank::ClearRow(SInt32 row) {
     BankRow& r = mBank->rows[row];
     const FSSpec keepLocation = r.file;  // only the name is cleared
@@ -34,5 +32,3 @@ void DRBank::DoSort(int column) {
     if (mView != nullptr) mView->UpdateAllRows();
     Changed();
 }
-
-#endif  // DORVU_DOCUMENTS

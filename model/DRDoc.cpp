@@ -7,8 +7,6 @@
 #include "platform/powerplant/LFile.h"
 #include "platform/powerplant/UScrap.h"
 
-#if DORVU_DOCUMENTS
-
 FSSpec DRDoc::fLastFile{};
 Str63 DRDoc::fLastMissing{};
 
@@ -98,5 +96,3 @@ bool DRDoc::ObeyCommand(CommandT command, void* param) {
 // Plug-in documents are never untitled windows.
 void DRDoc::NameNewDoc() {}
 #endif
-
-#endif  // DORVU_DOCUMENTS

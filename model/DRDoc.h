@@ -11,22 +11,19 @@
 #include <functional>
 #include <memory>
 
+#include "model/DRDocBase.h"
 #include "model/DRDocHooks.h"
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
+#include "platform/powerplant/LDocument.h"
 #include "platform/powerplant/UNavServicesDialogs.h"
 
 #if DORVU_PLUGIN
-#include "plugins/common/DRDocBase.h"
 using DRDocParent = DRDocBase;
-#define DORVU_DOCUMENTS 1
 #else
-#include "platform/powerplant/LDocument.h"
 using DRDocParent = LSingleDoc;
-#define DORVU_DOCUMENTS 1
 #endif
-
 
 // Command numbers that documents send and answer.
 enum : SInt32 {
@@ -53,7 +50,6 @@ enum : SInt32 {
     cmd_NormaliseLevels = 1373,
 };
 
-#if DORVU_DOCUMENTS
 class DRDoc : public DRDocParent {
 public:
     DRDoc();
@@ -147,4 +143,3 @@ protected:
     std::unique_ptr<UNavServicesDialogs::LFileDesignator> mSaveDesignator;
 #endif
 };
-#endif

@@ -1,7 +1,7 @@
 // What documents do in the application only: closing and quitting that let
 // an edit in progress finish first, saving under a new name, and untitled names.
 #include "model/DRDoc.h"
-#if DORVU_APP && DORVU_DOCUMENTS
+#if DORVU_APP
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,6 @@
 #include "foundation/windows/CError.h"
 #include "model/DRDoc.h"
 
-#if DORVU_DOCUMENTS
-
 namespace {
 
 constexpr int kMaxFileName = 63;
@@ -70,5 +68,3 @@ void DRDoc::FindInst(AliasHandle alias, FSSpec& found) {
 void DRDoc::FindInstOrBank(AliasHandle alias, FSSpec& found) {
     FindFile(alias, found, LFileTypeList{FourCC("DRIN"), FourCC("DRBN")}, "Dorvu instruments and banks");
 }
-
-#endif  // DORVU_DOCUMENTS

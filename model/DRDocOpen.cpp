@@ -8,8 +8,6 @@
 #include "platform/carbon/StagedSave.h"
 #include "platform/powerplant/LFile.h"
 
-#if DORVU_DOCUMENTS
-
 namespace {
 
 // Runs one open of the file object; the File Manager's code, or noErr.
@@ -90,5 +88,3 @@ Boolean DRDoc::ReopenResourceFork(const FSSpec& spec) {
     mFile->CloseResourceFork();
     return TryOpen([&] { mFile->OpenResourceFork(mReadOnly ? fsRdPerm : fsRdWrPerm); }) == noErr;
 }
-
-#endif  // DORVU_DOCUMENTS

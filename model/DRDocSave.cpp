@@ -10,8 +10,6 @@
 #include "platform/carbon/StagedSave.h"
 #include "platform/powerplant/LFile.h"
 
-#if DORVU_DOCUMENTS
-
 namespace {
 
 // Starts the new file with the old resource fork, so that resources the
@@ -83,5 +81,3 @@ Boolean DRDoc::ReplaceFileAtomically(
     }
     return written;
 }
-
-#endif  // DORVU_DOCUMENTS

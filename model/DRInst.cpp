@@ -11,8 +11,6 @@
 #include "platform/powerplant/LWindow.h"
 #endif
 
-#if DORVU_DOCUMENTS
-
 DRInstPlayer* DRInst::sPlayer = nullptr;
 int DRInst::sMiddleC = 60;
 
@@ -452,5 +450,3 @@ void DRInst::FinishWindow(Boolean isNew) {
 }
 
 #endif
-
-#endif  // DORVU_DOCUMENTS

@@ -20,7 +20,6 @@ struct TSampleBlock;
 // Sample kinds of a row (its res num); a positive value is a 'snd ' resource ID.
 enum : SInt16 { kResNumNone = 0, kResNumAIFF = -1, kResNumSDII = -2, kResNumWAVE = -3 };
 
-#if DORVU_DOCUMENTS
 class DRInst : public DRDoc {
     // One row's own fields (its envelope and tuning live in the shared records).
     struct RowFields {
@@ -222,7 +221,6 @@ private:
     void EnterZones(int slot, int channel, int transpose);
     Boolean WriteFileAlias(SInt16 resRef);
 
-
     std::unique_ptr<RowFields[]> mRows;
     std::unique_ptr<TuningPacket> mTuning;
     std::unique_ptr<EnvelopeWindowPacket> mEnvelope;
@@ -256,4 +254,3 @@ private:
     static DRInstPlayer* sPlayer;
     static int sMiddleC;
 };
-#endif

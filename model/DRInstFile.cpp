@@ -17,10 +17,7 @@
 #include "platform/carbon/Resources.h"
 #include "platform/powerplant/LFile.h"
 
-#if DORVU_DOCUMENTS
-
 using namespace instfile;
-
 
 Boolean DRInst::OpenFile(FSSpec& spec, int permission) {
     Boolean hasResources = false;
@@ -337,5 +334,3 @@ void DRInst::DoRevert() {
     }
 #endif
 }
-
-#endif  // DORVU_DOCUMENTS

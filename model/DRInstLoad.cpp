@@ -20,8 +20,6 @@
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 
-#if DORVU_DOCUMENTS
-
 namespace {
 
 constexpr UInt32 kStreamFrames = kResidentStreamFrames;
@@ -220,5 +218,3 @@ void DRInst::TimeToBuffer(const TimeEnvelope& env, BufferEnvelope* out) const {
         out->increment[i] = length == 0 ? 0 : ((levels[i + 1] - levels[i]) * 65536) / length;
     }
 }
-
-#endif  // DORVU_DOCUMENTS

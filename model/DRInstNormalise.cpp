@@ -13,8 +13,6 @@
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
 
-#if DORVU_DOCUMENTS
-
 namespace {
 
 constexpr UInt32 kWholeSample = 2147483647;
@@ -118,5 +116,3 @@ void NormaliseLevels(DRInst& inst, float windowSeconds, Boolean showProgress) {
     }
     if (inst.GetView() != nullptr) inst.GetView()->UpdateAllRows();
 }
-
-#endif

@@ -9,8 +9,6 @@
 #include "model/SortRows.h"
 #include "platform/carbon/TextUtils.h"
 
-#if DORVU_DOCUMENTS
-
 namespace {
 
 void SetText(Str255 out, const char* text) {
@@ -142,5 +140,3 @@ void DRInst::DoSort(int column) {
     if (mView != nullptr) mView->UpdateAllRows();
     StopThenChanged();
 }
-
-#endif  // DORVU_DOCUMENTS

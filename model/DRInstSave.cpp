@@ -15,8 +15,6 @@
 #include "platform/carbon/Endian.h"
 #include "platform/powerplant/LFile.h"
 
-#if DORVU_DOCUMENTS
-
 using namespace instfile;
 
 namespace {
@@ -150,5 +148,3 @@ void DRInst::DoSave() {
     });
     if (saved) SetModified(false);
 }
-
-#endif  // DORVU_DOCUMENTS

@@ -20,8 +20,6 @@
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/Sound.h"
 
-#if DORVU_DOCUMENTS
-
 ConstStr255Param SampleOutOfMemoryText() {
 #if DORVU_APP
     return "Out of memory - try increasing Dorvu's memory in Get Info box in Finder"_p;
@@ -313,5 +311,3 @@ Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFram
     HLockHi(block.block);
     return true;
 }
-
-#endif  // DORVU_DOCUMENTS

@@ -3,16 +3,11 @@
 #include <cstring>
 #include <memory>
 
+#include "model/DRBank.h"
 #include "model/DRDoc.h"
 #include "model/DRInst.h"
 #include "model/EngineLoad.h"
 #include "platform/carbon/Files.h"
-#if __has_include("model/DRBank.h")
-#include "model/DRBank.h"
-#define DORVU_HAS_BANKS 1
-#else
-#define DORVU_HAS_BANKS 0
-#endif
 
 namespace {
 
@@ -22,14 +17,8 @@ bool LoadInstrument(CDRE& engine, const PluginLoadRequest& request) {
 }
 
 bool LoadBank(CDRE& engine, const PluginLoadRequest& request) {
-#if DORVU_HAS_BANKS
     auto bank = std::make_unique<DRBank>(request.file, &engine);
     return bank->LoadBank(false, true, request.showProgress, request.stream);
-#else
-    (void)engine;
-    (void)request;
-    return false;
-#endif
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "plugins/common/DRDocBase.h"
+#include "model/DRDocBase.h"
 
 #include "platform/powerplant/LFile.h"
 

@@ -1,7 +1,8 @@
-// The document base of the plug-in build. Plug-in documents live only for the
-// length of one load and never have a window, so this base gives the few
-// document operations the model calls with empty defaults, and owns the
-// document's file: the destructor closes both forks and deletes it.
+// The document base of the model's plug-in flavour, shared by both plug-ins
+// (model/DRDoc.h chooses it when DORVU_PLUGIN is set). Plug-in documents live
+// only for the length of one load and never have a window, so this base gives
+// the few document operations the model calls with empty defaults, and owns
+// the document's file: the destructor closes both forks and deletes it.
 #pragma once
 
 #include "platform/carbon/Files.h"
