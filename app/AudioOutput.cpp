@@ -8,7 +8,6 @@
 #include "app/DeviceMenus.h"
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
-#include "foundation/utilities/NumericUtils.h"
 #include "foundation/windows/CError.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
@@ -71,15 +70,6 @@ public:
 };
 
 }  // namespace
-
-double SampleRateCodeToHz(UInt32 value) {
-    switch (value) {
-        case kRateCode88200: return 88200.0;
-        case kRateCode96000: return 96000.0;
-        case kRateCode192000: return 192000.0;
-        default: return UnsignedFixedToDouble(value);
-    }
-}
 
 void WaitTicks(UInt32 ticks) {
     const UInt32 start = TickCount();

@@ -18,9 +18,6 @@ void ReloadPlayingInst(AppContext& context, DRInst* inst, int channel);
 SInt16 StartSoundOutput(AppContext& context);
 void StopSoundOutput(AppContext& context);
 void StopIfPlaying(AppContext& context, DRInst* inst);
-// The preference's rate: codes 1, 2, 3 are 88200, 96000, 192000 Hz, any
-// other value an unsigned 16.16 rate.
-double SampleRateCodeToHz(UInt32 value);
 void WaitTicks(UInt32 ticks);
 
 // What the play commands do first: stop, arm the recording as the

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundation/utilities/ResourceHelpers.h"
+#include "foundation/utilities/NumericUtils.h"
 #include "foundation/utilities/StringUtils.h"
 #include "foundation/windows/CError.h"
 #include "platform/carbon/Endian.h"
@@ -138,6 +139,15 @@ SInt16 RemoveDeviceUID(SInt16 refNum) {
 }
 
 }  // namespace
+
+double SampleRateCodeToHz(UInt32 value) {
+    switch (value) {
+        case kRateCode88200: return 88200.0;
+        case kRateCode96000: return 96000.0;
+        case kRateCode192000: return 192000.0;
+        default: return UnsignedFixedToDouble(value);
+    }
+}
 
 CDorvuPrefs::~CDorvuPrefs() { ClosePrefsFile(); }
 

@@ -54,6 +54,10 @@ enum : UInt32 {
     kRateCode192000 = 3,
 };
 
+// The preference's rate: codes 1, 2, 3 are 88200, 96000, 192000 Hz, any
+// other value an unsigned 16.16 rate.
+double SampleRateCodeToHz(UInt32 value);
+
 constexpr UInt32 kNoCoreMIDISource = 0xFFFFFFFF;
 
 class CDorvuPrefs {

@@ -6,7 +6,6 @@
 #include <thread>
 
 #include "app/AppContext.h"
-#include "app/AudioOutput.h"
 #include "engine/CDRE.h"
 #include "foundation/utilities/ResourceHelpers.h"
 #include "foundation/utilities/StringUtils.h"
