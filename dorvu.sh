@@ -12,7 +12,7 @@ PACKAGES=(
   jackd2 pulseaudio pulseaudio-utils xvfb xdotool x11-apps imagemagick sox libsox-fmt-all sndfile-programs libsndfile1-dev
   timgm6mb-soundfont dpf-plugins-vst
   libfluidsynth-dev fluidsynth
-  locales
+  locales python3
 )
 JOBS=${JOBS:-$(nproc)}
 
@@ -50,7 +50,7 @@ RELEASE_TEST_AREAS="engine;samplefiles;model;model_plugin;imports;e2e"
 build_release() {
   configure_and_build build -DCMAKE_BUILD_TYPE=Release -DDORVU_BENCH=ON "$@"
   echo "== built:"
-  for f in build/app/Dorvu build/plugins/au/DorvuAU.so build/plugins/vst/DorvuVST.so build/bench/*; do
+  for f in build/app/Dorvu build/plugins/au/DorvuAU.so build/plugins/vst/DorvuVST.so build/tools/* build/bench/*; do
     [ -f "$f" ] && [ -x "$f" ] && echo "   $f"
   done
   return 0

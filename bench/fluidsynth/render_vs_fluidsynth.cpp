@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    const std::string dorvuRender = Here(argv[0]) + "/dorvu-render";
+    const std::string dorvuRender = Here(argv[0]) + "/../tools/dorvu-render";
     if (access(dorvuRender.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "render_vs_fluidsynth: %s is not built\n", dorvuRender.c_str());
         return 1;

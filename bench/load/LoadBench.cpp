@@ -321,8 +321,8 @@ int Compare(const Options& o) {
             return 1;
         }
     }
-    const std::string self = Quoted(Self()), importer = Quoted(Beside("dorvu-import")),
-                      render = Quoted(Beside("dorvu-render"));
+    const std::string self = Quoted(Self()), importer = Quoted(Beside("../tools/dorvu-import")),
+                      render = Quoted(Beside("../tools/dorvu-render"));
     std::printf("runs=%d, each measurement a process of its own, Dorvu and the peer alternately\n", o.runs);
 
     // Imports, against FluidSynth loading the same file.

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/render/WholeKeyboardRow.h"
+#include "tools/render/WholeKeyboardRow.h"
 #include "model/DRInst.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacMemory.h"

@@ -11,7 +11,7 @@
 #include "plugins/common/CBundleResource.h"
 #include "plugins/common/CErrorDialogResource.h"
 #include "plugins/common/SettingsChunk.h"
-#include "plugins/common/host/PluginLoader.h"
+#include "plugins/common/runtime/PluginLoader.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/CDRE.h"
 #include "platform/ausdk/AUSDK.h"
 #include "plugins/common/DorvuVSTProgram.h"
-#include "plugins/common/host/PluginRenderer.h"
+#include "plugins/common/runtime/PluginRenderer.h"
 
 enum : AudioUnitPropertyID {
     kDorvuAUProperty_Program = 64001,

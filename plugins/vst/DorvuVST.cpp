@@ -9,7 +9,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "plugins/common/NavChooser.h"
 #include "plugins/common/SettingsChunk.h"
-#include "plugins/common/host/PluginLoader.h"
+#include "plugins/common/runtime/PluginLoader.h"
 #include "plugins/vst/DREditor.h"
 
 namespace {

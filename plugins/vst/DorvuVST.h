@@ -18,7 +18,7 @@
 #include "engine/CDRE.h"
 #include "platform/vst/AudioEffect.h"
 #include "plugins/common/DorvuVSTProgram.h"
-#include "plugins/common/host/PluginRenderer.h"
+#include "plugins/common/runtime/PluginRenderer.h"
 
 constexpr VstInt32 kDorvuVSTPrograms = 32;
 

@@ -12,7 +12,7 @@
 #include "plugins/common/CErrorDialogResource.h"
 #include "plugins/common/DorvuVSTProgram.h"
 #include "plugins/common/NavChooser.h"
-#include "plugins/common/host/PluginMIDIQueue.h"
+#include "plugins/common/runtime/PluginMIDIQueue.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "engine/CDRE.h"
-#include "plugins/common/host/PluginMIDIQueue.h"
+#include "plugins/common/runtime/PluginMIDIQueue.h"
 
 constexpr int kPluginOutputs = 8;
 

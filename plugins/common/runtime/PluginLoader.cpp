@@ -1,4 +1,4 @@
-#include "plugins/common/host/PluginLoader.h"
+#include "plugins/common/runtime/PluginLoader.h"
 
 #include <cstring>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "engine/CDRE.h"
 #include "plugins/common/DorvuVSTProgram.h"
-#include "plugins/common/host/PluginRenderer.h"
+#include "plugins/common/runtime/PluginRenderer.h"
 
 struct PluginLoadRequest {
     FSSpec file;

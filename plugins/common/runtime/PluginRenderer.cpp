@@ -1,4 +1,4 @@
-#include "plugins/common/host/PluginRenderer.h"
+#include "plugins/common/runtime/PluginRenderer.h"
 
 #include <algorithm>
 

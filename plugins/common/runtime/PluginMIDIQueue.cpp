@@ -1,4 +1,4 @@
-#include "plugins/common/host/PluginMIDIQueue.h"
+#include "plugins/common/runtime/PluginMIDIQueue.h"
 
 bool TPluginMIDIQueue::Append(const DorvuMIDIPacket& packet) noexcept {
     UInt32 tail = mRingTail.load(std::memory_order_relaxed);

@@ -1,5 +1,5 @@
-// The benchmarks' instrument: one row playing a sample over every key and
-// velocity, centred, at full level.
+// The instrument of the offline renderer and the benchmarks: one row playing
+// a sample over every key and velocity, centred, at full level.
 #pragma once
 
 #include "model/DRInst.h"
