@@ -2,8 +2,10 @@
 """Checks the source tree's include lines against its layers.
 
 Layers point down: platform <- foundation <- engine <- model <- app, plugins,
-tools. A file may include files of its own layer and of the layers its row of
-ALLOWED names; tests, fuzz targets and benchmarks may include anything. Each
+tools. Inside foundation, windows (alerts and window bases) and samplefiles
+each stand on utilities and not on each other. A file may include files of
+its own layer and of the layers its row of ALLOWED names; tests, fuzz targets
+and benchmarks may include anything. Each
 quoted include is resolved as the compiler does (beside the including file,
 then from the top of the tree); includes that name no file of the tree (the
 system's and libraries' headers) are not checked.
@@ -20,10 +22,13 @@ import os
 import re
 import sys
 
-BELOW_ENGINE = {"platform", "foundation"}
+FOUNDATION = {"foundation/utilities", "foundation/windows", "foundation/samplefiles"}
+BELOW_ENGINE = {"platform"} | FOUNDATION
 ALLOWED = {
     "platform": {"platform"},
-    "foundation": {"platform", "foundation"},
+    "foundation/utilities": {"platform", "foundation/utilities"},
+    "foundation/windows": {"platform", "foundation/utilities", "foundation/windows"},
+    "foundation/samplefiles": {"platform", "foundation/utilities", "foundation/samplefiles"},
     "engine": BELOW_ENGINE | {"engine"},
     "model": BELOW_ENGINE | {"engine", "model"},
     "app": BELOW_ENGINE | {"engine", "model", "app"},
@@ -58,7 +63,9 @@ def resolve(tree, including, name):
 
 
 def layer_of(path):
-    return path.split(os.sep, 1)[0]
+    """The path's top folder; foundation's layers are its sub-folders."""
+    parts = path.split(os.sep)
+    return os.sep.join(parts[:2]) if parts[0] == "foundation" and len(parts) > 2 else parts[0]
 
 
 def includes(tree, files):

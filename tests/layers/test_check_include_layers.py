@@ -43,6 +43,18 @@ CASES = [
       "fuzz/drop.cpp": '#include "app/DorvuApp.h"\n',
       "bench/load/LoadBench.cpp": '#include "plugins/vst/DorvuVST.h"\n'},
      []),
+    ("foundation's layers: windows and sample files stand on utilities only",
+     {"foundation/utilities/StringUtils.h": '#include "platform/carbon/MacTypes.h"\n',
+      "platform/carbon/MacTypes.h": "#pragma once\n",
+      "foundation/windows/CError.h": '#include "foundation/utilities/StringUtils.h"\n',
+      "foundation/samplefiles/CAIFFFile.h": '#include "foundation/utilities/StringUtils.h"\n'
+                                            '#include "foundation/windows/CError.h"\n',
+      "foundation/utilities/TList.h": '#include "foundation/samplefiles/CAIFFFile.h"\n',
+      "engine/CDRE.h": '#include "foundation/windows/CError.h"\n'},
+     ['foundation/samplefiles/CAIFFFile.h:2: #include "foundation/windows/CError.h"  '
+      '(foundation/samplefiles may not include foundation/windows)',
+      'foundation/utilities/TList.h:1: #include "foundation/samplefiles/CAIFFFile.h"  '
+      '(foundation/utilities may not include foundation/samplefiles)']),
     ("a folder in no layer",
      {"platform/carbon/Files.h": "#pragma once\n",
       "extras/Thing.cpp": '#include "platform/carbon/Files.h"\n'},
