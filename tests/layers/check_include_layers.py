@@ -3,7 +3,8 @@
 
 Layers point down: platform <- foundation <- engine <- model <- app, plugins,
 tools. Inside foundation, windows (alerts and window bases) and samplefiles
-each stand on utilities and not on each other. A file may include files of
+each stand on utilities and not on each other, and the engine takes only the
+utilities (it shows no alert and reads no sample file). A file may include files of
 its own layer and of the layers its row of ALLOWED names; tests, fuzz targets
 and benchmarks may include anything. Each
 quoted include is resolved as the compiler does (beside the including file,
@@ -29,7 +30,7 @@ ALLOWED = {
     "foundation/utilities": {"platform", "foundation/utilities"},
     "foundation/windows": {"platform", "foundation/utilities", "foundation/windows"},
     "foundation/samplefiles": {"platform", "foundation/utilities", "foundation/samplefiles"},
-    "engine": BELOW_ENGINE | {"engine"},
+    "engine": {"platform", "foundation/utilities", "engine"},
     "model": BELOW_ENGINE | {"engine", "model"},
     "app": BELOW_ENGINE | {"engine", "model", "app"},
     "plugins": BELOW_ENGINE | {"engine", "model", "plugins"},

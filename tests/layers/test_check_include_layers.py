@@ -43,18 +43,25 @@ CASES = [
       "fuzz/drop.cpp": '#include "app/DorvuApp.h"\n',
       "bench/load/LoadBench.cpp": '#include "plugins/vst/DorvuVST.h"\n'},
      []),
-    ("foundation's layers: windows and sample files stand on utilities only",
+    ("foundation's layers: windows and sample files stand on utilities only, the engine on utilities",
      {"foundation/utilities/StringUtils.h": '#include "platform/carbon/MacTypes.h"\n',
       "platform/carbon/MacTypes.h": "#pragma once\n",
       "foundation/windows/CError.h": '#include "foundation/utilities/StringUtils.h"\n',
       "foundation/samplefiles/CAIFFFile.h": '#include "foundation/utilities/StringUtils.h"\n'
                                             '#include "foundation/windows/CError.h"\n',
       "foundation/utilities/TList.h": '#include "foundation/samplefiles/CAIFFFile.h"\n',
-      "engine/CDRE.h": '#include "foundation/windows/CError.h"\n'},
-     ['foundation/samplefiles/CAIFFFile.h:2: #include "foundation/windows/CError.h"  '
+      "foundation/windows/CMessage.h": '#include "foundation/samplefiles/CAIFFFile.h"\n',
+      "foundation/Loose.h": '#include "foundation/utilities/StringUtils.h"\n',
+      "engine/CDRE.h": '#include "foundation/utilities/StringUtils.h"\n#include "foundation/windows/CError.h"\n',
+      "model/SampleLoaders.cpp": '#include "foundation/samplefiles/CAIFFFile.h"\n#include "foundation/windows/CError.h"\n'},
+     ['engine/CDRE.h:2: #include "foundation/windows/CError.h"  (engine may not include foundation/windows)',
+      "foundation/Loose.h:1: #include \"foundation/utilities/StringUtils.h\"  (folder 'foundation' is in no layer)",
+      'foundation/samplefiles/CAIFFFile.h:2: #include "foundation/windows/CError.h"  '
       '(foundation/samplefiles may not include foundation/windows)',
       'foundation/utilities/TList.h:1: #include "foundation/samplefiles/CAIFFFile.h"  '
-      '(foundation/utilities may not include foundation/samplefiles)']),
+      '(foundation/utilities may not include foundation/samplefiles)',
+      'foundation/windows/CMessage.h:1: #include "foundation/samplefiles/CAIFFFile.h"  '
+      '(foundation/windows may not include foundation/samplefiles)']),
     ("a folder in no layer",
      {"platform/carbon/Files.h": "#pragma once\n",
       "extras/Thing.cpp": '#include "platform/carbon/Files.h"\n'},
