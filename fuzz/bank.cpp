@@ -1,4 +1,4 @@
-// LIBS: dorvu_model_plugin dorvu_plugin_common dorvu_host_headless
+// LIBS: dorvu_model_plugin dorvu_host_headless
 // The bank reader on any data fork and any resources. The input is a 2-byte
 // data-fork length, the data fork, then resources as (kind, 2-byte size,
 // bytes), the kind choosing one of the bank file's resource types. A bank

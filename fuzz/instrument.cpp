@@ -1,4 +1,4 @@
-// LIBS: dorvu_model_plugin dorvu_plugin_common dorvu_host_headless
+// LIBS: dorvu_model_plugin dorvu_host_headless
 // The instrument reader on any data fork and resource fork. The input is a
 // 2-byte data-fork length, the data fork, then either a raw resource fork
 // (first byte odd) or a list of resources (type index, 2-byte size, bytes)
