@@ -153,9 +153,12 @@ TEST_F(AppOnScreen, StartsWithItsWindowAndQuitsCleanly) {
 }
 
 // The velocity knob of the envelope editor (36 pixels at 80,316 of its
-// content, its number field beside it) dragged with the real mouse: up, and
-// then down by as much, which brings back the first picture; the instrument
-// is then changed.
+// content, its number field beside it) dragged with the real mouse: up, down
+// by as much, and up again, which brings back the picture of the first drag
+// up exactly; the instrument is then changed. The pictures compared are both
+// taken after a drag, so both show the editor active: the press that starts
+// the first drag activates it, and the look of a window whose activation is
+// still on its way (a busy machine) is never compared.
 TEST_F(AppOnScreen, AKnobOfTheEnvelopeEditorFollowsARealDrag) {
     app->OnDisplay("xdotool key --window " + untitled + " ctrl+e");
     const std::string envelope = app->WindowNamed("^Amplitude Envelope$");
@@ -173,31 +176,42 @@ TEST_F(AppOnScreen, AKnobOfTheEnvelopeEditorFollowsARealDrag) {
     auto picture = [&] {
         return app->OnDisplay("xwd -root -silent | convert xwd:- -crop " + crop + " +repage -format '%k %#' info:");
     };
+    std::string seen;  // the looks the last wait saw, for a failure's message
     auto waitFor = [&](const std::function<bool(const std::string&)>& done) {
+        seen.clear();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < end)
-            if (done(picture())) return true;
+        while (std::chrono::steady_clock::now() < end) {
+            const std::string now = picture();
+            seen += "\n  " + now;
+            if (done(now)) return true;
+        }
         return false;
     };
-    // A click that does not move the knob makes the editor the active window
-    // first: its look before the drags is then the look they must come back to.
-    app->OnDisplay("xdotool mousemove " + std::to_string(knobX) + " " + std::to_string(knobY) + " click 1");
-    std::string before;
-    // Drawn once the window shows the knob (more than one colour) and
-    // settles: two equal looks in a row.
-    ASSERT_TRUE(waitFor([&](const std::string& now) {
-        const bool same = !before.empty() && now == before && std::atoi(now.c_str()) > 1;
-        before = now;
-        return same;
-    })) << "the envelope editor was not drawn: " << before;
+    // The look once it differs from `from` and settles (two equal looks in a row).
+    auto settledOtherThan = [&](const std::string& from) {
+        std::string last;
+        const bool settled = waitFor([&](const std::string& now) {
+            const bool same = now != from && now == last && std::atoi(now.c_str()) > 1;
+            last = now;
+            return same;
+        });
+        return settled ? last : std::string();
+    };
     auto drag = [&](int dy) {
         app->OnDisplay("xdotool mousemove " + std::to_string(knobX) + " " + std::to_string(knobY) + " mousedown 1 mousemove " +
                       std::to_string(knobX + 5) + " " + std::to_string(knobY + dy) + " mouseup 1");
     };
+    const std::string first = settledOtherThan("");
+    ASSERT_FALSE(first.empty()) << "the envelope editor was not drawn:" << seen;
     drag(-30);
-    EXPECT_TRUE(waitFor([&](const std::string& now) { return now != before; })) << "the knob did not move";
+    const std::string up = settledOtherThan(first);
+    ASSERT_FALSE(up.empty()) << "the knob did not move from " << first << ":" << seen;
     drag(30);
-    EXPECT_TRUE(waitFor([&](const std::string& now) { return now == before; })) << "the knob did not come back";
+    const std::string down = settledOtherThan(up);
+    ASSERT_FALSE(down.empty()) << "the knob did not move back from " << up << ":" << seen;
+    drag(-30);
+    EXPECT_TRUE(waitFor([&](const std::string& now) { return now == up; }))
+        << "the knob did not come back to " << up << ":" << seen;
 
     // The instrument took the changes: quitting asks whether to save it (a
     // window without a name, the alert, comes up).
