@@ -381,6 +381,29 @@ void DRDocWindow::MoveTargetInColumn(bool next) {
     }
 }
 
+void DRDocWindow::MoveTargetAlongRows(bool forward) {
+    auto* current = dynamic_cast<LDREditText*>(GetTarget());
+    const bool fromCell = current != nullptr && current->GetTable() == this;
+    const SInt32 columns = GetNumColumns();
+    const SInt32 cells = std::min(static_cast<SInt32>(mNumRows), mBuiltRows) * columns;
+    if (cells <= 0) return;
+    // Without a cell in edit, Tab starts before the selected row's first cell.
+    const SInt32 startRow = mSelectedRow >= 0 ? mSelectedRow : 0;
+    const SInt32 from = fromCell ? GetRowOfPane(current->GetPaneID()) * columns + GetColumnOfPane(current->GetPaneID())
+                                 : (forward ? startRow * columns - 1 : startRow * columns);
+    for (SInt32 step = 1; step <= cells; ++step) {
+        const SInt32 at = ((forward ? from + step : from - step) % cells + cells) % cells;
+        LDREditText* cell = GetEditCell(at / columns, at % columns);
+        if (cell == nullptr || !cell->IsEnabled() || cell == current) continue;
+        if (!SwitchTarget(cell)) return;  // the cell left holds a bad value: it stays
+        cell->SelectAll();
+        SDimension16 size;
+        cell->GetFrameSize(size);
+        if (cell->GetExposedHeight() != size.height) RevealRows(at / columns, at / columns);
+        return;
+    }
+}
+
 // --- Drops ---
 
 bool DRDocWindow::ItemIsAcceptable(DragReference drag, ItemReference item) {

@@ -188,6 +188,8 @@ private:
     virtual void ShowDocMessage(Boolean show) { (void)show; }
 
     void MoveTargetInColumn(bool next);
+    // Tab and Shift-Tab: the next or previous enabled cell along the rows.
+    void MoveTargetAlongRows(bool forward);
     void DeleteBuiltRows(SInt32 fromRow);
     void CloneRow(SInt32 row, LView* table, LPicture* panelTemplate);
     void InsertRow(SInt32 s);

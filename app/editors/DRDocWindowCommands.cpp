@@ -121,6 +121,7 @@ bool DRDocWindow::HandleKeyPress(const EventRecord& event) {
     const bool plain = event.what != keyUp && (event.modifiers & cmdKey) == 0;
     if (!plain) return CStdWindow::HandleKeyPress(event);
     switch (key) {
+        case char_Tab: MoveTargetAlongRows((event.modifiers & shiftKey) == 0); return true;
         case char_PageUp: ObeyCommand(cmd_TablePageUp, nullptr); return true;
         case char_PageDown: ObeyCommand(cmd_TablePageDown, nullptr); return true;
         case char_UpArrow:

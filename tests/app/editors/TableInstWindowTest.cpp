@@ -134,6 +134,46 @@ TEST_F(InstTable, DisabledCellsAreSkippedWhenMovingAlongAColumn) {
     EXPECT_TRUE(window->GetCellPane(5, 9) == dynamic_cast<LPane*>(LCommander::GetTarget()));
 }
 
+TEST_F(InstTable, TabMovesAlongTheRowsAndABadValueKeepsTheTarget) {
+    window->Show();
+    GiveFile(0);
+    GiveFile(1);
+    auto target = [] { return dynamic_cast<LPane*>(LCommander::GetTarget()); };
+    // Rows with valid values in every cell, as the window stores typed ones.
+    for (int row : {0, 1}) {
+        for (const auto& [column, value] : std::vector<std::pair<int, const char*>>{
+                 {3, "1"}, {4, "127"}, {5, "60"}, {7, "1"}, {8, "127"}}) {
+            Str255 text;
+            CToPascalStr(value, text);
+            ASSERT_TRUE(window->ValidateCell(column, row, text));
+        }
+        window->UpdateRow(row);
+    }
+    ClickPane(window, window->GetCellPane(0, 3));  // low note of row 0
+    host.Key(char_Tab);
+    EXPECT_TRUE(window->GetCellPane(0, 4) == target());
+    host.Key(char_Tab, shiftKey);
+    EXPECT_TRUE(window->GetCellPane(0, 3) == target());
+    // From the last column to the first cell of the next row, past its captions.
+    ClickPane(window, window->GetCellPane(0, 10));
+    host.Key(char_Tab);
+    EXPECT_TRUE(window->GetCellPane(1, 3) == target());
+    host.Key(char_Tab, shiftKey);
+    EXPECT_TRUE(window->GetCellPane(0, 10) == target());
+    // Rows 2.. have no file: from row 1's last cell Tab comes round to row 0.
+    ClickPane(window, window->GetCellPane(1, 10));
+    host.Key(char_Tab);
+    EXPECT_TRUE(window->GetCellPane(0, 3) == target());
+    EXPECT_TRUE(AlertTexts().empty());
+    // A bad value keeps the target, with one alert.
+    host.ClearRecords();
+    host.TypeText("0");
+    host.Key(char_Tab);
+    EXPECT_TRUE(window->GetCellPane(0, 3) == target());
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Notes must be between 1 (C#-1) and 127 (G9)"});
+    EXPECT_EQ(TextOf(window->GetCellPane(0, 3)), "0");
+}
+
 TEST_F(InstTable, RowSelectionAndArrowKeys) {
     window->Show();
     ClickPane(window, window->GetCellPane(0, 0));
