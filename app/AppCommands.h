@@ -8,6 +8,7 @@
 // SInt32 item of the source menu (a control's value); 1335 points to the FSSpec to open.
 #pragma once
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/MacTypes.h"
 
 namespace cmd {
@@ -125,6 +126,7 @@ enum : SInt32 {
     UpdateMenus = 1374,
     InstWindowGoing = 1375,
 };
+static_assert(RecordPair4 - RecordPair1 + 1 == kOutputPairs, "one Record Output command per output pair");
 
 // The framework's command 27: never enabled in this application.
 constexpr SInt32 kFrameworkCommand27 = 27;

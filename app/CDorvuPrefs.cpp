@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/SystemLimits.h"
 #include "foundation/utilities/ResourceHelpers.h"
 #include "foundation/utilities/NumericUtils.h"
 #include "foundation/utilities/StringUtils.h"
@@ -229,9 +230,9 @@ void CDorvuPrefs::Validate(PrefsRecord* prefs) {
         ShowError("Invalid polyphony preference - setting to minimum");
         prefs->polyphony = 1;
     }
-    if (prefs->polyphony > 64) {
+    if (prefs->polyphony > kVoices) {
         ShowError("Invalid polyphony preference - setting to maximum");
-        prefs->polyphony = 64;
+        prefs->polyphony = kVoices;
     }
     if (!IsKnownSampleRate(prefs->sampleRate)) {
         ShowError("Invalid sample rate preference - setting to default");
@@ -250,8 +251,8 @@ void CDorvuPrefs::Validate(PrefsRecord* prefs) {
     // dialog would store it.
     if (!IsOfferedBufferSize(prefs->bufferSize)) prefs->bufferSize = 256;
     if (prefs->velocity < 1 || prefs->velocity > 127) prefs->velocity = 100;
-    if (prefs->keyboardChannel < 1 || prefs->keyboardChannel > 16) prefs->keyboardChannel = 1;
-    if (prefs->output > 4) prefs->output = 1;
+    if (prefs->keyboardChannel < 1 || prefs->keyboardChannel > kMidiChannels) prefs->keyboardChannel = 1;
+    if (prefs->output > kOutputPairs) prefs->output = 1;
 }
 
 void CDorvuPrefs::ReadPrefs(PrefsRecord* prefs, SInt16 refNum) {

@@ -83,7 +83,9 @@ SInt16 WriteRecordingResources(const PrefsRecord& prefs, SInt16 resRefNum) {
     if (err == 0) err = AddStringResource(1001, "sample-rate"_p, rate, resRefNum);
     if (err == 0) {
         FixRecordedPairs(prefs);
-        err = AddStringResource(1002, "channels"_p, sPairs == 1 ? "2" : "8", resRefNum);
+        char channels[16];
+        std::snprintf(channels, sizeof channels, "%u", static_cast<unsigned>(2 * sPairs));
+        err = AddStringResource(1002, "channels"_p, channels, resRefNum);
     }
     return err;
 }

@@ -134,10 +134,10 @@ public:
     bool WaitForStreams(std::chrono::milliseconds timeout) const;
 
     // --- Rendering: n frames (1..32) into four stereo pairs ---
-    void CalcAudioBuffer(SInt32 (*out)[2][32], SInt32 n);
+    void CalcAudioBuffer(SInt32 (*out)[2][kBlockFrames], SInt32 n);
 
     // --- Loading: the control thread, with the render gate closed ---
-    // Makes slot s (0..255) hold count zones (at most kZonesPerSlot), all
+    // Makes slot s (0..255) hold count zones (at most kMaxInstRows), all
     // empty: voices that play the slot stop, its former zones and samples
     // are let go. With keep, the zones the slot has stay as they are and only
     // new ones start empty (an instrument entered again without reading its

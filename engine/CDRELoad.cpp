@@ -14,7 +14,7 @@ int Clamp(int value, int low, int high) { return value < low ? low : value > hig
 
 void CDRE::InstallZones(int slot, int count, bool keep) {
     if (slot < 0 || slot >= kSlots) return;
-    count = Clamp(count, 0, kZonesPerSlot);
+    count = Clamp(count, 0, kMaxInstRows);
     if (!keep) {
         // The slot's voices play its old zones' data: they stop with them.
         for (int v = 0; v < kVoices; ++v)

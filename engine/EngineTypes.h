@@ -1,21 +1,11 @@
-// Limits and the per-zone records of the voice engine, as the loaders write them.
+// The per-zone records of the voice engine, as the loaders write them.
 #pragma once
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
 
-constexpr int kMidiChannels = 16;
-constexpr int kKeys = 128;
-constexpr int kVelocities = 128;
-constexpr int kMaxLayers = 4;
-constexpr int kSlots = 256;
-constexpr int kZonesPerSlot = 1508;
-constexpr int kVoices = 64;
-constexpr int kRingSlots = 1024;
-constexpr int kBlockFrames = 32;
-constexpr int kOutputPairs = 4;
-constexpr UInt8 kFreeVoice = 157;     // no MIDI channel: the voice is free
-constexpr UInt32 kResidentStreamFrames = 65536;  // frames kept in memory in stream mode
+constexpr UInt8 kFreeVoice = 157;                // no MIDI channel: the voice is free
 constexpr UInt64 kPos32LastFrame = 1048575;      // voices whose last frame lies beyond keep 64-bit positions
 
 // The sample record of one zone, as voices take it at note-on.

@@ -13,8 +13,6 @@ namespace {
 
 using namespace fetch;
 
-constexpr int kBlockFramesMax = kBlockFrames;
-
 // frames: frame 0's first sample (past the four-byte lead). Frame i of the
 // block lies at ((pos & 4095) + i * inc) >> 12 frames after frame pos >> 12.
 // Each sample is the little-endian word that ends with its last byte, its own
@@ -131,7 +129,7 @@ __attribute__((target("avx2"))) void RunWindowAvx2(const char* frames, UInt64 po
             return;
         }
     }
-    alignas(32) SInt32 window[Channels][2 * kBlockFramesMax + 24];
+    alignas(32) SInt32 window[Channels][2 * kBlockFrames + 24];
     int decoded = 0;
     if constexpr (Bytes == 2 && Channels == 1) {
         // Eight 16-bit samples at a time, as far as whole groups reach.

@@ -6,9 +6,8 @@
 // model/InstRecordsIO.h); in memory they are native.
 #pragma once
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/MacTypes.h"
-
-constexpr int kMaxInstRows = 1508;
 
 struct FilterPacket {
     UInt8 on = 0;

@@ -19,14 +19,9 @@
 
 #include "engine/EngineTypes.h"
 
-// Frames in a ring (a power of two): at most kResidentStreamFrames ahead of
-// what the voice plays, about 1.5 seconds at its sample's own rate, so that a
-// worker that wakes every few milliseconds, or is slowed by the disk, keeps
-// it fed. The worker reads at least kStreamReadFrames at a time, and keeps
+// The ring's size and the worker's reads: SystemLimits.h. The worker keeps
 // kStreamGuardFrames before the oldest frame still needed free (the vector
 // fetch reads a few bytes beside the frames it uses).
-constexpr UInt64 kStreamRingFrames = 65536;
-constexpr UInt64 kStreamReadFrames = 8192;
 constexpr UInt64 kStreamGuardFrames = 2;
 // Bytes before frame 0 of a ring (the four-byte lead and alignment) and after its last.
 constexpr UInt64 kStreamRingLead = 64;

@@ -57,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         e.slotOutput[0] = data[2];
     }
     e.ready = 1;
-    SInt32 out[4][2][32];
+    SInt32 out[kOutputPairs][2][kBlockFrames];
     int packets = 0;
     for (size_t i = 3; i + 4 <= size; i += 4) {
         DorvuMIDIPacket p{data[i], data[i + 1], data[i + 2], data[i + 3], static_cast<UInt32>(i)};
         e.ProcessPacket(&p);
-        if (++packets % 8 == 0) e.CalcAudioBuffer(out, 1 + data[i + 3] % 32);
+        if (++packets % 8 == 0) e.CalcAudioBuffer(out, 1 + data[i + 3] % kBlockFrames);
     }
-    e.CalcAudioBuffer(out, 32);
+    e.CalcAudioBuffer(out, kBlockFrames);
     return 0;
 }

@@ -37,7 +37,7 @@ UInt8 BankAttrDefault(BankAttr attr, int row, bool hasFile) {
 UInt8 BankAttrRepair(BankAttr attr, UInt8 stored) {
     const SInt8 signedValue = static_cast<SInt8>(stored);
     switch (attr) {
-        case BankAttr::Output: return stored > 4 ? 0 : stored;
+        case BankAttr::Output: return stored > kOutputPairs ? 0 : stored;
         case BankAttr::Level:
         case BankAttr::Pan: return signedValue < -1 ? static_cast<UInt8>(-1) : stored;
         case BankAttr::Transpose:

@@ -4,9 +4,10 @@
 
 #include <vector>
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/Files.h"
 
-constexpr int kBankMaxRows = 256;
+constexpr int kBankMaxRows = kSlots;  // each row is loaded into its own engine slot
 constexpr int kBankNewRows = 16;
 
 constexpr SInt8 kBankNoLevel = -1;

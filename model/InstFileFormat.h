@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/MacTypes.h"
 
 namespace instfile {
@@ -38,10 +39,14 @@ constexpr ResID kCurvesID = 131;
 constexpr ResID kOldEnvelopeID = 128;
 
 constexpr int kMaxNameLength = 63;
-// Enough for 1508 rows of a 255-byte name and three 255-byte number fields.
-constexpr std::size_t kMaxDataForkBytes = 1508 * 4 * 256;
-// Enough for 1508 entries of a length byte and a 64 KB alias record.
-constexpr std::size_t kMaxAliasResourceBytes = 1508 * (1 + 65535);
+// The rows of the file's per-row tables: the envelope and tuning resources
+// are this many rows long whatever the instrument holds.
+constexpr int kFileRows = 1508;
+static_assert(kFileRows == kMaxInstRows, "an instrument's rows are the rows its file's tables hold");
+// Enough for every row of a 255-byte name and three 255-byte number fields.
+constexpr std::size_t kMaxDataForkBytes = std::size_t(kFileRows) * 4 * 256;
+// Enough for every row's entry of a length byte and a 64 KB alias record.
+constexpr std::size_t kMaxAliasResourceBytes = std::size_t(kFileRows) * (1 + 65535);
 
 // One row of the data fork: a text field, then three number fields.
 struct DataForkRow {

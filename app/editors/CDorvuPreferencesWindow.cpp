@@ -6,6 +6,7 @@
 #include "app/DeviceMenus.h"
 #include "app/editors/CIntegerPopupMenu.h"
 #include "app/editors/EditorPanes.h"
+#include "engine/SystemLimits.h"
 #include "platform/corefoundation/CFBase.h"
 #include "platform/powerplant/LCheckBox.h"
 #include "platform/powerplant/LPopupButton.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr SInt32 kMaxVoices = 64;
 constexpr SInt16 kDefaultBufferItem = 3;  // 256 frames
 
 SInt16 BufferItemOf(UInt32 frames) {
@@ -39,7 +39,7 @@ void CDorvuPreferencesWindow::SetDeviceUID(CFStringRef uid) {
 
 void CDorvuPreferencesWindow::FinishCreateSelf() {
     auto& polyphony = FindPaneAs<CIntegerPopupMenu>(*this, kPolyphony);
-    polyphony.SetRange(kMaxVoices, 1);
+    polyphony.SetRange(kVoices, 1);
     polyphony.SetValue(static_cast<SInt32>(mContext.prefs.polyphony));
     auto& rates = FindPaneAs<LPopupButton>(*this, kSampleRate);
     for (SInt16 item = 1; item <= 9; ++item)

@@ -20,10 +20,12 @@ struct BankRule {
     const unsigned char* message;
 };
 
+static_assert(kOutputPairs == 4, "the output message names the pairs");
+
 const BankRule kRules[] = {
     {0, 0, 16, [](DRBank& b, int r, SInt32 v) { b.SetMidiChnl(r, v); },
      "MIDI channel must be between 0 (no channel) and 16"_p},
-    {0, 1, 4, [](DRBank& b, int r, SInt32 v) { b.SetOutput(r, v); }, "Output must be between 1 and 4"_p},
+    {0, 1, kOutputPairs, [](DRBank& b, int r, SInt32 v) { b.SetOutput(r, v); }, "Output must be between 1 and 4"_p},
     {0, 1, 127, [](DRBank& b, int r, SInt32 v) { b.SetLevel(r, v); }, "Level must be between 1 and 127"_p},
     {64, 0, 127, [](DRBank& b, int r, SInt32 v) { b.SetPan(r, v + 64); }, "Pan must be between -64 and 63"_p},
     {120, 0, 240, [](DRBank& b, int r, SInt32 v) { b.SetTranspose(r, v); },

@@ -1,5 +1,5 @@
-// The table window of a bank: one row per bank row (up to 256), nine columns.
-// It gives the cells their texts, checks typed values, enables a row's cells
+// The table window of a bank: one row per bank row (up to kBankMaxRows), nine
+// columns. It gives the cells their texts, checks typed values, enables a row's cells
 // when the row names an instrument, chooses a row's instrument file and turns
 // dropped instrument files into rows.
 #pragma once
@@ -7,6 +7,7 @@
 #include <array>
 
 #include "app/editors/DRDocWindow.h"
+#include "model/BankRow.h"
 
 class DRBank;
 
@@ -15,7 +16,7 @@ enum : CommandT { cmd_OpenRowInstrument = 1335 };
 class DRBankWindow : public DRDocWindow {
 public:
     static constexpr ClassIDT class_ID = FourCC("DRBW");
-    static constexpr SInt32 kMaxRows = 256;
+    static constexpr SInt32 kMaxRows = kBankMaxRows;
     static constexpr std::array<TableColumn, 9> kColumns{{{20000, true},
                                                           {21000, true},
                                                           {22000, false},

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/editors/CellTable.h"
+#include "engine/SystemLimits.h"
 #include "foundation/windows/CStdWindow.h"
 #include "model/DRDocHooks.h"
 #include "platform/carbon/LException.h"
@@ -54,7 +55,7 @@ enum : CommandT {
 constexpr SInt32 kTableRowHeight = 24;
 constexpr SInt32 kExtendedCellBase = 100000;
 constexpr SInt32 kFixedNumberRows = 1000;
-constexpr SInt32 kMaxDroppedFiles = 1508;
+constexpr SInt32 kMaxDroppedFiles = kMaxInstRows;  // as many as an instrument has rows
 
 // A column of a table: its template pane (row 0) and whether it is a caption.
 struct TableColumn {

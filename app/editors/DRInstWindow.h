@@ -1,4 +1,4 @@
-// The table window of an instrument: one row per sample row (up to 1508),
+// The table window of an instrument: one row per sample row (up to kMaxInstRows),
 // eleven columns. It gives the cells their texts, checks typed values (notes
 // by name or number), enables a row's cells from its content, chooses a row's
 // sample file or 'snd ' resource, places dropped sample files as a key map,
@@ -24,7 +24,7 @@ enum : PaneIDT { kTrackCheckBoxPane = 2 };
 class DRInstWindow : public DRDocWindow {
 public:
     static constexpr ClassIDT class_ID = FourCC("DRIW");
-    static constexpr SInt32 kMaxRows = 1508;
+    static constexpr SInt32 kMaxRows = kMaxInstRows;
     static constexpr std::array<TableColumn, 11> kColumns{{{10000, true},
                                                            {11000, true},
                                                            {2000, true},

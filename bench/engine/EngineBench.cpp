@@ -393,8 +393,8 @@ void LoadDenseBank(CDRE& e) {
         SetSlotDefaults(e, s);
         e.slotPatch[s] = UInt8(s % 128 + 1);
         e.slotBank[s] = UInt8(s / 128);
-        e.InstallZones(s, kZonesPerSlot);
-        for (int z = 0; z < kZonesPerSlot; ++z) {
+        e.InstallZones(s, kMaxInstRows);
+        for (int z = 0; z < kMaxInstRows; ++z) {
             const int key = z % 127 + 1;
             if (z < 8) {
                 LoadZone(e, s, z, spec, key, key + 20, 1, 127);

@@ -5,16 +5,17 @@
 //
 // Every parser takes a chunk's data (after its 8-byte header) and checks each
 // count, record size and index against the bytes it has: a chunk shorter than
-// its counts is refused as a whole. At most 1508 files, regions and rows are taken.
+// its counts is refused as a whole. At most as many files, regions and rows are taken as an instrument has rows.
 #pragma once
 
 #include <vector>
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/MacTypes.h"
 
 namespace samplecell {
 
-constexpr int kMaxEntries = 1508;
+constexpr int kMaxEntries = kMaxInstRows;
 
 struct FileAlias {
     std::vector<UInt8> record;  // an Alias Manager record, checked against its bytes
@@ -74,7 +75,7 @@ struct RowPlan {
     SInt32 keygroup = 0;
 };
 
-// The rows of the keygroups in order (at most 1508), with their key and
+// The rows of the keygroups in order (at most kMaxEntries), with their key and
 // velocity ranges. False when a zone names a region that was not read.
 bool PlanRows(const std::vector<Region>& regions, const std::vector<Keygroup>& keygroups,
               std::vector<RowPlan>* rows);

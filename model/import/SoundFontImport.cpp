@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kNameLength = 31;
-constexpr int kMidiChannels = 16;
 constexpr auto kCanNotWrite = "Error creating new samples. Make sure you have write permission in the chosen folder."_p;
 constexpr auto kNoSampleData = "Error finding sample data"_p;
 

@@ -20,7 +20,7 @@ struct ParameterDescription {
     AudioUnitParameterValue min, max, initial;
 };
 constexpr ParameterDescription kParameters[kDorvuAUParamCount] = {
-    {"Slider_Polyphony", 1, 64, 16},
+    {"Slider_Polyphony", kMinVoices, kMaxVoices, kDefaultVoices},
     {"Slider_Headroom", 0, 400, 100},
     {"CheckBox_Stream", 0, 1, 0},
 };

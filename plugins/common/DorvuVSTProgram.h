@@ -6,13 +6,16 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/SystemLimits.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/MacTypes.h"
 
 constexpr std::size_t kProgramNameSize = 24;  // 23 characters and a terminating zero
 constexpr SInt16 kMinVoices = 1;
-constexpr SInt16 kMaxVoices = 64;
+constexpr SInt16 kMaxVoices = kVoices;
 constexpr SInt16 kDefaultVoices = 16;
+// The hosts' 0..1 voice-limit control: value x span + kMinVoices voices.
+constexpr float kVoiceControlSpan = float(kMaxVoices - kMinVoices);
 constexpr SInt16 kAUMaxHeadroomStep = 4;
 constexpr SInt16 kVSTMaxHeadroomStep = 5;
 

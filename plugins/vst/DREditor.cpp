@@ -44,7 +44,7 @@ void headroomStringConvert(float value, char* text) {
 }
 
 void polyphonyStringConvert(float value, char* text) {
-    std::snprintf(text, CParamDisplay::kTextSize, "%d", static_cast<int>(63.0f * value + 1.0f));
+    std::snprintf(text, CParamDisplay::kTextSize, "%d", static_cast<int>(kVoiceControlSpan * value + 1.0f));
 }
 
 void instStringConvert(float, char* text, void* userData) {

@@ -124,7 +124,7 @@ void DorvuVST::setParameter(VstInt32 index, float value) {
         break;
     }
     case kControlPolyphony: {
-        SInt16 voices = ClampVoices(static_cast<long>(ControlValue(value) * 63.0f + 1.0f));
+        SInt16 voices = ClampVoices(static_cast<long>(ControlValue(value) * kVoiceControlSpan + 1.0f));
         Current().maxVoices = voices;
         mPolyphony = voices;
         mEngine->voiceLimit = static_cast<UInt32>(voices);
@@ -174,7 +174,7 @@ void DorvuVST::ShowValue(VstInt32 index) {
 float DorvuVST::getParameter(VstInt32 index) {
     switch (index) {
     case kControlHeadroom: return mHeadroomValue;
-    case kControlPolyphony: return static_cast<float>(mPolyphony - 1) / 63.0f;
+    case kControlPolyphony: return static_cast<float>(mPolyphony - 1) / kVoiceControlSpan;
     case kControlStream: return mStream ? 1.0f : 0.0f;
     default: return 0.0f;
     }
@@ -185,7 +185,7 @@ void DorvuVST::getParameterDisplay(VstInt32 index, char* text) {
         std::snprintf(text, kVstMaxParamStrLen, "%ddB",
                       static_cast<int>(static_cast<double>(getParameter(index)) / kHeadroomControlStep) * 6);
     } else if (index == kControlPolyphony) {
-        std::snprintf(text, kVstMaxParamStrLen, "%d", static_cast<int>(getParameter(index) * 63.0f + 1.0f));
+        std::snprintf(text, kVstMaxParamStrLen, "%d", static_cast<int>(getParameter(index) * kVoiceControlSpan + 1.0f));
     } else {
         *text = 0;
     }

@@ -383,7 +383,7 @@ struct ReferenceRenderer::State {
         for (int s = 0; s < loaded.SlotCount() && slot < 0; ++s)
             if (loaded.Bank(s) == channels[c].bank && loaded.Patch(s) == program + 1) slot = s;
         if (slot < 0) return;
-        for (int z = 0; z < loaded.ZoneCount(slot) && z < kZonesPerSlot; ++z) {
+        for (int z = 0; z < loaded.ZoneCount(slot) && z < kMaxInstRows; ++z) {
             const TZone& zone = loaded.Zone(slot, z);
             for (int k = zone.loKey < 1 ? 1 : zone.loKey; k <= zone.hiKey; ++k)
                 for (int vel = zone.loVel < 0 ? 0 : zone.loVel; vel <= zone.hiVel; ++vel) {

@@ -42,7 +42,7 @@ bool WaveOut::Open(const std::string& path, int rate) {
     return true;
 }
 
-void WaveOut::Write(const std::int32_t (&pair)[2][32], int frames) {
+void WaveOut::Write(const std::int32_t (&pair)[2][kBlockFrames], int frames) {
     for (int i = 0; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
             std::int32_t s = pair[c][i] >> 16;

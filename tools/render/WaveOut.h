@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/SystemLimits.h"
+
 class WaveOut {
 public:
     ~WaveOut() { Close(); }
     bool Open(const std::string& path, int rate);
     bool IsOpen() const { return mFile != nullptr; }
     // Engine samples (full scale 2^31), saturated to 16 bits.
-    void Write(const std::int32_t (&pair)[2][32], int frames);
+    void Write(const std::int32_t (&pair)[2][kBlockFrames], int frames);
     // Writes what is gathered and the sizes; false when any write failed.
     bool Close();
 

@@ -250,12 +250,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dorvu-render: cannot write %s\n", o.out.c_str());
         return 1;
     }
-    SInt32 out[kOutputPairs][2][32];
+    SInt32 out[kOutputPairs][2][kBlockFrames];
     std::size_t next = 0;
     std::uint64_t voiceFrames = 0;
     std::chrono::steady_clock::duration rendering{};
-    for (std::uint64_t frame = 0; frame < totalFrames; frame += 32) {
-        const double blockEnd = static_cast<double>(frame + 32) / o.rate;
+    for (std::uint64_t frame = 0; frame < totalFrames; frame += kBlockFrames) {
+        const double blockEnd = static_cast<double>(frame + kBlockFrames) / o.rate;
         for (; next < events.size() && events[next].seconds < blockEnd; ++next) {
             DorvuMIDIPacket packet{};
             packet.status = events[next].status;
@@ -264,9 +264,9 @@ int main(int argc, char** argv) {
             engine->ProcessPacket(&packet);
         }
         const auto start = std::chrono::steady_clock::now();
-        engine->CalcAudioBuffer(out, 32);
+        engine->CalcAudioBuffer(out, kBlockFrames);
         rendering += std::chrono::steady_clock::now() - start;
-        voiceFrames += 32u * static_cast<unsigned>(ActiveVoices(*engine, o.voices));
+        voiceFrames += unsigned(kBlockFrames) * static_cast<unsigned>(ActiveVoices(*engine, o.voices));
         // The tool renders faster than real time: each stream is given what
         // the next block may read before it comes, as it is when played. The
         // wait is not part of the measured rendering time.
@@ -274,7 +274,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "dorvu-render: the streamed frames did not arrive within ten seconds\n");
             return 1;
         }
-        if (wave.IsOpen()) wave.Write(out[0], 32);
+        if (wave.IsOpen()) wave.Write(out[0], kBlockFrames);
     }
     if (wave.IsOpen() && !wave.Close()) {
         std::fprintf(stderr, "dorvu-render: cannot write %s\n", o.out.c_str());

@@ -15,10 +15,11 @@
 #include <cstddef>
 
 #include "engine/DorvuMIDIPacket.h"
+#include "engine/SystemLimits.h"
 
 class TPluginMIDIQueue {
 public:
-    static constexpr std::size_t kCapacity = 1024;
+    static constexpr std::size_t kCapacity = kRingSlots;  // as many as the engine's ring holds
 
     // MIDI side. False when the packet was dropped for want of room.
     bool Append(const DorvuMIDIPacket& packet) noexcept;

@@ -1,8 +1,8 @@
 // What both plug-ins do on the render thread: take the host's MIDI into the
 // queue (frame = the event's offset plus the frames already started in this
-// call), then render a buffer of any length in slices of 32 frames, handing
-// each slice's due packets to the engine first, and convert the engine's four
-// stereo pairs to floating point (x 2^-31) into outputs 2p and 2p+1.
+// call), then render a buffer of any length in slices of kBlockFrames frames,
+// handing each slice's due packets to the engine first, and convert the
+// engine's stereo pairs to floating point (x 2^-31) into outputs 2p and 2p+1.
 #pragma once
 
 #include <atomic>
@@ -10,7 +10,7 @@
 #include "engine/CDRE.h"
 #include "plugins/common/runtime/PluginMIDIQueue.h"
 
-constexpr int kPluginOutputs = 8;
+constexpr int kPluginOutputs = 2 * kOutputPairs;
 
 class TPluginRenderer {
 public:
