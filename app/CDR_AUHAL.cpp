@@ -68,16 +68,11 @@ void HandOut(const ChannelTarget (&targets)[kChannels], const SInt32 (*block)[2]
     }
 }
 
-void RenderEngineBlock(CDRE* engine, SInt32 (*block)[2][kBlockFrames]) {
-    try {
-        if (engine != nullptr) {
-            engine->CalcAudioBuffer(block, kBlockFrames);
-            return;
-        }
-    } catch (...) {
-        // The audio thread must never unwind: a failed block is silence.
-    }
-    std::memset(block, 0, sizeof(SInt32) * kOutputPairs * 2 * kBlockFrames);
+void RenderEngineBlock(CDRE* engine, SInt32 (*block)[2][kBlockFrames]) noexcept {
+    if (engine != nullptr)
+        engine->CalcAudioBuffer(block, kBlockFrames);
+    else
+        std::memset(block, 0, sizeof(SInt32) * kOutputPairs * 2 * kBlockFrames);
 }
 
 // Fills `frames` frames: first what is left of the last block, then new

@@ -147,12 +147,12 @@ void CDRE::Unload() {
     DeleteStreams();
 }
 
-int CDRE::EffectiveVoiceLimit() const {
+int CDRE::EffectiveVoiceLimit() const noexcept {
     const UInt32 limit = voiceLimit.load(std::memory_order_relaxed);
     return limit < 1 ? 1 : limit > UInt32(kVoices) ? kVoices : static_cast<int>(limit);
 }
 
-int CDRE::MixShift() const {
+int CDRE::MixShift() const noexcept {
     // Samples are shifted right by headroom + 4; a shift beyond 31 is undefined.
     const int h = headroom.load(std::memory_order_relaxed);
     return (h < 0 ? 0 : h > 27 ? 27 : h) + 4;

@@ -9,12 +9,12 @@
 // engine is always made with new, which hands out zeroed memory whose pages
 // the system backs only when they are touched.
 //
-// Threads: the render call (CalcAudioBuffer) never allocates, locks, blocks,
-// makes a system call or throws. Whoever rewrites tables while a render
-// thread may run holds an StRenderGate for the engine; the engine's own
-// resets and Unload close the gate themselves. ProcessPacket may be called
-// from any number of threads at once. Streamed frames are read ahead by the
-// I/O worker into one ring per voice (StreamService.h).
+// Threads: the class's members are grouped by who may call them: the render
+// thread (never allocates, locks, blocks, makes a system call or throws),
+// any thread, the control thread with resets that close the render gate
+// themselves, and the control thread under StRenderGate (loads). Streamed
+// frames are read ahead by the I/O worker into one ring per voice
+// (StreamService.h). engine/README.md gives the order of calls.
 #pragma once
 
 #include <atomic>
@@ -70,78 +70,97 @@ struct TBankSlot {
 
 class CDRE {
 public:
+    // Members are grouped by the thread that may call them. "Control thread"
+    // is whichever thread loads and resets the engine: the application's
+    // main (UI) thread, or the host's thread that calls the plug-in's
+    // settings and state entry points; one at a time.
+
+    // ======== Making and ending: the control thread, while no render call runs ========
     // Zeroed, lazily backed memory; the engine is never made on a stack.
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
-
     explicit CDRE(FILE* log);
     ~CDRE();
     CDRE(const CDRE&) = delete;
     CDRE& operator=(const CDRE&) = delete;
 
-    // --- Resets, rate and unload ---
+    // ======== Render thread ========
+    // One render thread at a time: the audio device's callback, the host's
+    // process call, or an offline renderer. Nothing here allocates, locks,
+    // blocks, makes a system call or throws.
+    // n frames (1..kBlockFrames) into every output pair; silence while the
+    // render gate is closed (a load, an unload or a reset runs).
+    void CalcAudioBuffer(SInt32 (*out)[2][kBlockFrames], SInt32 n) noexcept;
+    // The steps of a render call, shared with the tests' reference renderer:
+    // the ring drain, voice freeing, the pan and gain and the step
+    // calculations, stream service.
+    void TakeMidi() noexcept;
+    void FreeVoice(int voice) noexcept;
+    void SetVoiceGains(int voice) noexcept;
+    void SetVoiceStep(int voice) noexcept;
+    void ServeStream(int voice, UInt64 playFrame) noexcept;
+    void FollowStreams() noexcept;
+    // Bank select and program change as the ring drain applies them;
+    // ChangeBank also on the control thread under StRenderGate (a bank load
+    // sets each row's channel bank).
+    void ChangeBank(int channel, int value) noexcept;
+    void ChangePatch(int channel, int program) noexcept;
+    // A voice's pitch factor and filter settings, pan and gain.
+    float CalcPitch(short voice) noexcept;
+    void SetFilterParams(short voice, float lfoFactor) noexcept;
+    int CalcPan(signed char channelPan, signed char zonePan) noexcept;
+    int CalcAmp(unsigned char velocity, unsigned char volume, unsigned char pan,
+                unsigned char expression, signed char velMod, signed char balMod, signed char level,
+                short voice) noexcept;
+    int CalcAmp_New(unsigned char velocity, unsigned char volume, unsigned char pan,
+                    unsigned char expression, signed char velMod, signed char balMod,
+                    signed char level) noexcept;
+    int CalcAmp_Old(unsigned char velocity, unsigned char volume, unsigned char pan,
+                    unsigned char expression, signed char velMod, signed char balMod,
+                    signed char level) noexcept;
+    // Offline callers only (tools, tests), on the render thread between
+    // render calls, never in a real-time callback: waits until the I/O worker
+    // has filled every streaming voice's ring as far as it would now. False
+    // after `timeout`.
+    bool WaitForStreams(std::chrono::milliseconds timeout) const;
+
+    // ======== Any thread ========
+    // Queues a packet for the next render call; any number of threads at
+    // once, without a lock (the ring refuses, never overwrites, when full).
+    void ProcessPacket(DorvuMIDIPacket* packet) noexcept;
+    // The key of the last note-on the engine took in, taken once (0: none
+    // since the last take). A note cell follows the keyboard with it.
+    UInt8 TakeLastNoteKey() noexcept { return lastNoteKey.exchange(0); }
+    // Plays a scale through ProcessPacket, a note every 20 ticks: it waits,
+    // so never on the render thread.
+    void PlayScale(short channel, int velocity);
+    // The voice limit and mix shift as the renderer uses them (clamped).
+    int EffectiveVoiceLimit() const noexcept;
+    int MixShift() const noexcept;
+    // A key or velocity for the 8-bit zone tables: clamped to 0..127.
+    static SInt8 ClampKey(int key) noexcept { return static_cast<SInt8>(key < 0 ? 0 : key > 127 ? 127 : key); }
+    // The new amplitude curve into `table` (256 entries); reads nothing of the engine.
+    void SetAmpMap(unsigned char* table) noexcept;
+
+    // ======== Control thread; each closes the render gate itself ========
+    // Callable with or without an StRenderGate held: each waits for a render
+    // call already inside to leave, and the render call outputs silence
+    // until it is done. Unload lets go of every slot's zones and samples and
+    // of the streams.
     void InitSound();
     void InitMidi();
     void InitNoteMap();
+    void InitMidiBuffer();
     void SetSampleRate(float rate);
     void Unload();
 
-    // --- MIDI ---
-    void InitMidiBuffer();
-    void ProcessPacket(DorvuMIDIPacket* packet);
-    void ChangeBank(int channel, int value);
-    void ChangePatch(int channel, int program);
-    void PlayScale(short channel, int velocity);
-    // Any thread: the key of the last note-on the engine took in, taken once
-    // (0: none since the last take). A note cell follows the keyboard with it.
-    UInt8 TakeLastNoteKey() noexcept { return lastNoteKey.exchange(0); }
-
-    // --- Curves ---
-    void init_sintable();
-    void EnvMap();
-    void PanMap();
-    void VelMap();
-    void AmpMap();
-    void SetAmpMap(unsigned char* table);
-    int CalcPan(signed char channelPan, signed char zonePan);
-    int CalcAmp(unsigned char velocity, unsigned char volume, unsigned char pan,
-                unsigned char expression, signed char velMod, signed char balMod, signed char level,
-                short voice);
-    int CalcAmp_New(unsigned char velocity, unsigned char volume, unsigned char pan,
-                    unsigned char expression, signed char velMod, signed char balMod,
-                    signed char level);
-    int CalcAmp_Old(unsigned char velocity, unsigned char volume, unsigned char pan,
-                    unsigned char expression, signed char velMod, signed char balMod,
-                    signed char level);
-
-    // --- Voices ---
-    float CalcPitch(short voice);
-    void SetFilterParams(short voice, float lfoFactor);
-
-    // --- Disk streams ---
-    // Control thread, render gate closed: the streamed zones' files opened
-    // and the voices' rings made (StRenderGate calls it when a load ends);
-    // DeleteStreams (Unload calls it) stops every stream and gives all back.
-    void PrepareStreams() noexcept;
-    void DeleteStreams() noexcept;
-    // Control thread, once the outermost StRenderGate of a load has ended:
-    // the streamed files that PrepareStreams could not open (their zones play
-    // what is in memory only), handed over once, for the loader to report.
-    std::vector<TStreamOpenFailure> TakeStreamOpenFailures() noexcept;
-    // Offline callers (tools, tests) on the render thread between render
-    // calls: waits until the I/O worker has filled every streaming voice's
-    // ring as far as it would now. False after `timeout`.
-    bool WaitForStreams(std::chrono::milliseconds timeout) const;
-
-    // --- Rendering: n frames (1..32) into four stereo pairs ---
-    void CalcAudioBuffer(SInt32 (*out)[2][kBlockFrames], SInt32 n);
-
-    // --- Loading: the control thread, with the render gate closed ---
-    // Makes slot s (0..255) hold count zones (at most kMaxInstRows), all
-    // empty: voices that play the slot stop, its former zones and samples
-    // are let go. With keep, the zones the slot has stay as they are and only
-    // new ones start empty (an instrument entered again without reading its
-    // samples); the slot never shrinks then, so no voice loses its zone.
+    // ======== Control thread, under StRenderGate ========
+    // The loading interface. Makes slot s (0..kSlots - 1) hold count zones
+    // (at most kMaxInstRows), all empty: voices that play the slot stop, its
+    // former zones and samples are let go. With keep, the zones the slot has
+    // stay as they are and only new ones start empty (an instrument entered
+    // again without reading its samples); the slot never shrinks then, so no
+    // voice loses its zone.
     void InstallZones(int slot, int count, bool keep = false);
     // Zone z of slot s; z must be below zoneCount[s].
     TZone& Zone(int slot, int zone) { return slotZones[slot][zone]; }
@@ -157,11 +176,11 @@ public:
     // The keys and velocities the zone covers, each clamped to 0..127.
     void SetZoneRange(int slot, int zone, int loKey, int hiKey, int loVel, int hiVel);
     // Enters the zone's cells (keys from 1) into channel's note map (0..15),
-    // as a new layer of each; a fifth layer is dropped.
+    // as a new layer of each; a layer beyond kMaxLayers is dropped.
     void MapZone(int channel, int slot, int zone);
     void SetSlotSound(int slot, const TSlotSound& sound);
     void SetBankSlot(int slot, const TBankSlot& row);
-    // How many slots are loaded (0..256) and whether program and bank
+    // How many slots are loaded (0..kSlots) and whether program and bank
     // changes choose among them.
     void SetSlots(int count, bool bank);
     // Changes whenever the slot is loaded afresh or the engine unloads: a
@@ -170,26 +189,39 @@ public:
     // The sample a zone holds, empty when none. While a load runs, its data
     // may still be on their way (the zone's data pointer is set when they are).
     const TSampleRef& ZoneSample(int slot, int zone) const { return slotSamples[slot][zone]; }
-
-    // --- Helpers of this implementation, shared by the loaders and the tests ---
-    // A key or velocity for the 8-bit zone tables: clamped to 0..127.
-    static SInt8 ClampKey(int key) { return static_cast<SInt8>(key < 0 ? 0 : key > 127 ? 127 : key); }
-    // Precomputes every loaded slot's key/velocity layer map, so that a
-    // program change copies it. StRenderGate calls it when a load ends.
+    // What the outermost StRenderGate does when it ends, before it opens:
+    // every loaded slot's key/velocity layer map precomputed, so that a
+    // program change in the render call copies it; the streamed zones' files
+    // opened and the voices' rings made. DeleteStreams (Unload calls it)
+    // stops every stream and gives all back.
     void PrepareLayerMaps();
-    // The voice limit and mix shift as the renderer uses them (clamped).
-    int EffectiveVoiceLimit() const;
-    int MixShift() const;
-    // Block steps used by both renderers (render call): the ring drain, voice
-    // freeing, the pan and gain and the step calculations, stream service.
-    void TakeMidi();
-    void FreeVoice(int voice);
-    void SetVoiceGains(int voice);
-    void SetVoiceStep(int voice);
-    void ServeStream(int voice, UInt64 playFrame);
-    void FollowStreams();
+    void PrepareStreams() noexcept;
+    void DeleteStreams() noexcept;
+    // The constructor's tables of curves: sine, envelope, pan, velocity and
+    // amplitude.
+    void init_sintable();
+    void EnvMap();
+    void PanMap();
+    void VelMap();
+    void AmpMap();
+
+    // ======== Control thread, after the outermost StRenderGate has ended ========
+    // The streamed files that PrepareStreams could not open (their zones play
+    // what is in memory only), handed over once, for the loader to report.
+    std::vector<TStreamOpenFailure> TakeStreamOpenFailures() noexcept;
+
+    // ======== I/O completions ========
+    // None of the members: the I/O worker reaches only the voices' rings
+    // (StreamRing.h: the render call publishes how far each voice played, the
+    // worker how far it filled), and the sample store's helper threads only
+    // the sample blocks; the control thread points zones at the blocks once
+    // they are made (PointZoneAtData).
 
     // ======== Tables, in the engine's documented order ========
+    // Plain tables: written by the control thread under the render gate and
+    // by the render call; read by the render call. Atomics: flags and
+    // settings that any thread may read and write; the render call reads
+    // each once per call.
     FILE* debugLog;
     UInt8 noteSlot[kMidiChannels][kKeys][kVelocities][kMaxLayers];
     UInt16 noteZone[kMidiChannels][kKeys][kVelocities][kMaxLayers];

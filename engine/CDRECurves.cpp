@@ -84,7 +84,7 @@ void CDRE::AmpMap() {
     SetAmpMap(ampTableNew);
 }
 
-void CDRE::SetAmpMap(unsigned char* table) {
+void CDRE::SetAmpMap(unsigned char* table) noexcept {
     for (int i = 0; i < 256; ++i) {
         const int v = RoundCurve(
             (std::exp(i / 255.0 * std::log(2.1622776601683795)) * 0.8603796100280631 - 0.8603796100280631) *
@@ -93,7 +93,7 @@ void CDRE::SetAmpMap(unsigned char* table) {
     }
 }
 
-int CDRE::CalcPan(signed char channelPan, signed char zonePan) {
+int CDRE::CalcPan(signed char channelPan, signed char zonePan) noexcept {
     int low = 0, high = 127;
     if (channelPan < 64)
         high = 2 * channelPan;
@@ -111,14 +111,14 @@ int CDRE::CalcPan(signed char channelPan, signed char zonePan) {
 }
 
 int CDRE::CalcAmp(unsigned char velocity, unsigned char volume, unsigned char pan, unsigned char expression,
-                  signed char velMod, signed char balMod, signed char level, short voice) {
+                  signed char velMod, signed char balMod, signed char level, short voice) noexcept {
     if (slotNewCurves[voiceSlot[voice]])
         return CalcAmp_New(velocity, volume, pan, expression, velMod, balMod, level);
     return CalcAmp_Old(velocity, volume, pan, expression, velMod, balMod, level);
 }
 
 int CDRE::CalcAmp_New(unsigned char velocity, unsigned char volume, unsigned char pan,
-                      unsigned char expression, signed char velMod, signed char balMod, signed char level) {
+                      unsigned char expression, signed char velMod, signed char balMod, signed char level) noexcept {
     if (volume == 0 || pan == 0 || level == 0) return 0;
     const int p = panCurveLog[ClampIndex(pan, 127)];
     const int e = Modulate(expression, balMod);
@@ -130,7 +130,7 @@ int CDRE::CalcAmp_New(unsigned char velocity, unsigned char volume, unsigned cha
 }
 
 int CDRE::CalcAmp_Old(unsigned char velocity, unsigned char volume, unsigned char pan,
-                      unsigned char expression, signed char velMod, signed char balMod, signed char level) {
+                      unsigned char expression, signed char velMod, signed char balMod, signed char level) noexcept {
     auto A = [this](int x) { return static_cast<double>(ampTableOld[ClampIndex(2 * x + 1, 255)]); };
     if (volume == 0) return 0;
     const double a = A(volume);

@@ -68,7 +68,7 @@ void CDRE::InitMidiBuffer() {
     ringRead = 0;
 }
 
-void CDRE::ProcessPacket(DorvuMIDIPacket* packet) {
+void CDRE::ProcessPacket(DorvuMIDIPacket* packet) noexcept {
     if (!KeepMessage(*packet, bankMode.load(std::memory_order_relaxed) != 0)) return;
     if ((packet->status & 0xF0) == 0x90 && noteMemory.load(std::memory_order_relaxed))
         lastNoteKey.store(packet->data1, std::memory_order_relaxed);
@@ -95,7 +95,7 @@ void CDRE::ProcessPacket(DorvuMIDIPacket* packet) {
     slot.store(*packet, std::memory_order_release);
 }
 
-void CDRE::TakeMidi() {
+void CDRE::TakeMidi() noexcept {
     ++blockCounter;
     pendingGains = pendingSteps = pendingFilters = 0;
     channelPendingGains = channelPendingSteps = channelPendingFilters = 0;
@@ -265,7 +265,7 @@ void CDRE::HandleController(int channel, int controller, int value) {
     }
 }
 
-void CDRE::ChangeBank(int channel, int value) {
+void CDRE::ChangeBank(int channel, int value) noexcept {
     channelBank[channel & 0x0F] = static_cast<UInt8>(value + 1);
 }
 
@@ -374,7 +374,7 @@ void CDRE::PrepareLayerMaps() {
     TouchPages(noteZone, sizeof noteZone);
 }
 
-void CDRE::ChangePatch(int channel, int program) {
+void CDRE::ChangePatch(int channel, int program) noexcept {
     if (program < 0 || program > 127) return;
     channel &= 0x0F;
     std::memset(noteLayers[channel], 0, sizeof noteLayers[channel]);

@@ -12,7 +12,7 @@
 #include "engine/RenderPlan.h"
 #include "engine/RenderWork.h"
 
-void CDRE::CalcAudioBuffer(SInt32 (*out)[2][kBlockFrames], SInt32 n) {
+void CDRE::CalcAudioBuffer(SInt32 (*out)[2][kBlockFrames], SInt32 n) noexcept {
     if (!out) return;
     std::memset(out, 0, sizeof(SInt32) * kOutputPairs * 2 * kBlockFrames);
     if (n < 1 || n > kBlockFrames) return;

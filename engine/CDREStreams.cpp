@@ -34,7 +34,7 @@ UInt64 CDRE::NextTapeFrame(int v) const {
 
 // Render call, once the voice's block is planned: starts its tape when its
 // play point has passed kStartAfterFrame.
-void CDRE::ServeStream(int v, UInt64 playFrame) {
+void CDRE::ServeStream(int v, UInt64 playFrame) noexcept {
     if (voiceStream[v] || voiceStreamDenied[v] || playFrame <= kStartAfterFrame) return;
     const TZone& zone = Zone(voiceSlot[v], voiceZone[v]);
     if (zone.totalFrames <= kResidentStreamFrames) return;
@@ -74,7 +74,7 @@ void CDRE::ServeStream(int v, UInt64 playFrame) {
 // Render call, after the block's frames were read (the kernels read planned
 // blocks after every voice is planned): tells each ring how far its voice
 // has played, so that the worker may write over what lies before.
-void CDRE::FollowStreams() {
+void CDRE::FollowStreams() noexcept {
     for (int v = 0; v < kVoices; ++v)
         if (TStreamRing* ring = voiceStream[v]) ring->Consume(NextTapeFrame(v));
 }

@@ -109,12 +109,12 @@ void CDRE::StartVoice(int channel, int key, int velocity, int layer) {
     }
 }
 
-void CDRE::FreeVoice(int v) {
+void CDRE::FreeVoice(int v) noexcept {
     voiceChannel[v] = kFreeVoice;
     RetireStream(v);
 }
 
-void CDRE::SetVoiceGains(int v) {
+void CDRE::SetVoiceGains(int v) noexcept {
     const int s = voiceSlot[v], z = voiceZone[v], c = voiceChannel[v] & 0x0F;
     const ZoneSampleInfo& info = Zone(s, z).sample;
     const int pan = CalcPan(static_cast<signed char>(channelPanSet[c] ? channelPan[c] : slotPan[s]),
@@ -128,7 +128,7 @@ void CDRE::SetVoiceGains(int v) {
                                                  info.level, static_cast<short>(v)));
 }
 
-float CDRE::CalcPitch(short v) {
+float CDRE::CalcPitch(short v) noexcept {
     const int s = voiceSlot[v];
     const TSlotTuning& t = slotTuning[s];
     const int c = voiceChannel[v] & 0x0F;
@@ -140,7 +140,7 @@ float CDRE::CalcPitch(short v) {
                8192.0f;
 }
 
-void CDRE::SetVoiceStep(int v) {
+void CDRE::SetVoiceStep(int v) noexcept {
     if (slotTrack[voiceSlot[v]]) {
         const float p = CalcPitch(static_cast<short>(v));
         // The signed root: a root transposed below key 0 stays below it.
@@ -154,7 +154,7 @@ void CDRE::SetVoiceStep(int v) {
     }
 }
 
-void CDRE::SetFilterParams(short v, float lfoFactor) {
+void CDRE::SetFilterParams(short v, float lfoFactor) noexcept {
     const FilterPacket& f = slotFilter[voiceSlot[v]];
     const int c = voiceChannel[v] & 0x0F;
     float cutoff = static_cast<float>(f.cutoff);

@@ -287,12 +287,12 @@ OSStatus DorvuAU::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, Audi
 
 // --- MIDI and rendering ---
 
-OSStatus DorvuAU::HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame) {
+OSStatus DorvuAU::HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame) noexcept {
     mRenderer.QueueMessage(static_cast<UInt8>(status | channel), data1, data2, 0, startFrame);
     return noErr;
 }
 
-OSStatus DorvuAU::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32 frames) {
+OSStatus DorvuAU::Render(AudioUnitRenderActionFlags&, const AudioTimeStamp&, UInt32 frames) noexcept {
     mRenderThread.store(std::this_thread::get_id(), std::memory_order_release);
     // Outputs 0 to 7 across the buses, bus k holding 2k and 2k+1; only buffers
     // that hold the frames asked for are written.

@@ -62,7 +62,7 @@ public:
     OSStatus SetParameter(AudioUnitParameterID id, AudioUnitScope scope, AudioUnitElement element,
                           AudioUnitParameterValue value, UInt32 bufferOffset) override;
     OSStatus Render(AudioUnitRenderActionFlags& ioActionFlags, const AudioTimeStamp& timeStamp,
-                    UInt32 frames) override;
+                    UInt32 frames) noexcept override;
     OSStatus GetParameterList(AudioUnitScope scope, AudioUnitParameterID* outList, UInt32& outCount) override;
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id, AudioUnitParameterInfo& outInfo) override;
     OSStatus SaveState(CFPropertyListRef* outData) override;
@@ -77,7 +77,8 @@ public:
         return -1;  // notes arrive as MIDI only
     }
     OSStatus StopNote(MusicDeviceGroupID, NoteInstanceID, UInt32) override { return -1; }
-    OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2, UInt32 startFrame) override;
+    OSStatus HandleMidiEvent(UInt8 status, UInt8 channel, UInt8 data1, UInt8 data2,
+                             UInt32 startFrame) noexcept override;
 
     // The settings chunk of the record, in a new handle (the caller disposes), or null.
     Handle getChunk();

@@ -87,7 +87,7 @@ void DorvuVST::setSampleRate(float rate) {
 
 void DorvuVST::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size); }
 
-VstInt32 DorvuVST::processEvents(VstEvents* events) {
+VstInt32 DorvuVST::processEvents(VstEvents* events) noexcept {
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
         const VstEvent* event = events->events[i];
         if (event == nullptr || event->type != kVstMidiType) continue;
@@ -100,11 +100,11 @@ VstInt32 DorvuVST::processEvents(VstEvents* events) {
     return 1;
 }
 
-void DorvuVST::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) {
+void DorvuVST::processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept {
     process(inputs, outputs, sampleFrames);
 }
 
-void DorvuVST::process(float**, float** outputs, long sampleFrames) {
+void DorvuVST::process(float**, float** outputs, long sampleFrames) noexcept {
     if (sampleFrames <= 0) return;
     mRenderer.Render(outputs, static_cast<UInt32>(sampleFrames));
 }

@@ -43,7 +43,7 @@ public:
     void resume() override;
     void setSampleRate(float rate) override;
     void setBlockSize(VstInt32 size) override;
-    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) noexcept override;
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;
     void setProgram(VstInt32 program) override;
@@ -55,14 +55,14 @@ public:
     VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
     bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
     bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
-    VstInt32 processEvents(VstEvents* events) override;
+    VstInt32 processEvents(VstEvents* events) noexcept override;
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;
     bool getProductString(char* text) override;
     VstInt32 getVendorVersion() override { return 1; }
     VstInt32 canDo(char* text) override;
     // The plug-in's own render routine, called only from processReplacing.
-    void process(float** inputs, float** outputs, long sampleFrames);
+    void process(float** inputs, float** outputs, long sampleFrames) noexcept;
 
     // Loads the current file; true on success or when there is no file.
     bool LoadFile();
