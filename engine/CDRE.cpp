@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/CpuFeatures.h"
 #include "engine/LayerMap.h"
 #include "engine/RenderWork.h"
 #include "engine/StreamService.h"
@@ -24,6 +25,9 @@ void CDRE::operator delete(void* p) noexcept {
 }
 
 CDRE::CDRE(FILE* log) {
+    // The processor's kernel set is worked out here, on the control thread:
+    // its one-time set-up takes a guard that the render must never wait on.
+    ProcessorKernelSet();
     ready = 0;
     midiOverflowError = 0;
     streamBufferError = 0;

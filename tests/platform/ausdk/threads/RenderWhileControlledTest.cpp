@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "../TinyUnitFixture.h"
@@ -15,16 +16,29 @@ TEST_F(TinyUnitTest, RenderRunsWhileOtherThreadsControlTheUnit) {
     ASSERT_EQ(AudioUnitInitialize(unit), noErr);
     std::atomic<bool> stop{false};
     std::atomic<int> notified{0};
+    std::atomic<int> rounds{0};
+    // Waits until the control thread has done `count` whole rounds (a busy
+    // machine may start it late); false after the deadline.
+    auto awaitRounds = [&](int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (rounds.load() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
+    };
     std::thread render([&] {
         HostBus bus(256);
+        const bool controlRuns = awaitRounds(1);
         for (int block = 0; block < 400; ++block) {
             MusicDeviceMIDIEvent(unit, 0x90, 60, 100, 17);
-            for (UInt32 b = 0; b < 2; ++b) ASSERT_EQ(Pull(b, 256, block * 256.0, bus.list()), noErr);
+            for (UInt32 b = 0; b < 2; ++b) EXPECT_EQ(Pull(b, 256, block * 256.0, bus.list()), noErr);
         }
+        EXPECT_TRUE(controlRuns && awaitRounds(rounds.load() + 1)) << "the control thread did not run";
         stop = true;
     });
     std::thread control([&] {
-        while (!stop) {
+        for (; !stop; ++rounds) {
             AudioUnitSetParameter(unit, TinyMusicDevice::kLevel, kAudioUnitScope_Global, 0, 0.5f, 0);
             AudioUnitAddPropertyListener(unit, TinyMusicDevice::kPropertyGain, CountCalls, &notified);
             Float64 gain = 0.25;
