@@ -13,6 +13,7 @@
 #include "engine/SaturatingMath.h"
 #include "foundation/utilities/NumericUtils.h"
 #include "platform/carbon/Files.h"
+#include "tests/engine/CurveFormulas.h"
 
 // The engine's mended edge cases, which this renderer follows where the
 // engine's description leaves them open or gets them wrong:
@@ -64,21 +65,19 @@ struct Loaded {
     UInt8 Patch(int s) const { return e.slotPatch[s]; }
     UInt8 Bank(int s) const { return e.slotBank[s]; }
 
-    // The curves (built by the engine from its own description).
-    const UInt16* EnvelopeCurve(int s) const { return NewCurves(s) ? e.envCurveDb : e.envCurveCosine; }
-    float Sine(SInt64 index) const { return e.sineTable[index]; }
-    int Pan(int channelPan, int zonePan) const {
-        return e.CalcPan(static_cast<signed char>(channelPan), static_cast<signed char>(zonePan));
-    }
-    int Amp(int s, int velocity, int volume, int pan, int expression, int level) const {
-        const auto args = [&](auto calc) {
-            return (e.*calc)(static_cast<unsigned char>(velocity), static_cast<unsigned char>(volume),
-                             static_cast<unsigned char>(pan), static_cast<unsigned char>(expression),
-                             VelocityAmpMod(s), BalanceAmpMod(s), static_cast<signed char>(level));
-        };
-        return NewCurves(s) ? args(&CDRE::CalcAmp_New) : args(&CDRE::CalcAmp_Old);
-    }
 };
+
+// ---- The curves, from their formulas (CurveFormulas.h) ---------------------
+const UInt16* EnvelopeCurve(bool newCurves) {
+    return newCurves ? curves::Formulas().envDb : curves::Formulas().envCosine;
+}
+
+// One side's gain of a voice of slot s; the arguments as bytes, as the voice passes them.
+int Amp(const Loaded& loaded, int s, int velocity, int volume, int pan, int expression, int level) {
+    const auto calc = loaded.NewCurves(s) ? &curves::AmpNew : &curves::AmpOld;
+    return calc(velocity & 0xFF, volume & 0xFF, pan & 0xFF, expression & 0xFF, loaded.VelocityAmpMod(s),
+                loaded.BalanceAmpMod(s), static_cast<SInt8>(level));
+}
 
 // ---- The low-pass filter ---------------------------------------------------
 struct LowPass {
@@ -485,10 +484,11 @@ struct ReferenceRenderer::State {
         const int s = voice.slot;
         const Channel& ch = channels[voice.channel];
         const ZoneSampleInfo& info = loaded.Zone(s, voice.zone).sample;
-        const int pan = loaded.Pan(ch.panSet ? ch.pan : loaded.Pan(s), info.pan);
+        const int pan = curves::Pan(ch.panSet ? ch.pan : loaded.Pan(s), info.pan);
         const int volume = ch.volumeSet ? ch.volume : loaded.Level(s);
-        voice.gain[0] = static_cast<UInt8>(loaded.Amp(s, voice.velocity, volume, 127 - pan, ch.expression, info.level));
-        voice.gain[1] = static_cast<UInt8>(loaded.Amp(s, voice.velocity, volume, pan, ch.expression, info.level));
+        const int velocity = voice.velocity, expression = ch.expression, level = info.level;
+        voice.gain[0] = static_cast<UInt8>(Amp(loaded, s, velocity, volume, 127 - pan, expression, level));
+        voice.gain[1] = static_cast<UInt8>(Amp(loaded, s, velocity, volume, pan, expression, level));
     }
 
     float Pitch(const VoiceRecord& voice) const {
@@ -573,7 +573,7 @@ struct ReferenceRenderer::State {
         const bool step = into == 0 || into + UInt32(n) > 32;
         voice.frames += UInt32(n);
         const BufferEnvelope& env = loaded.Zone(voice.slot, voice.zone).envelope;
-        const UInt16* curve = loaded.EnvelopeCurve(voice.slot);
+        const UInt16* curve = EnvelopeCurve(loaded.NewCurves(voice.slot));
         if ((env.on & 0xFF) == 0) {
             if (voice.released && voice.envLevel == 0) {
                 Free(v);
@@ -623,10 +623,10 @@ struct ReferenceRenderer::State {
             const float period = (100.0f / float(lfo.rate)) / 10.0f;
             const SInt64 index = SaturateToInt<SInt64>(t / period * 65536.0f) & 65535;
             if (knot == counter) {
-                voice.lfoStep = (loaded.Sine(index) - voice.lfoValue) * float(n) * 0.03125f;
-                voice.lfoRate = (loaded.Sine(index) - voice.lfoValue) * 0.03125f;
+                voice.lfoStep = (curves::Formulas().sine[index] - voice.lfoValue) * float(n) * 0.03125f;
+                voice.lfoRate = (curves::Formulas().sine[index] - voice.lfoValue) * 0.03125f;
             } else {
-                voice.lfoRate = (loaded.Sine(index) - voice.lfoValue) / float(knot + 32 - counter);
+                voice.lfoRate = (curves::Formulas().sine[index] - voice.lfoValue) / float(knot + 32 - counter);
                 voice.lfoStep = voice.lfoRate * float(n);
             }
         } else {
@@ -645,7 +645,7 @@ struct ReferenceRenderer::State {
             const float w = float(lfo.ampDepth < 0 ? -SInt64(lfo.ampDepth) : SInt64(lfo.ampDepth)) * 20.48f;
             float x = 4096.0f - w + Depth(lfo.ampDepth, lfo.modWheelShare, wheel) * voice.lfoValue / 100.0f * w;
             x = x < 0.0f ? 0.0f : x > 4096.0f ? 4096.0f : x;
-            *lfoGain = loaded.EnvelopeCurve(voice.slot)[int(x)];
+            *lfoGain = EnvelopeCurve(loaded.NewCurves(voice.slot))[int(x)];
         }
     }
 

@@ -5,8 +5,9 @@
 // message, one voice and one frame at a time from the engine's description,
 // with the engine's mended edge cases (listed in ReferenceRenderer.cpp). Of
 // an engine it reads only what a load wrote (zones, their samples and files,
-// the note map, the slot records) and the curve tables, through one small
-// seam; none of the engine's drain, voice, filter or stream code runs.
+// the note map, the slot records), through one small seam; its curves, pan
+// and gains it works out from their formulas (CurveFormulas.h). None of the
+// engine's drain, voice, curve, filter or stream code runs.
 #pragma once
 
 #include <memory>
@@ -18,8 +19,7 @@ namespace enginetest {
 class ReferenceRenderer {
 public:
     // `loaded` holds the scene: an engine that a load (or the test kit) filled
-    // and that renders nothing itself. Its curve helpers are called; its
-    // tables are read, never written.
+    // and that renders nothing itself. Its tables are read, never written.
     explicit ReferenceRenderer(CDRE& loaded);
     ~ReferenceRenderer();
     ReferenceRenderer(const ReferenceRenderer&) = delete;

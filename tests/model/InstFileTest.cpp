@@ -287,6 +287,8 @@ TEST_F(InstFileTest, ReaderRepairsAndLimitsWhatTheFileHolds) {
     EXPECT_EQ(env.envelopes.global.attack, 10);
     EXPECT_EQ(env.envelopes.global.release, 9900);  // 0x3000 is above the range
     EXPECT_EQ(env.envelopes.rows[1500].decay, 30);
+    EXPECT_EQ(env.envelopes.global.sustain, 50);  // the old record's last word
+    EXPECT_EQ(env.envelopes.rows[1500].sustain, 50);
     EXPECT_EQ(env.newCurves, 0);  // an old file uses the old curves
     EXPECT_TRUE(SawAlert(host, "Some of the envelope values were invalid and have been fixed."));
 

@@ -158,6 +158,21 @@ TEST_F(InstRowsTest, ShortClipboardEntryLeavesTheRowAlone) {
     EXPECT_EQ(inst.GetLevel(0), 111);
 }
 
+// A clipboard entry whose name length byte says more than the record's 63
+// name bytes: the pasted row's name stays inside the name field.
+TEST_F(InstRowsTest, PastedNameNeverRunsPastItsField) {
+    for (const int length : {64, 100, 200, 255}) {
+        UInt8 record[kInstClipSize];
+        EncodeInstRowClip(SampleRow(), record);
+        record[12 + 6] = static_cast<UInt8>(length);  // the name's length byte
+        UScrap::SetData(kInstClipType, record, sizeof record, true);
+        inst.ClipToRow(3);
+        EXPECT_LE(inst.GetRow(3).file.name[0], 63) << length;
+        EXPECT_LE(Cell(inst, 3, 1).size(), 63u) << length;
+        EXPECT_EQ(inst.GetLevel(3), 111) << length;  // the rest of the record is pasted
+    }
+}
+
 // Moving rows keeps the user's clipboard, and a later move without user data
 // does not bring back what an earlier move kept.
 TEST_F(InstRowsTest, MovingRowsRestoresOnlyTheUsersClipboard) {

@@ -49,6 +49,8 @@ TEST(NoteNames, ParsesTypedTextInBothMiddleCConventions) {
         {"C4", 60, 72},  {"c#4", 61, 73}, {"Bb-1", 10, 22}, {"60", 60, 60}, {"H4", 0, 0},
         {"C", 12, 24},   {"C 4", 0, 0},   {"db3", 49, 61},  {"", 0, 0},     {"E#4", 0, 0},
         {"G9", 127, 139},  {"C4x", 0, 0},
+        // Flats are only the black keys: there is no Cb, Fb (nor E#, B#).
+        {"Eb4", 63, 75},   {"Cb4", 0, 0},   {"Fb4", 0, 0},    {"cb4", 0, 0},  {"B#4", 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Parse(c.text, 60), c.at60) << c.text;

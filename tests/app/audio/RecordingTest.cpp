@@ -77,7 +77,7 @@ TEST_F(RecordingTest, RecordsTheRenderedPairsAs24BitSamplesInWholeBuffers) {
         int channels;
         std::vector<int> recordedPairs;
     };
-    const Case cases[] = {{1, 0, 2, {0}}, {3, 2, 2, {2}}, {0, 1, 8, {0, 1, 2, 3}}, {9, 0, 2, {0}}};
+    const Case cases[] = {{1, 0, 2, {0}}, {3, 2, 2, {2}}, {4, 3, 2, {3}}, {0, 1, 8, {0, 1, 2, 3}}, {9, 0, 2, {0}}};
     for (const Case& c : cases) {
         SCOPED_TRACE("output " + std::to_string(c.output));
         Prefs().output = c.output;

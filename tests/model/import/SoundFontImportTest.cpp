@@ -227,6 +227,41 @@ TEST_F(SoundFontImportTest, RowValuesFromTheSplit) {
     EXPECT_EQ(env.envelopes.rows[0].release, 10);
 }
 
+// Hold and decay follow the key: each key above 60 shortens them by the
+// keynum amount in timecents (a piano's higher notes die away sooner).
+TEST_F(SoundFontImportTest, EnvelopeHoldAndDecayFollowTheRootKey) {
+    struct Case {
+        int rootKey, keynumToHold, keynumToDecay;
+        SInt32 hold, decay;  // trunc(100 x 2^((0 - (root - 60) x keynum) / 1200)) hundredths
+    };
+    const Case cases[] = {
+        {72, 0, 100, 100, 50},   // an octave up, 100 per key: half the decay
+        {48, 0, 100, 100, 200},  // an octave down: twice
+        {60, 100, 100, 100, 100},
+        {72, 50, 0, 70, 100},    // 2^-0.5
+        {84, 0, -50, 100, 200},  // a negative amount lengthens upwards
+        {36, 100, 25, 400, 141}, // 2^2 and 2^0.5
+    };
+    std::vector<Zone> zones;
+    for (const Case& c : cases)
+        zones.push_back({Amount(kHold, 0), Amount(kDecay, 0), Amount(kSustain, 1000),  // sustain 0 %: decay kept whole
+                         Amount(kKeynumToHold, c.keynumToHold), Amount(kKeynumToDecay, c.keynumToDecay),
+                         Amount(kRootKey, c.rootKey)});
+    ASSERT_EQ(Import(WriteFont(OneSampleFont({{}}, zones))), 0);
+    DRInst& inst = *OpenDocuments<DRInst>().at(0);
+    ASSERT_EQ(inst.GetNumRows(), int(std::size(cases)));
+    EnvelopeWindowPacket env;
+    inst.GetEnvelope(&env);
+    for (std::size_t r = 0; r < std::size(cases); ++r) {
+        const Case& c = cases[r];
+        SCOPED_TRACE("root " + std::to_string(c.rootKey) + ", keynum to hold " + std::to_string(c.keynumToHold) +
+                     ", to decay " + std::to_string(c.keynumToDecay));
+        EXPECT_EQ(inst.GetPitch(int(r)), c.rootKey);
+        EXPECT_EQ(env.envelopes.rows[r].hold, c.hold);
+        EXPECT_EQ(env.envelopes.rows[r].decay, c.decay);
+    }
+}
+
 // The preset's pan adds to the instrument zone's; the sum is held to the
 // pan's range (+-500 tenths of a percent) before it becomes a row's 0..127.
 TEST_F(SoundFontImportTest, PanSumsBeyondTheRangeStopAtItsEnds) {

@@ -17,7 +17,8 @@ namespace sfwriter {
 
 enum Gen : uint16_t {
     kStartOffset = 0, kEndOffset = 1, kLoopStartOffset = 2, kLoopEndOffset = 3, kPan = 17,
-    kAttack = 34, kHold = 35, kDecay = 36, kSustain = 37, kRelease = 38, kInstrument = 41,
+    kAttack = 34, kHold = 35, kDecay = 36, kSustain = 37, kRelease = 38, kKeynumToHold = 39,
+    kKeynumToDecay = 40, kInstrument = 41,
     kKeyRange = 43, kVelRange = 44, kAttenuation = 48, kCoarseTune = 51, kFineTune = 52,
     kSampleID = 53, kSampleModes = 54, kRootKey = 58,
 };

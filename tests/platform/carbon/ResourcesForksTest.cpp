@@ -1,10 +1,13 @@
 // Resource forks through the layer: round trips, write-through, permissions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <tuple>
 
 #include "FilesFixture.h"
 #include "platform/carbon/AppleDouble.h"
+#include "platform/carbon/ResourceFork.h"
 #include "ResourcesSupport.h"
 
 namespace {
@@ -219,6 +222,61 @@ TEST_F(ResourceForks, ResLoadOffGivesEmptyHandlesThatLoadLater) {
     LoadResource(h);
     EXPECT_EQ(BytesOf(h), "1234567");
     CloseResFile(ref);
+}
+
+// A fork of one 'TEXT' resource 128 holding "hi", written out byte by byte,
+// whose reference names the name list at `nameOffset` and whose map ends with
+// `names`.
+std::vector<UInt8> OneResourceFork(UInt16 nameOffset, const std::vector<UInt8>& names) {
+    const UInt8 mapLength = static_cast<UInt8>(50 + names.size());
+    std::vector<UInt8> fork = {
+        0, 0, 0, 16, 0, 0, 0, 22, 0, 0, 0, 6, 0, 0, 0, mapLength,  // header: data at 16 (6 bytes), map at 22
+        0, 0, 0, 2, 'h', 'i',                                      // data: length, bytes
+    };
+    const std::vector<UInt8> map = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // header copy
+        0, 0, 0, 0, 0, 0, 0, 0,                          // next map, file ref, attributes
+        0, 28, 0, 50,                                    // type list at 28, name list at 50
+        0, 0, 'T', 'E', 'X', 'T', 0, 0, 0, 10,           // one type, one resource, references 10 on
+        0, 128, UInt8(nameOffset >> 8), UInt8(nameOffset), 0, 0, 0, 0, 0, 0, 0, 0,  // id 128, data at 0
+    };
+    fork.insert(fork.end(), map.begin(), map.end());
+    fork.insert(fork.end(), names.begin(), names.end());
+    return fork;
+}
+
+// A name is read only as far as the map goes, whatever its length byte says;
+// a name that starts outside the map makes the fork unreadable.
+TEST_F(ResourceForks, NamesAreCutAtTheEndOfTheMap) {
+    struct Case {
+        const char* what;
+        UInt16 nameOffset;
+        std::vector<UInt8> names;
+        bool parsed;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"whole name", 0, {3, 'a', 'b', 'c'}, true, "abc"},
+        {"length past the map", 0, {200, 'a', 'b', 'c'}, true, "abc"},
+        {"length byte last in the map", 0, {255}, true, ""},
+        {"name list past the map", 4, {3, 'a', 'b', 'c'}, false, ""},
+    };
+    for (const Case& c : cases) {
+        // The fork in a buffer of its own size, so that a read past it is one past the allocation.
+        const std::vector<UInt8> bytes = OneResourceFork(c.nameOffset, c.names);
+        const auto fork = std::make_unique<UInt8[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), fork.get());
+        ForkContents contents;
+        ASSERT_EQ(ParseResourceFork(fork.get(), bytes.size(), contents), c.parsed) << c.what;
+        if (!c.parsed) continue;
+        ASSERT_EQ(contents.resources.size(), 1u) << c.what;
+        const ForkResource& res = contents.resources[0];
+        EXPECT_EQ(res.type, kText) << c.what;
+        EXPECT_EQ(res.id, 128) << c.what;
+        EXPECT_EQ(res.data, (std::vector<UInt8>{'h', 'i'})) << c.what;
+        ASSERT_TRUE(res.name.has_value()) << c.what;
+        EXPECT_EQ(*res.name, c.name) << c.what;
+    }
 }
 
 TEST_F(ResourceForks, ReleasedDetachedAndRemovedHandles) {

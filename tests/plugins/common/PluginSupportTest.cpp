@@ -1,7 +1,11 @@
 // Scopes, the file chooser, the settings record's property form and the MIDI queue.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <sys/types.h>
+
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/windows/CError.h"
@@ -13,6 +17,8 @@
 #include "plugins/common/DorvuVSTProgram.h"
 #include "plugins/common/NavChooser.h"
 #include "plugins/common/runtime/PluginMIDIQueue.h"
+#include "plugins/common/runtime/PluginRenderer.h"
+#include "tests/engine/EngineTestKit.h"
 
 namespace {
 
@@ -106,11 +112,13 @@ std::vector<UInt8> TakeKeys(TPluginMIDIQueue& queue, UInt32 first, UInt32 last) 
 
 TEST(PluginMIDIQueue, DuePacketsInOrderTheRestShiftedAndUnrenderedOnesDropped) {
     TPluginMIDIQueue queue;
-    for (auto [key, frame] : {std::pair<UInt8, UInt32>{1, 40}, {2, 5}, {3, 600}, {4, 31}, {5, 32}}) queue.Append(Packet(key, frame));
+    for (auto [key, frame] : {std::pair<UInt8, UInt32>{1, 40}, {2, 5}, {3, 600}, {4, 31}, {5, 32}, {8, 512}})
+        queue.Append(Packet(key, frame));
     queue.TakeArrived();
     EXPECT_EQ(TakeKeys(queue, 0, 31), (std::vector<UInt8>{2, 4}));
     EXPECT_EQ(TakeKeys(queue, 32, 63), (std::vector<UInt8>{1, 5}));
     queue.EndBuffer(512);
+    EXPECT_EQ(TakeKeys(queue, 0, 31), (std::vector<UInt8>{8}));   // 512 - 512: the next buffer's first frame
     EXPECT_EQ(TakeKeys(queue, 64, 95), (std::vector<UInt8>{3}));  // 600 - 512 = 88
 
     // A buffer that was not rendered drops what was due in it, keeps what comes later.
@@ -121,6 +129,49 @@ TEST(PluginMIDIQueue, DuePacketsInOrderTheRestShiftedAndUnrenderedOnesDropped) {
     EXPECT_EQ(queue.PendingCount(), 1u);
     for (int i = 0; i < 100; ++i) queue.EndBuffer(512);
     EXPECT_EQ(queue.PendingCount(), 0u);  // never wraps round to play hours later
+}
+
+// The engine's pan log, which it writes on the render thread at every voice
+// start, serves as a probe inside a render call: it notes the slice window of
+// each start, and at the first one it queues a note as a host's MIDI thread
+// would while the render is inside that slice.
+struct RenderProbe {
+    TPluginRenderer* renderer = nullptr;
+    std::vector<UInt32> startWindows;
+};
+
+ssize_t ProbeWrite(void* cookie, const char* bytes, size_t size) {
+    auto* probe = static_cast<RenderProbe*>(cookie);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != '\n') continue;
+        probe->startWindows.push_back(probe->renderer->WindowStart());
+        if (probe->startWindows.size() == 1) probe->renderer->QueueMessage(0x90, 64, 100, 0, 0);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// A message queued while a render call is under way counts its offset from
+// the frames that call has started: it plays that far into the next buffer.
+TEST(PluginRenderer, AMessageQueuedDuringARenderKeepsItsPlaceInTime) {
+    RenderProbe probe;
+    FILE* log = fopencookie(&probe, "w", cookie_io_functions_t{nullptr, ProbeWrite, nullptr, nullptr});
+    ASSERT_NE(log, nullptr);
+    setvbuf(log, nullptr, _IONBF, 0);
+    {
+        std::unique_ptr<CDRE> engine(new CDRE(log));
+        enginetest::LoadSingle(*engine, enginetest::Sine(0.01, 4096, 0.5));
+        TPluginRenderer renderer(engine.get());
+        probe.renderer = &renderer;
+        std::vector<std::vector<float>> out(kPluginOutputs, std::vector<float>(128));
+        float* outputs[kPluginOutputs];
+        for (int c = 0; c < kPluginOutputs; ++c) outputs[c] = out[std::size_t(c)].data();
+
+        renderer.QueueMessage(0x90, 60, 100, 0, 40);
+        renderer.Render(outputs, 128);  // the note at 40 starts in the slice from 32; 64 frames are under way
+        renderer.Render(outputs, 128);
+        EXPECT_EQ(probe.startWindows, (std::vector<UInt32>{32, 64}));
+    }
+    fclose(log);
 }
 
 TEST(PluginMIDIQueue, BoundedAndCleared) {
