@@ -159,15 +159,19 @@ TEST_F(InstRowsTest, ShortClipboardEntryLeavesTheRowAlone) {
 }
 
 // A clipboard entry whose name length byte says more than the record's 63
-// name bytes: the pasted row's name stays inside the name field.
+// name bytes: the row read from it, and the pasted row, keep their name
+// inside the name field.
 TEST_F(InstRowsTest, PastedNameNeverRunsPastItsField) {
     for (const int length : {64, 100, 200, 255}) {
         UInt8 record[kInstClipSize];
         EncodeInstRowClip(SampleRow(), record);
         record[12 + 6] = static_cast<UInt8>(length);  // the name's length byte
+        InstRow read;
+        DecodeInstRowClip(record, read);
+        EXPECT_LE(int(read.file.name[0]), 63) << length;
         UScrap::SetData(kInstClipType, record, sizeof record, true);
         inst.ClipToRow(3);
-        EXPECT_LE(inst.GetRow(3).file.name[0], 63) << length;
+        EXPECT_LE(int(inst.GetRow(3).file.name[0]), 63) << length;
         EXPECT_LE(Cell(inst, 3, 1).size(), 63u) << length;
         EXPECT_EQ(inst.GetLevel(3), 111) << length;  // the rest of the record is pasted
     }
