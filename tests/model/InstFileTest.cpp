@@ -7,13 +7,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "ModelTestSupport.h"
 #include "ResourceTestSupport.h"
 #include "model/DRInst.h"
 #include "model/InstFileFormat.h"
-#include "model/InstRecordsIO.h"
 #include "model/ResourceBytes.h"
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/Endian.h"
@@ -62,6 +63,27 @@ void FillRecords(DRInst& inst) {
     inst.SetInstTuning(-1200);
     inst.SetTrack(0);
 }
+
+// Parameter record bytes as the file lays them out: a flag word is its byte
+// and three pad bytes, every other word a big-endian 32-bit number.
+struct RecordBytes {
+    std::vector<UInt8> bytes;
+    RecordBytes& Flag(UInt8 flag) {
+        bytes.insert(bytes.end(), {flag, 0, 0, 0});
+        return *this;
+    }
+    RecordBytes& Words(std::initializer_list<SInt32> words) {
+        for (const SInt32 w : words) {
+            const UInt32 u = static_cast<UInt32>(w);
+            bytes.insert(bytes.end(), {UInt8(u >> 24), UInt8(u >> 16), UInt8(u >> 8), UInt8(u)});
+        }
+        return *this;
+    }
+    RecordBytes& Zeros(std::size_t words) {
+        bytes.insert(bytes.end(), 4 * words, 0);
+        return *this;
+    }
+};
 
 // One parameter record of two instruments, compared byte for byte.
 template <class Record>
@@ -139,21 +161,27 @@ TEST_F(InstFileTest, ResourceForkHoldsEveryResourceByteForByte) {
         std::vector<UInt8> bytes;
         std::size_t size;
     };
-    std::vector<UInt8> tuning(recio::kTuningSize), envelope(recio::kEnvelopePacketSize),
-        filter(recio::kFilterSize), lfo(recio::kLFOSize);
-    TuningPacket t;
-    inst->GetTuning(&t);
-    t.rowCount = 1;  // the stored record keeps its own word 7
-    EnvelopeWindowPacket e;
-    inst->GetEnvelope(&e);
-    FilterPacket f;
-    inst->GetFilter(&f);
-    LFOPacket l;
-    inst->GetLFO(&l);
-    recio::Encode(t, tuning.data());
-    recio::Encode(e.envelopes, envelope.data());
-    recio::Encode(f, filter.data());
-    recio::Encode(l, lfo.data());
+    // The records as FillRow and FillRecords set them, written out from the
+    // file's layout: bend range 12, tuning -1200, the reserved words, word 7
+    // (the record's own row count, 1), then row 0's sample tuning -300.
+    const std::vector<UInt8> tuning = RecordBytes().Flag(12).Words({-1200, 0, 0, 0, 0, 0, 1, -300}).Zeros(1507).bytes;
+    // Each row its own envelope; the global one; row 0 and rows 2.. the default.
+    RecordBytes envelopes;
+    envelopes.Flag(0).Flag(1).Words({5, 6, 7, 8, 9, 80});
+    envelopes.Flag(1).Words({0, 0, 0, 0, 20, 100});
+    envelopes.Flag(0).Words({100, 0, 300, -5, 40, 55});
+    for (int r = 2; r < 1508; ++r) envelopes.Flag(1).Words({0, 0, 0, 0, 20, 100});
+    const std::vector<UInt8> envelope = envelopes.bytes;
+    const std::vector<UInt8> filter = {
+        1, 0, 0, 0,  0, 0, 0x0B, 0xB8,  0, 0, 0, 40,  0xFF, 0xFF, 0xFF, 0xC4,  // on, 3000 Hz, 40, -60
+        0, 0, 0, 10,  0, 0, 0, 20,  0xFF, 0xFF, 0xFF, 0xE2,                    // 10, 20, -30
+        0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  // reserved
+    };
+    const std::vector<UInt8> lfo = {
+        1, 0, 0, 0,  0, 0, 0, 7,  0xFF, 0xFF, 0xFF, 0xCE,  0, 0, 0, 30,  // on, rate 7, pitch -50, filter 30
+        0, 0, 0, 80,  0, 0, 0, 12,                                       // wheel share 80, amplitude 12
+        0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  // reserved
+    };
     const Expected expected[] = {
         {kSampType, 128, "Num Samples", {0, 0, 0, 2}, 4},
         {kTrackType, 128, "Track", {0}, 1},
