@@ -30,6 +30,9 @@
 // - Mix: 64-bit sums saturated to 32 bits; a voice's loudness for stealing is
 //   its own last contribution (0 when it ended inside the block).
 // - Streams: frames past the end of the file play as silence.
+// - Curves: a pan byte above 127 gives the nearest end of the pan range; a
+//   byte that would index past a curve reads the curve's nearest end
+//   (CurveFormulas.cpp).
 
 namespace enginetest {
 namespace {

@@ -2,6 +2,8 @@
 // filter settings, envelope stage lengths.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tests/engine/EngineTestKit.h"
 
 using namespace enginetest;
@@ -27,6 +29,34 @@ TEST(Voices, AFourLayerNoteUsesTheFirstFreeVoicesInLayerOrder) {
     Send(*e, 0x90, 60, 100);
     Render(*e);
     for (int v = 0; v < 4; ++v) EXPECT_EQ(e->voiceZone[v], v);
+}
+
+// A zone's pan byte above 127 reads as a negative pan (an empty row's -1
+// arrives as 255): the voice plays at the nearest end of the pan range, as
+// the zone pan given with it does, never louder on both sides.
+TEST(Voices, AZonePanByteAbove127PlaysAtTheNearestEndOfThePanRange) {
+    struct Case {
+        UInt8 zonePan, playsAs;
+    };
+    const Case cases[] = {{255, 0}, {200, 0}, {128, 0}, {127, 127}, {0, 0}};
+    for (const Case& c : cases) {
+        auto gains = [](UInt8 zonePan) {
+            auto e = MakeEngine();
+            SampleSpec spec = Sine(0.01, 1000, 0.5);
+            spec.pan = zonePan;
+            LoadSingle(*e, spec);
+            Send(*e, 0x90, 60, 100);
+            Render(*e);
+            return std::pair<int, int>(e->voiceGain[0][0], e->voiceGain[0][1]);
+        };
+        const auto [left, right] = gains(c.zonePan);
+        const auto [wantLeft, wantRight] = gains(c.playsAs);
+        EXPECT_EQ(left, wantLeft) << "zone pan " << int(c.zonePan);
+        EXPECT_EQ(right, wantRight) << "zone pan " << int(c.zonePan);
+        if (c.playsAs == 0) {
+            EXPECT_EQ(right, 0) << "zone pan " << int(c.zonePan);  // hard left
+        }
+    }
 }
 
 TEST(Voices, StealsReleasedBeforeHeldBeforeSoundingLowestIndexFirst) {
