@@ -21,14 +21,6 @@ using namespace lanes;
 
 typedef SInt16 Shorts __attribute__((vector_size(kLanes * 2)));
 
-// Bit k set when byte k of the eight from p is not zero.
-unsigned NonZeroBytes(const UInt8* p) {
-    UInt64 w;
-    std::memcpy(&w, p, sizeof w);
-    const UInt64 high = (((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w) & 0x8080808080808080ull;
-    return unsigned((high * 0x0002040810204081ull) >> 56);
-}
-
 // Left and right of eight voices' pairs of words.
 struct SidePair {
     Words left, right;

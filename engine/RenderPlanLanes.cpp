@@ -57,6 +57,7 @@ LANE_INLINE void FileEight(TRenderWork& work, int v0, unsigned plain, const Vec<
 // frames start, how many tape frames of the voice's current tape are in it,
 // and the voice's tape origin. Lanes without a ring have none ready.
 struct RingLanes {
+    unsigned present = 0;  // bit k: lane k's voice plays a tape
     Quads buffer{}, ready{}, origin{};
 };
 
@@ -64,6 +65,7 @@ LANE_INLINE RingLanes RingsOf(const CDRE& e, int v0) {
     RingLanes r;
     for (int k = 0; k < kLanes; ++k) {
         if (const TStreamRing* ring = e.voiceStream[v0 + k]) {
+            r.present |= 1u << k;
             r.buffer[k] = UInt64(reinterpret_cast<std::uintptr_t>(ring->Buffer()));
             r.ready[k] = ring->Ready();
             r.origin[k] = e.voiceTapeOrigin[v0 + k];
@@ -120,8 +122,10 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool s
     const Words stride = bytes * Words(channels);
     const Ints beforeEnd = UnsignedLess(nextFrame - 1, loop ? loopEnd : sampleEnd);
     const Ints inMemory = UnsignedLess(nextFrame, resident);
+    RingLanes rings;
     RingBlocks ring{};
-    if (streaming) ring = RingBlocksOf(RingsOf(e, v0), firstFrame, nextFrame, stride);
+    if (streaming) rings = RingsOf(e, v0);
+    if (rings.present) ring = RingBlocksOf(rings, firstFrame, nextFrame, stride);
     const Ints fromRing = ring.usable & ~inMemory;
     const Ints planned = LaneMask(sounding).v & narrowStep & format & narrowPosition & beforeEnd & (inMemory | fromRing);
     const unsigned plain = MaskOf(planned);
@@ -167,10 +171,13 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool s
     }
     for (unsigned left = ended; left; left &= left - 1) EndSample(e, v0 + __builtin_ctz(left));
     if (streaming) {
-        // A voice without a tape starts one once it has played far enough.
-        for (unsigned left = plain & ~MaskOf(ring.usable); left; left &= left - 1) {
+        // A voice whose sample goes on past the frames held in memory starts
+        // its tape once it has played far enough (ServeStream decides).
+        const Ints beyondMemory = ~UnsignedLess(sampleEnd, Words{} + kResidentStreamFrames).v;
+        const unsigned tapeless = plain & ~rings.present & ~NonZeroBytes(e.voiceStreamDenied + v0) & MaskOf(beyondMemory);
+        for (unsigned left = tapeless; left; left &= left - 1) {
             const int k = __builtin_ctz(left);
-            if (!e.voiceStream[v0 + k]) e.ServeStream(v0 + k, nextFrame[k]);
+            e.ServeStream(v0 + k, nextFrame[k]);
         }
     }
     for (unsigned left = filteredMask; left; left &= left - 1) {
