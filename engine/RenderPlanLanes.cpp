@@ -96,7 +96,9 @@ LANE_INLINE RingBlocks RingBlocksOf(const RingLanes& rings, const Vec<Words>& fi
     return {usable, rings.buffer + 4u + slot * strides, inRing * strides};
 }
 
-LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool streaming) {
+// Stream mode is a parameter of the form: out of it, the plan does nothing for rings.
+template <bool streaming>
+LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n) {
     const unsigned sounding = unsigned(work.control.sounding >> v0) & 0xFF;
     if (!sounding) return 0;
     TVoicePlans& plans = work.plans;
@@ -124,8 +126,8 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool s
     const Ints inMemory = UnsignedLess(nextFrame, resident);
     RingLanes rings;
     RingBlocks ring{};
-    if (streaming) rings = RingsOf(e, v0);
-    if (rings.present) ring = RingBlocksOf(rings, firstFrame, nextFrame, stride);
+    if constexpr (streaming) rings = RingsOf(e, v0);
+    if constexpr (streaming) ring = RingBlocksOf(rings, firstFrame, nextFrame, stride);
     const Ints fromRing = ring.usable & ~inMemory;
     const Ints planned = LaneMask(sounding).v & narrowStep & format & narrowPosition & beforeEnd & (inMemory | fromRing);
     const unsigned plain = MaskOf(planned);
@@ -142,9 +144,14 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool s
     const Quads data = *QuadsAt(e.voiceData + v0);
     const Quads memoryFirst = data + 4u + __builtin_convertvector(firstFrame * stride, Quads);
     const Quads memoryReadable = __builtin_convertvector((resident - firstFrame) * stride, Quads);
-    const Longs ringLanes = __builtin_convertvector(fromRing, Longs);
-    *QuadsAt(plans.first + v0) = ringLanes ? ring.first : memoryFirst;
-    *QuadsAt(plans.readable + v0) = ringLanes ? ring.readable : memoryReadable;
+    if constexpr (streaming) {
+        const Longs ringLanes = __builtin_convertvector(fromRing, Longs);
+        *QuadsAt(plans.first + v0) = ringLanes ? ring.first : memoryFirst;
+        *QuadsAt(plans.readable + v0) = ringLanes ? ring.readable : memoryReadable;
+    } else {
+        *QuadsAt(plans.first + v0) = memoryFirst;
+        *QuadsAt(plans.readable + v0) = memoryReadable;
+    }
     *At(plans.rel + v0) = pos & 4095;
     *At(plans.inc + v0) = increment;
     *At(plans.bytes + v0) = bytes;
@@ -167,10 +174,10 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool s
         UInt64 laps = 0;
         e.voicePos[v] = UInt32(fetch::WrapIntoLoop(e.voicePos[v], e.voiceLoopEnd[v], loopLength, laps));
         // Each pass through a loop that streams puts its frames further on the tape.
-        if (streaming) e.voiceTapeOrigin[v] -= laps * TapeLapFrames(e.voiceLoopStart[v], e.voiceLoopEnd[v]);
+        if constexpr (streaming) e.voiceTapeOrigin[v] -= laps * TapeLapFrames(e.voiceLoopStart[v], e.voiceLoopEnd[v]);
     }
     for (unsigned left = ended; left; left &= left - 1) EndSample(e, v0 + __builtin_ctz(left));
-    if (streaming) {
+    if constexpr (streaming) {
         // A voice whose sample goes on past the frames held in memory starts
         // its tape once it has played far enough (ServeStream decides).
         const Ints beyondMemory = ~UnsignedLess(sampleEnd, Words{} + kResidentStreamFrames).v;
@@ -187,28 +194,30 @@ LANE_INLINE unsigned PlanEight(CDRE& e, TRenderWork& work, int v0, int n, bool s
     return plain;
 }
 
-LANE_INLINE UInt64 PlanAll(CDRE& e, TRenderWork& work, int n, bool streaming) {
+template <bool streaming>
+LANE_INLINE UInt64 PlanAll(CDRE& e, TRenderWork& work, int n) {
     UInt64 planned = 0;
     const int limit = e.EffectiveVoiceLimit();
-    for (int v0 = 0; v0 < limit; v0 += kLanes) planned |= UInt64(PlanEight(e, work, v0, n, streaming)) << v0;
+    for (int v0 = 0; v0 < limit; v0 += kLanes) planned |= UInt64(PlanEight<streaming>(e, work, v0, n)) << v0;
     return planned;
 }
 
-__attribute__((target("avx2"))) UInt64 PlanAvx2(CDRE& e, TRenderWork& work, int n, bool streaming) {
-    return PlanAll(e, work, n, streaming);
+template <bool streaming>
+__attribute__((target("avx2"))) UInt64 PlanAvx2(CDRE& e, TRenderWork& work, int n) {
+    return PlanAll<streaming>(e, work, n);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) UInt64 PlanAvx512(CDRE& e, TRenderWork& work, int n,
-                                                                                 bool streaming) {
-    return PlanAll(e, work, n, streaming);
+template <bool streaming>
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) UInt64 PlanAvx512(CDRE& e, TRenderWork& work, int n) {
+    return PlanAll<streaming>(e, work, n);
 }
 
 }  // namespace
 
 UInt64 PlanPlainVoices(CDRE& e, TRenderWork& work, int n, bool streaming, KernelSet set) {
     switch (set) {
-        case KernelSet::Avx512: return PlanAvx512(e, work, n, streaming);
-        case KernelSet::Avx2: return PlanAvx2(e, work, n, streaming);
+        case KernelSet::Avx512: return streaming ? PlanAvx512<true>(e, work, n) : PlanAvx512<false>(e, work, n);
+        case KernelSet::Avx2: return streaming ? PlanAvx2<true>(e, work, n) : PlanAvx2<false>(e, work, n);
         case KernelSet::Baseline: break;
     }
     return 0;
