@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "engine/AngleCosSin.h"
 #include "platform/carbon/MacTypes.h"
 
@@ -146,6 +148,14 @@ LANE_INLINE Vec<Ints> AddClampedNonNegative(const Vec<Ints>& inA, const Vec<Ints
     const Ints overflow = ((a ^ sum) & (b ^ sum)) < 0;
     const Ints clamped = sum & ~Ints(sum < 0);
     return overflow ? (Ints(a > 0) & 0x7FFFFFFF) : clamped;
+}
+
+// Bit k set when byte k of the eight from p is not zero (eight voices' flags).
+inline unsigned NonZeroBytes(const UInt8* p) {
+    UInt64 w;
+    std::memcpy(&w, p, sizeof w);
+    const UInt64 high = (((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w) & 0x8080808080808080ull;
+    return unsigned((high * 0x0002040810204081ull) >> 56);
 }
 
 // Lanes set in `mask` (bit k for lane k) as a vector condition.

@@ -21,14 +21,6 @@ using namespace lanes;
 
 typedef SInt16 Shorts __attribute__((vector_size(kLanes * 2)));
 
-// Bit k set when byte k of the eight from p is not zero.
-unsigned NonZeroBytes(const UInt8* p) {
-    UInt64 w;
-    std::memcpy(&w, p, sizeof w);
-    const UInt64 high = (((w & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | w) & 0x8080808080808080ull;
-    return unsigned((high * 0x0002040810204081ull) >> 56);
-}
-
 // Left and right of eight voices' pairs of words.
 struct SidePair {
     Words left, right;
@@ -111,11 +103,18 @@ LANE_INLINE Vec<Floats> EffectiveDepth(const Vec<Ints>& inDepth, const Vec<Float
     return depth < 0 ? -effective : effective;
 }
 
-// Eight lanes' values of a per-channel table, by each lane's voice's channel.
+// Eight lanes' values of a per-channel table, by each lane's voice's
+// channel: the sixteen entries in one register, each lane's byte picked by
+// a byte shuffle.
 LANE_INLINE Vec<Ints> ByChannel(const CDRE& e, int v0, const UInt8 (&table)[kMidiChannels]) {
-    Ints picked;
-    for (int lane = 0; lane < kLanes; ++lane) picked[lane] = table[e.voiceChannel[v0 + lane] & 0x0F];
-    return picked;
+    static_assert(kMidiChannels == 16, "one register holds a table");
+    const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    const __m128i channels = _mm_and_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(e.voiceChannel + v0)),
+                                           _mm_set1_epi8(0x0F));
+    const __m128i picked = _mm_shuffle_epi8(entries, channels);
+    UInt8 bytes[kLanes];
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(bytes), picked);
+    return __builtin_convertvector(*At(static_cast<const UInt8*>(bytes)), Ints);
 }
 
 // A group of eight voices' new filter settings, lane by lane.

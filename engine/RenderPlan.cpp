@@ -77,7 +77,7 @@ void PlanVoices(CDRE& e, TRenderWork& work, int n, KernelSet set) {
     plans.voices = plans.stereo = plans.filtered = plans.fetched = 0;
     ClearPairPlans(work);
     UInt64 rest = control.sounding;
-    if (!streaming) rest &= ~PlanPlainVoices(e, work, n, set);
+    rest &= ~PlanPlainVoices(e, work, n, streaming, set);
     for (; rest; rest &= rest - 1) {
         const int v = __builtin_ctzll(rest);
         StartPlan(e, work, v);

@@ -16,7 +16,8 @@ struct TRenderWork;
 // the usual blocks eight voices at a time.
 void PlanVoices(CDRE& e, TRenderWork& work, int n, KernelSet set);
 
-// The usual blocks eight voices at a time (RenderPlanLanes.cpp): those of
-// resident voices with 32-bit positions, plain, out of stream mode. Returns
-// the voices it planned (bit v for voice v), none for the baseline set.
-UInt64 PlanPlainVoices(CDRE& e, TRenderWork& work, int n, KernelSet set);
+// The usual blocks eight voices at a time (RenderPlanLanes.cpp): plain
+// blocks of voices with 32-bit positions whose frames lie in memory or, in
+// stream mode, in the filled part of the voice's ring. Returns the voices it
+// planned (bit v for voice v), none for the baseline set.
+UInt64 PlanPlainVoices(CDRE& e, TRenderWork& work, int n, bool streaming, KernelSet set);

@@ -10,15 +10,25 @@
 // block, the fastest of 200 blocks: c_control, c_plan (the plan step),
 // c_kernels (fetch, filter and mix as the render runs them), and
 // c_fetchAlone, c_filterAlone, c_mixAlone; and whole blocks' ticks per
-// voice, c_blockMin (the fastest of 2000) and c_blockMedian. The fastest
-// leave out what other programs on a loaded machine cost.
+// voice, c_blockMin (the fastest of 2000) and c_blockMedian.
+// --benchmark_repetitions=N runs each case N times and adds the min, median
+// and mean of every figure over the runs.
 //
-//   ns_per_voice_frame: render time of a block divided by 64 voices x 32 frames
-//   peer_ns_per_voice_frame, over_peer: the peer, a plain AVX2 kernel that
-//     interpolates 64 mono 16-bit voices on the same steps (two sample words
-//     gathered per frame), scales them by a left and a right gain and sums
-//     them into an output pair, run for as many blocks after the render's
-//     measurements; and the render's time over the peer's
+// The aims are judged by the best block (best_block_ns, aim_best_block_ns;
+// stream_over_resident_best): the fastest of 2000 blocks leaves out what
+// other programs on the machine cost, which a loaded machine adds to every
+// CPU-time figure. The CPU-time figures are printed beside it.
+//
+//   best_block_ns: the fastest of 2000 blocks, in ns per voice-frame (64
+//     voices x 32 frames), by the time-stamp counter; median_block_ns the median
+//   ns_per_voice_frame: the render's thread CPU time per voice-frame over the
+//     benchmark's iterations
+//   peer_best_block_ns, peer_ns_per_voice_frame, best_over_peer, over_peer:
+//     the peer, a plain AVX2 kernel that interpolates 64 mono 16-bit voices
+//     on the same steps (two sample words gathered per frame), scales them by
+//     a left and a right gain and sums them into an output pair, run for as
+//     many blocks after the render's measurements; and the render's figures
+//     over the peer's
 //   control, fetch, filter, mix: each render stage's share of the render time
 //     (from each stage's fastest block).
 //     The control pass and the plan step (counted as fetch) are timed as the
@@ -64,6 +74,40 @@ double ThreadSeconds() {
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Time-stamp counter ticks per nanosecond, measured once against the steady clock.
+double TicksPerNanosecond() {
+    static const double ratio = [] {
+        const auto t0 = std::chrono::steady_clock::now();
+        const UInt64 c0 = __rdtsc();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const UInt64 c1 = __rdtsc();
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        return double(c1 - c0) / ns;
+    }();
+    return ratio;
+}
+
+// Ticks of `blocks` calls of renderBlock, each timed alone, sorted.
+template <typename RenderBlock>
+std::vector<UInt64> BlockTicks(int blocks, const RenderBlock& renderBlock) {
+    std::vector<UInt64> ticks;
+    ticks.reserve(std::size_t(blocks));
+    for (int i = 0; i < blocks; ++i) {
+        const UInt64 t0 = __rdtsc();
+        renderBlock();
+        ticks.push_back(__rdtsc() - t0);
+    }
+    std::sort(ticks.begin(), ticks.end());
+    return ticks;
+}
+
+constexpr double kVoiceFrames = 64 * 32;
+constexpr int kTimedBlocks = 2000;
+
+double NsPerVoiceFrame(UInt64 ticks) {
+    return double(ticks) / TicksPerNanosecond() / kVoiceFrames;
 }
 
 struct VoiceSetup {
@@ -212,7 +256,7 @@ void StageShares(benchmark::State& state, CDRE& e, KernelSet set, int blocks) {
     }
 }
 
-void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
+void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set, double aim) {
     StKernelCeiling kernels(set);
     Block b;
     for (int i = 0; i < 50; ++i) e.CalcAudioBuffer(b.out, 32);
@@ -232,16 +276,13 @@ void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
     state.counters["ns_per_voice_frame"] = seconds * 1e9 / voiceFrames;
     state.counters["voices"] = ActiveVoices(e);
     StageShares(state, e, set, 200);
+    // Whole blocks by the time-stamp counter, the fastest and the median:
+    // the fastest leaves out what other programs on the machine cost.
+    const std::vector<UInt64> ticks = BlockTicks(kTimedBlocks, [&] { e.CalcAudioBuffer(b.out, 32); });
+    state.counters["best_block_ns"] = NsPerVoiceFrame(ticks.front());
+    state.counters["median_block_ns"] = NsPerVoiceFrame(ticks[ticks.size() / 2]);
+    state.counters["aim_best_block_ns"] = aim;
     if (gStageCycles) {
-        // Whole blocks by the time-stamp counter, the fastest and the median:
-        // the fastest leaves out what other programs on the machine cost.
-        std::vector<UInt64> ticks;
-        for (int i = 0; i < 2000; ++i) {
-            const UInt64 t0 = __rdtsc();
-            e.CalcAudioBuffer(b.out, 32);
-            ticks.push_back(__rdtsc() - t0);
-        }
-        std::sort(ticks.begin(), ticks.end());
         state.counters["c_blockMin"] = double(ticks.front()) / 64;
         state.counters["c_blockMedian"] = double(ticks[ticks.size() / 2]) / 64;
     }
@@ -256,15 +297,18 @@ void RunThroughput(benchmark::State& state, CDRE& e, KernelSet set) {
         benchmark::DoNotOptimize(peer->out[0][0]);
     }
     const double peerSeconds = ThreadSeconds() - p0;
+    const std::vector<UInt64> peerTicks = BlockTicks(kTimedBlocks, [&] { PlainKernelBlock(*peer); });
     state.counters["peer_ns_per_voice_frame"] = peerSeconds * 1e9 / voiceFrames;
     state.counters["over_peer"] = seconds / peerSeconds;
+    state.counters["peer_best_block_ns"] = NsPerVoiceFrame(peerTicks.front());
+    state.counters["best_over_peer"] = double(ticks.front()) / double(peerTicks.front());
 }
 
-void ResidentVoices(benchmark::State& state, VoiceSetup setup, KernelSet set) {
+void ResidentVoices(benchmark::State& state, VoiceSetup setup, KernelSet set, double aim) {
     std::unique_ptr<CDRE> e(new CDRE(nullptr));
     LoadSixtyFour(*e, setup);
     StartSixtyFour(*e);
-    RunThroughput(state, *e, set);
+    RunThroughput(state, *e, set, aim);
 }
 
 // 64 voices of one 400000-frame sample looped over 70000..399000, each zone
@@ -333,6 +377,18 @@ void StreamedVoices(benchmark::State& state, KernelSet set) {
     state.counters["ns_per_voice_frame"] = streamSeconds * 1e9 / voiceFrames;
     state.counters["resident_ns_per_voice_frame"] = residentSeconds * 1e9 / voiceFrames;
     state.counters["stream_over_resident"] = streamSeconds / residentSeconds;
+    // The fastest blocks, in turns of sixteen blocks each, the worker's
+    // waits between the turns.
+    UInt64 streamBest = ~UInt64(0), residentBest = ~UInt64(0);
+    for (int turn = 0; turn < kTimedBlocks / kBlocksPerIteration; ++turn) {
+        streamBest = std::min(streamBest, BlockTicks(kBlocksPerIteration, [&] { streamed->CalcAudioBuffer(b.out, 32); }).front());
+        residentBest = std::min(residentBest, BlockTicks(kBlocksPerIteration, [&] { resident->CalcAudioBuffer(b.out, 32); }).front());
+        serve();
+    }
+    state.counters["best_block_ns"] = NsPerVoiceFrame(streamBest);
+    state.counters["resident_best_block_ns"] = NsPerVoiceFrame(residentBest);
+    state.counters["stream_over_resident_best"] = double(streamBest) / double(residentBest);
+    state.counters["aim_stream_over_resident"] = 1.1;
     state.counters["voices"] = ActiveVoices(*streamed);
     streamed->Unload();
     std::filesystem::remove(path);
@@ -454,17 +510,25 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         VoiceSetup setup;
-    } resident[] = {{"mono16_unfiltered", {2, 1, false, false}},
-                    {"stereo24_filtered", {3, 2, true, false}},
-                    {"stereo24_filtered_lfo", {3, 2, true, true}}};
+        double aim;  // best block, ns per voice-frame
+    } resident[] = {{"mono16_unfiltered", {2, 1, false, false}, 1.0},
+                    {"stereo24_filtered", {3, 2, true, false}, 2.0},
+                    {"stereo24_filtered_lfo", {3, 2, true, true}, 2.5}};
     auto fixed = [&](benchmark::internal::Benchmark* b) {
         if (o.iterations > 0) b->Iterations(o.iterations);
+        // With --benchmark_repetitions, the fastest run beside the median and mean.
+        b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     };
+    std::printf("Aims judged by the best block: best_block_ns <= aim_best_block_ns for the resident cases, "
+                "stream_over_resident_best <= aim_stream_over_resident for the streamed one; the CPU-time "
+                "figures (ns_per_voice_frame, over_peer, stream_over_resident) are printed beside them. "
+                "Time-stamp counter: %.3f ticks per ns.\n",
+                TicksPerNanosecond());
     for (const KernelSet set : o.sets) {
         const std::string suffix = std::string("/") + KernelSetName(set);
         for (const auto& r : resident)
             fixed(benchmark::RegisterBenchmark(("ResidentVoices/" + std::string(r.name) + suffix).c_str(), ResidentVoices,
-                                               r.setup, set));
+                                               r.setup, set, r.aim));
         fixed(benchmark::RegisterBenchmark(("StreamedVoices" + suffix).c_str(), StreamedVoices, set));
     }
     benchmark::RegisterBenchmark("SixtyFourNoteOns", SixtyFourNoteOns)->Iterations(1000);

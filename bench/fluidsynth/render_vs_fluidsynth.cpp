@@ -1,5 +1,6 @@
-// render_vs_fluidsynth: the whole dorvu-render process against FluidSynth's
-// fast render of the same notes, run one after the other several times.
+// render_vs_fluidsynth: the whole dorvu-render process, holding the sample
+// in memory and in stream mode (--stream), against FluidSynth's fast render
+// of the same notes; the three take turns, each run starting with the next one.
 //
 //   render_vs_fluidsynth [--runs N] [--seconds S] [--keep DIR]
 //
@@ -8,7 +9,8 @@
 // held S seconds (default 30), 44100 Hz, 64 voices, linear interpolation,
 // FluidSynth's reverb and chorus off. Both write their output to a file.
 // Prints each player's process time (user + system) and wall time, min and
-// median over the runs, and ratio = FluidSynth's time / Dorvu's time.
+// median over the runs, and ratio = FluidSynth's time / Dorvu's time, for
+// Dorvu resident and streaming.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,29 +124,37 @@ int main(int argc, char** argv) {
                                             std::to_string(kRate), "-o", "synth.polyphony=" + std::to_string(kKeys),
                                             "-o", "synth.cpu-cores=1", "-f", settings, "-F", dir + "/fluidsynth.wav",
                                             font, midi};
-    std::vector<double> dorvuCpu, dorvuWall, fluidCpu, fluidWall;
+    std::vector<std::string> streaming = dorvu;
+    streaming.push_back("--stream");
+    struct Player {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<double> cpu, wall;
+    } players[] = {{"dorvu", dorvu, {}, {}}, {"dorvu_stream", streaming, {}, {}}, {"fluidsynth", fluid, {}, {}}};
+    constexpr int kPlayers = 3;
     for (int r = 0; r < runs; ++r) {
-        Timing d{}, f{};
-        if (!Measure(dorvu, dir + "/dorvu.log", d)) {
-            std::fprintf(stderr, "render_vs_fluidsynth: dorvu-render failed (see %s/dorvu.log)\n", dir.c_str());
-            return 1;
+        for (int turn = 0; turn < kPlayers; ++turn) {
+            Player& p = players[(r + turn) % kPlayers];
+            const std::string log = dir + "/" + p.name + ".log";
+            Timing t{};
+            if (!Measure(p.args, log, t)) {
+                std::fprintf(stderr, "render_vs_fluidsynth: %s failed or is missing (see %s)\n", p.name, log.c_str());
+                return 1;
+            }
+            p.cpu.push_back(t.cpu), p.wall.push_back(t.wall);
         }
-        if (!Measure(fluid, dir + "/fluidsynth.log", f)) {
-            std::fprintf(stderr, "render_vs_fluidsynth: fluidsynth failed or is missing (see %s/fluidsynth.log)\n",
-                         dir.c_str());
-            return 1;
-        }
-        dorvuCpu.push_back(d.cpu), dorvuWall.push_back(d.wall);
-        fluidCpu.push_back(f.cpu), fluidWall.push_back(f.wall);
     }
     std::printf("notes=%d held_seconds=%.0f runs=%d\n", kKeys, seconds, runs);
-    std::printf("dorvu_cpu_seconds min=%.3f median=%.3f  wall min=%.3f median=%.3f\n", Min(dorvuCpu),
-                Median(dorvuCpu), Min(dorvuWall), Median(dorvuWall));
-    std::printf("fluidsynth_cpu_seconds min=%.3f median=%.3f  wall min=%.3f median=%.3f\n", Min(fluidCpu),
-                Median(fluidCpu), Min(fluidWall), Median(fluidWall));
-    std::printf("ratio_cpu min=%.2f median=%.2f  ratio_wall min=%.2f median=%.2f\n", Min(fluidCpu) / Min(dorvuCpu),
-                Median(fluidCpu) / Median(dorvuCpu), Min(fluidWall) / Min(dorvuWall),
-                Median(fluidWall) / Median(dorvuWall));
+    for (const Player& p : players)
+        std::printf("%s_cpu_seconds min=%.3f median=%.3f  wall min=%.3f median=%.3f\n", p.name, Min(p.cpu),
+                    Median(p.cpu), Min(p.wall), Median(p.wall));
+    const Player& fluidsynth = players[2];
+    for (int d = 0; d < 2; ++d) {
+        const Player& p = players[d];
+        std::printf("ratio%s_cpu min=%.2f median=%.2f  ratio%s_wall min=%.2f median=%.2f\n", d ? "_stream" : "",
+                    Min(fluidsynth.cpu) / Min(p.cpu), Median(fluidsynth.cpu) / Median(p.cpu), d ? "_stream" : "",
+                    Min(fluidsynth.wall) / Min(p.wall), Median(fluidsynth.wall) / Median(p.wall));
+    }
     if (keep.empty()) std::filesystem::remove_all(dir);
     return 0;
 }

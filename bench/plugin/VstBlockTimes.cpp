@@ -1,12 +1,15 @@
 // vst-block-times: render-call times of the VST plug-in streaming a long
 // sample, against a peer instance that holds the sample in memory, both
 // called once per 512-frame period of a 44100 Hz host clock, in turns, while
-// notes start and end throughout.
+// notes start and end throughout. The instance called first in a period
+// alternates: the one called second finds the caches warm with the first
+// one's code and tables, and a fixed order would give it that every time.
 //
 //   vst-block-times SAMPLE.wav [--plugin DorvuVST.so] [--seconds N] [--voices N]
 //
-// Prints per instance the median, p99 and worst call in microseconds, and the
-// streamed instance's ratios to the resident one.
+// Prints per instance the median, p99 and worst call in microseconds, over
+// all periods and over the periods where it went first and second, and the
+// streamed instance's ratios to the resident one, overall and by order.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -53,7 +56,7 @@ bool WriteInstrument(const std::string& sample, const std::string& path) {
 
 struct Instance {
     AEffect* effect = nullptr;
-    std::vector<double> micros;
+    std::vector<double> micros[2];  // calls made first in their period, and second
 };
 
 AEffect* Open(void* library, const std::string& instrument, UInt8 stream, int voices) {
@@ -78,6 +81,30 @@ AEffect* Open(void* library, const std::string& instrument, UInt8 stream, int vo
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(p * double(v.size())))];
+}
+
+struct Figures {
+    double median, p99, worst;
+};
+
+Figures FiguresOf(const std::vector<double>& micros) {
+    return {Percentile(micros, 0.5), Percentile(micros, 0.99), *std::max_element(micros.begin(), micros.end())};
+}
+
+std::vector<double> Joined(const Instance& in) {
+    std::vector<double> all = in.micros[0];
+    all.insert(all.end(), in.micros[1].begin(), in.micros[1].end());
+    return all;
+}
+
+// One line per instance, then the streamed one's ratios; `order` names the periods taken.
+void PrintFigures(const char* order, const Figures (&f)[2]) {
+    const char* names[2] = {"resident", "streamed"};
+    for (int s = 0; s < 2; ++s)
+        std::printf("%s %s_median_us=%.1f %s_p99_us=%.1f %s_worst_us=%.1f\n", order, names[s], f[s].median, names[s],
+                    f[s].p99, names[s], f[s].worst);
+    std::printf("%s streamed_over_resident_median=%.2f streamed_over_resident_p99=%.2f streamed_over_resident_worst=%.2f\n",
+                order, f[1].median / f[0].median, f[1].p99 / f[0].p99, f[1].worst / f[0].worst);
 }
 
 }  // namespace
@@ -115,7 +142,7 @@ int main(int argc, char** argv) {
     std::vector<std::vector<float>> out(8, std::vector<float>(kFrames));
     float* outputs[8];
     for (int o = 0; o < 8; ++o) outputs[o] = out[std::size_t(o)].data();
-    const int blocks = int(seconds * kRate / kFrames);
+    const int blocks = std::max(2, int(seconds * kRate / kFrames));  // each instance first at least once
     const auto start = std::chrono::steady_clock::now();
     for (int b = 0; b < blocks; ++b) {
         std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -142,22 +169,22 @@ int main(int argc, char** argv) {
             for (int k = std::max(0, i - 32); k < i; ++k)
                 if (k + kHeld[k % 3] == i) add(char(0x80), k);
         }
-        for (Instance& in : instances) {
+        // Even periods the resident instance first, odd ones the streamed.
+        for (int turn = 0; turn < 2; ++turn) {
+            Instance& in = instances[(b + turn) % 2];
             const auto t0 = std::chrono::steady_clock::now();
             if (list->numEvents) in.effect->dispatcher(in.effect, effProcessEvents, 0, 0, list, 0);
             in.effect->processReplacing(in.effect, nullptr, outputs, kFrames);
-            in.micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            in.micros[turn].push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
     }
-    const char* names[2] = {"resident", "streamed"};
-    for (int s = 0; s < 2; ++s)
-        std::printf("%s_median_us=%.1f %s_p99_us=%.1f %s_worst_us=%.1f\n", names[s], Percentile(instances[s].micros, 0.5),
-                    names[s], Percentile(instances[s].micros, 0.99), names[s],
-                    *std::max_element(instances[s].micros.begin(), instances[s].micros.end()));
-    std::printf("streamed_over_resident_p99=%.2f streamed_over_resident_worst=%.2f\n",
-                Percentile(instances[1].micros, 0.99) / Percentile(instances[0].micros, 0.99),
-                *std::max_element(instances[1].micros.begin(), instances[1].micros.end()) /
-                    *std::max_element(instances[0].micros.begin(), instances[0].micros.end()));
+    const Figures all[2] = {FiguresOf(Joined(instances[0])), FiguresOf(Joined(instances[1]))};
+    const Figures first[2] = {FiguresOf(instances[0].micros[0]), FiguresOf(instances[1].micros[0])};
+    const Figures second[2] = {FiguresOf(instances[0].micros[1]), FiguresOf(instances[1].micros[1])};
+    PrintFigures("all_periods", all);
+    PrintFigures("called_first", first);
+    PrintFigures("called_second", second);
     for (Instance& in : instances) in.effect->dispatcher(in.effect, effClose, 0, 0, nullptr, 0);
     std::filesystem::remove(instrument);
     return 0;
