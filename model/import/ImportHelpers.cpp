@@ -1,8 +1,6 @@
 #include "model/import/ImportHelpers.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "engine/CDRE.h"
@@ -16,50 +14,11 @@ namespace {
 
 constexpr CommandT kRedrawNow = 1201;
 
-bool OnlyDots(ConstStr255Param name) {
-    for (int i = 1; i <= name[0]; ++i) {
-        if (name[i] != '.') return false;
-    }
-    return true;
-}
-
-void NumberText(SInt32 n, Str255 out) {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(n));
-    CToPascalStr(digits, out);
-}
-
-// Cuts a name to length bytes.
-void Cut(Str255 name, int length) {
-    if (name[0] > length) name[0] = static_cast<UInt8>(length);
-}
-
 }  // namespace
 
 SInt32 FolderDirID(const FSSpec& folder) {
     const std::string path = FSSpecToPath(folder);
     return path.empty() ? 0 : DirIDForPath(path);
-}
-
-bool UniqueSpecInFolder(SInt32 dirID, ConstStr255Param base, ConstStr255Param fallback, int maxLength,
-                        FSSpec* out) {
-    Str255 name;
-    StringCopy(base[0] == 0 || OnlyDots(base) ? fallback : base, name);
-    Cut(name, maxLength);
-    Str255 candidate;
-    StringCopy(name, candidate);
-    for (SInt32 n = 1; n < 100000; ++n) {
-        const OSErr err = FSMakeFSSpec(kLocalVolumeRefNum, dirID, candidate, out);
-        if (err == fnfErr) return true;
-        if (err != noErr) return false;
-        Str255 number;
-        NumberText(n, number);
-        StringCopy(name, candidate);
-        Cut(candidate, maxLength - 1 - number[0]);
-        StringJoin(candidate, " "_p);
-        StringJoin(candidate, number);
-    }
-    return false;
 }
 
 void FillDecibelTable(CDRE* engine, double table[128]) {

@@ -1,5 +1,4 @@
-// What the SoundFont and SampleCell imports share: names made unique in the
-// target folder, the decibel table of the instrument levels, and the progress
+// What the SoundFont and SampleCell imports share: the decibel table of the instrument levels, and the progress
 // window that stays open for the length of an import.
 #pragma once
 
@@ -10,14 +9,6 @@ class CDRE;
 class CProgressWindow;
 
 namespace import {
-
-// The spec of a file called base in the folder dirID when no such file
-// exists; else base cut so that base, a blank and n fit in maxLength, for
-// n = 1, 2, 3, ... until a free name is found. A name made only of dots
-// (which would name the folder or its parent) becomes fallback. False when
-// the folder cannot be used.
-bool UniqueSpecInFolder(SInt32 dirID, ConstStr255Param base, ConstStr255Param fallback, int maxLength,
-                        FSSpec* out);
 
 // The directory ID of a folder given by its own spec; 0 when it is unknown.
 SInt32 FolderDirID(const FSSpec& folder);

@@ -16,6 +16,7 @@
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"
+#include "model/import/ImportFileNames.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SampleCellChunks.h"
 #include "platform/carbon/Aliases.h"
@@ -354,7 +355,7 @@ SInt16 SampleCellImporter::ReadSource(const Region& region, int firstChannel, in
 SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& source, int channels, UInt32 first,
                                        UInt32 last, FSSpec* spec) {
     const SInt32 dirID = mInstSpec.parID;
-    if (!import::UniqueSpecInFolder(dirID, region.name, "SampleCell Sample"_p, kMaxFileName, spec)) {
+    if (!import::NewFileInFolder(dirID, region.name, "SampleCell Sample"_p, kMaxFileName, spec)) {
         CError::DoError(kReadError);
         return kStopped;
     }

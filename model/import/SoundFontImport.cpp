@@ -17,6 +17,8 @@
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"
+#include "model/import/ImportFileNames.h"
+#include "model/import/ImportFileNames.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SoundFontRow.h"
 #include "platform/carbon/Endian.h"
@@ -274,7 +276,7 @@ bool SoundFontImporter::SampleFileFor(SInt32 s, const SplitWords& words, FSSpec*
 bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* spec) {
     Str255 name;
     mReader.GetSampleName(s, name);
-    if (!import::UniqueSpecInFolder(mDirID, name, "SoundFont Sample"_p, kNameLength, spec)) {
+    if (!import::NewFileInFolder(mDirID, name, "SoundFont Sample"_p, kNameLength, spec)) {
         CError::DoError(kCanNotWrite);
         return false;
     }
@@ -390,7 +392,7 @@ bool SoundFontImporter::SaveBank() {
 
 bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr255Param fallback) {
     FSSpec spec;
-    if (!import::UniqueSpecInFolder(mDirID, name, fallback, kNameLength, &spec)) {
+    if (!import::NewFileInFolder(mDirID, name, fallback, kNameLength, &spec)) {
         CError::DoError(kCanNotWrite);
         return false;
     }

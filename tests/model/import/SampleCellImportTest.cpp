@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <fstream>
 
 #include "../ModelTestSupport.h"
@@ -162,6 +164,79 @@ TEST_F(SampleCellImportTest, TakenSampleNamesGetANumber) {
     in.regions[0].name = "Cut";
     ASSERT_EQ(Import(in), 0);
     EXPECT_EQ(SamplePath(0), out / "Cut 2");
+}
+
+// Region names are names, never paths: each becomes one new file in the
+// instrument's folder, and no name, however odd, stops the import.
+TEST_F(SampleCellImportTest, OddRegionNamesBecomeFilesInsideTheFolder) {
+    TempFolder root;
+    const std::string chosen = root / "chosen";
+    std::filesystem::create_directory(chosen);
+    std::ofstream(chosen + "/Same") << "the user's";
+    const bool absoluteWasThere = std::filesystem::exists("/abs");
+    struct Case {
+        std::string region;
+        std::string file;  // by hand
+    };
+    const Case cases[] = {
+        {"/abs", "abs"},
+        {"../x", "x"},
+        {"a/b", "a-b"},
+        {std::string("A\0B", 3), "A-B"},
+        {"..", "SampleCell Sample"},
+        {".dorvu-save-123", "dorvu-save-123"},
+        {"._Same", "_Same"},
+        {"Same", "Same 1"},
+        {"Same", "Same 2"},
+        {std::string(300, 'L'), std::string(31, 'L')},  // the field holds 31
+    };
+    scwriter::Instrument in = OneRegion();
+    in.regions.clear();
+    in.keygroups.clear();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        scwriter::Region region;
+        region.name = cases[i].region;
+        region.start = int(1 + i);  // regions of their own, no file shared
+        in.regions.push_back(region);
+        in.keygroups.push_back(scwriter::Keygroup{int(10 + i), 0, {scwriter::Zone{int(i)}}});
+    }
+    scwriter::Write(folder / "inst.scin", scwriter::Build(in));
+    host.ScriptSaveAs(SpecFor(chosen + "/Imported"));
+    FSSpec spec = SpecFor(folder / "inst.scin");
+    ASSERT_EQ(ImportSampleCell(inst, &spec), 0) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
+    ASSERT_EQ(inst.GetNumRows(), int(std::size(cases)));
+    std::set<std::string> expected{"Imported", "Same"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(SamplePath(int(i)), chosen + "/" + cases[i].file) << i;
+        expected.insert(cases[i].file);
+    }
+    std::set<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(chosen)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("._", 0) != 0) made.insert(name);
+    }
+    EXPECT_EQ(made, expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.Path()), {}), 1) << "a file beside the folder";
+    EXPECT_EQ(std::filesystem::exists("/abs"), absoluteWasThere);
+    std::ifstream same(chosen + "/Same");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(same), {}), "the user's");
+}
+
+// A name cut to the longest file name, or to make room for its number, keeps
+// whole characters.
+TEST_F(SampleCellImportTest, LongNamesAreCutBetweenCharacters) {
+    std::string wide;
+    for (int i = 0; i < 31; ++i) wide += "\xC3\xA9";  // 31 two-byte characters: 62 bytes
+    std::filesystem::copy_file(folder / "Source.aif", folder / wide);
+    std::ofstream(out / wide) << "x";
+    scwriter::Instrument in;
+    in.aliases.push_back(AliasTo(folder / wide));
+    in.regions.push_back(scwriter::Region{});  // no name: the source's
+    in.keygroups.push_back(scwriter::Keygroup{});
+    ASSERT_EQ(Import(in), 0);
+    std::string expected;
+    for (int i = 0; i < 30; ++i) expected += "\xC3\xA9";  // 60 bytes and " 1" in 63
+    EXPECT_EQ(SamplePath(0), out / (expected + " 1"));
 }
 
 TEST_F(SampleCellImportTest, RegionWithoutNameTakesItsSourcesName) {

@@ -18,7 +18,7 @@ public:
     void U32(int64_t v) { U16(int(v >> 16)); U16(int(v & 0xFFFF)); }
     void Id(const char* id) { data.insert(data.end(), id, id + 4); }
     void Text(const std::string& s, size_t field) {
-        U8(uint8_t(s.size()));
+        U8(uint8_t(s.size() < 255 ? s.size() : 255));  // a longer text claims the most a length byte can
         for (size_t i = 1; i < field; ++i) U8(i <= s.size() ? uint8_t(s[i - 1]) : 0);
     }
     void Raw(const std::vector<uint8_t>& b) { data.insert(data.end(), b.begin(), b.end()); }

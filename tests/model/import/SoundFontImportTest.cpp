@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 
 #include "../EngineTestSupport.h"
@@ -351,6 +352,53 @@ TEST_F(SoundFontImportTest, TakenNamesGetANumber) {
     std::ofstream(out / "Taken 1") << "x";
     ASSERT_EQ(Import(WriteFont(font)), 0);
     EXPECT_TRUE(std::filesystem::exists(out / "Taken 2"));
+}
+
+// Preset and sample names are names, never paths: each file the import
+// makes is one new file inside the chosen folder, a taken name gets a
+// number, and no name stops the import. (The reader keeps letters, digits,
+// blanks and "-()#." of a name, up to its first NUL.)
+TEST_F(SoundFontImportTest, OddNamesBecomeFilesInsideTheFolder) {
+    std::ofstream(out / "Same") << "the user's";
+    struct Case {
+        std::string preset;
+        std::string file;  // by hand
+    };
+    const Case cases[] = {
+        {"/abs", "abs"},
+        {"../x", "x"},
+        {"a/b", "ab"},
+        {std::string("A\0B", 3), "A"},
+        {"..", "SoundFont Instrument"},
+        {".dorvu-save-123", "dorvu-save-123"},
+        {".#x.123.4", "#x.123.4"},
+        {"Same", "Same 1"},
+        {"Same", "Same 2"},
+        {std::string(300, 'L'), std::string(20, 'L')},  // the field holds 20
+    };
+    Font font = OneSampleFont({{}}, {{}});
+    font.samples[0].name = "../Ramp";
+    font.presets.clear();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        font.presets.push_back(Preset{cases[i].preset, uint16_t(i), 0, {{Amount(kInstrument, 0)}}});
+    ASSERT_EQ(Import(WriteFont(font, "..Odd.sf2")), 0) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
+
+    std::vector<std::string> expected{"Odd Bank", "Ramp", "Same"};
+    for (const Case& c : cases) expected.push_back(c.file);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(OutFiles(), expected);
+    DRBank bank(SpecFor(out / "Odd Bank"), engine);
+    ASSERT_EQ(bank.GetNumRows(), int(std::size(cases)));
+    for (int r = 0; r < bank.GetNumRows(); ++r) {
+        const std::string path = FSSpecToPath(bank.GetInstFile(r));
+        EXPECT_EQ(path, out / cases[r].file);
+        DRInst inst(SpecFor(path), engine);
+        ASSERT_EQ(inst.GetNumRows(), 1);
+        EXPECT_EQ(FSSpecToPath(inst.GetSndFile(0)), out / "Ramp");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(in.Path()), {}), 1) << "a file beside the font";
+    std::ifstream same(out / "Same");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(same), {}), "the user's");
 }
 
 TEST_F(SoundFontImportTest, RefusalsLeaveNothingBehind) {
