@@ -3,6 +3,10 @@
 //
 //   dorvu-import FILE.sf2 FOLDER
 //
+// A FILE that is no readable file (missing, a folder, a named pipe, a device,
+// a socket, a link loop) or a FOLDER that is no folder it may write into is
+// refused with exit status 1.
+//
 // Prints: import_seconds=<wall time of the import> bank=<path of the first
 // bank written> (none when the file held one preset).
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include "platform/carbon/Files.h"
 #include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/LDocument.h"
+#include "tools/support/CommandLineFiles.h"
 
 namespace {
 
@@ -60,6 +65,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string font = AbsolutePath(argv[1]), folder = AbsolutePath(argv[2]);
+    if (const std::string why = tools::WhyNotAReadableFile(font); !why.empty()) {
+        tools::SayRefused("dorvu-import", font, why);
+        return 1;
+    }
+    if (const std::string why = tools::WhyNotAWritableFolder(folder); !why.empty()) {
+        tools::SayRefused("dorvu-import", folder, why);
+        return 1;
+    }
     FSSpec fontSpec;
     const SInt32 dirID = DirIDForPath(folder);
     if (FSSpecFromPath(font, &fontSpec) != noErr || dirID == 0) {

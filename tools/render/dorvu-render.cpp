@@ -10,7 +10,10 @@
 //
 // --soundfont imports the file into a temporary folder (with dorvu-import,
 // beside this program), loads the first bank made and renders; the folder is
-// removed at the end. Without --midi nothing is rendered: a load alone.
+// removed at the end, on SIGINT and SIGTERM too, and one left by a run that
+// was killed is removed by the next. Without --midi nothing is rendered: a
+// load alone. A path that names no readable file (missing, a folder, a named
+// pipe, a device, a socket, a link loop) is refused with exit status 1.
 //
 // Prints: [import_seconds=<wall time of the import>] load_seconds=<wall time
 // of the load> voice_frames=<rendered voice-frames> render_seconds=<wall
@@ -25,17 +28,21 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MidiFile.h"
 #include "WaveOut.h"
 #include "WholeKeyboardRow.h"
+#include "ImportRun.h"
+#include "TemporaryFolder.h"
 #include "engine/CDRE.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/LException.h"
+#include "tools/support/CommandLineFiles.h"
 
 namespace {
 
@@ -127,44 +134,6 @@ long PeakResidentKB() {
     return 0;
 }
 
-// Imports font with dorvu-import (beside this program) into folder; the
-// first bank's path, empty after a message when the import failed.
-std::string ImportSoundFont(const std::string& font, const std::string& folder, double& seconds) {
-    const std::string importer = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "dorvu-import";
-    const std::string command = "'" + importer + "' '" + font + "' '" + folder + "'";
-    std::FILE* out = ::popen(command.c_str(), "r");
-    if (!out) return {};
-    char line[4096] = {};
-    const bool read = std::fgets(line, sizeof line, out) != nullptr;
-    if (::pclose(out) != 0 || !read) return {};
-    std::string text(line);
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    const auto bank = text.find(" bank=");
-    if (text.rfind("import_seconds=", 0) != 0 || bank == std::string::npos) return {};
-    seconds = std::atof(text.c_str() + 15);
-    const std::string path = text.substr(bank + 6);
-    return path == "none" ? std::string() : path;
-}
-
-// A folder of its own in the system's temporary folder, removed when it goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dorvu-render-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) mPath = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ec;
-        if (!mPath.empty()) std::filesystem::remove_all(mPath, ec);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
 int ActiveVoices(const CDRE& engine, int limit) {
     int active = 0;
     for (int v = 0; v < limit; ++v) active += engine.voiceChannel[v] != kFreeVoice;
@@ -173,9 +142,22 @@ int ActiveVoices(const CDRE& engine, int limit) {
 
 }  // namespace
 
+// False after saying why when a file given is none this program can read.
+bool InputsReadable(const Options& o) {
+    for (const std::string* path : {&o.sample, &o.instrument, &o.bank, &o.soundfont, &o.midi}) {
+        if (path->empty()) continue;
+        if (const std::string why = tools::WhyNotAReadableFile(*path); !why.empty()) {
+            tools::SayRefused("dorvu-render", *path, why);
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
+    if (!InputsReadable(o)) return 1;
 
     std::vector<MidiEvent> events;
     if (!o.midi.empty()) {
@@ -190,19 +172,20 @@ int main(int argc, char** argv) {
         }
     }
 
-    TemporaryFolder imported;
+    std::optional<render::TemporaryFolder> imported;
     if (!o.soundfont.empty()) {
-        double importSeconds = 0;
-        if (imported.Path().empty()) {
-            std::fprintf(stderr, "dorvu-render: no temporary folder\n");
-            return 1;
-        }
-        o.bank = ImportSoundFont(Absolute(o.soundfont), imported.Path(), importSeconds);
-        if (o.bank.empty()) {
+        render::TemporaryFolder::RemoveStaleFolders();
+        imported.emplace();
+        if (imported->Path().empty()) return 1;
+        imported->RemoveOnSignals();
+        const render::ImportResult result = render::ImportSoundFont(Absolute(o.soundfont), imported->Path());
+        render::TemporaryFolder::StopHereIfInterrupted();
+        if (result.firstBank.empty()) {
             std::fprintf(stderr, "dorvu-render: %s: the import made no bank\n", o.soundfont.c_str());
             return 1;
         }
-        std::printf("import_seconds=%.3f ", importSeconds);
+        o.bank = result.firstBank;
+        std::printf("import_seconds=%.3f ", result.seconds);
     }
 
     std::unique_ptr<CDRE> engine(new CDRE(nullptr));
