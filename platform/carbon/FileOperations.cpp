@@ -64,7 +64,8 @@ OSErr Exchange(const std::string& a, const std::string& b) {
     return ::rename(temp.c_str(), b.c_str()) == 0 ? OSErr(noErr) : ErrFromErrno(errno);
 }
 
-// The Finder type a sound file's own header declares, or '????'.
+// The Finder type a sound file's or a SampleCell instrument's own header
+// declares, or '????'.
 OSType InferTypeFromHeader(const std::string& path) {
     UInt8 header[12] = {};
     OSErr err = noErr;
@@ -76,6 +77,7 @@ OSType InferTypeFromHeader(const std::string& path) {
     OSType container = endian::LoadBE32(header);
     OSType form = endian::LoadBE32(header + 8);
     if (container == FourCC("FORM") && (form == FourCC("AIFF") || form == FourCC("AIFC"))) return form;
+    if (container == FourCC("FORM") && form == FourCC("SCin")) return form;  // a SampleCell instrument
     if (container == FourCC("RIFF") && form == FourCC("WAVE")) return form;
     return kUnknownType;
 }

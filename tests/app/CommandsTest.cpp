@@ -152,6 +152,20 @@ TEST_F(CommandsTest, FilesOfOtherKindsGoToTheImports) {
     EXPECT_FALSE(host.Alerts().empty());
     EXPECT_EQ(DocumentCount(), 1u);
 
+    // A SampleCell instrument copied without its sidecar is known by its
+    // header and goes to the SampleCell import, which asks where to save.
+    host.ClearRecords();
+    host.ScriptCancel();
+    const std::string copied = FSSpecToPath(SpecFor("Copied Piano"));
+    std::ofstream(copied, std::ios::binary).write("FORM\0\0\0\x04SCin", 12);
+    spec = SpecFor("Copied Piano");
+    app->ProcessCommand(cmd::OpenDocumentFile, &spec);
+    PP::RunDeferredWork();
+    EXPECT_TRUE(host.Alerts().empty()) << AlertTexts().front();
+    EXPECT_EQ(host.SaveRequests().size(), 1u);
+    EXPECT_TRUE(host.FolderRequests().empty());
+    EXPECT_EQ(DocumentCount(), 1u);
+
     // The SampleCell chooser shows SampleCell files only.
     host.ScriptCancel();
     app->ProcessCommand(cmd::ImportSampleCell);

@@ -42,6 +42,9 @@ TEST_F(FilesSidecars, TypeIsInferredFromTheDataForkWithoutFinderInfo) {
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'F'}, "AIFF"},
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I', 'F', 'C'}, "AIFC"},
         {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "WAVE"},
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'S', 'C', 'i', 'n'}, "SCin"},  // a SampleCell instrument
+        {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'S', 'C', 'x', 'x'}, "????"},
+        {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'S', 'C', 'i', 'n'}, "????"},
         {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'I', 'F', 'F'}, "????"},
         {{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'A', 'I'}, "????"},
         {{}, "????"},
