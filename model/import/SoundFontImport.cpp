@@ -17,7 +17,9 @@
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"
+#include "model/import/GeneralMidiBanks.h"
 #include "model/import/ImportFileNames.h"
+#include "model/import/GeneralMidiBanks.h"
 #include "model/import/ImportFileNames.h"
 #include "model/import/ImportHelpers.h"
 #include "model/import/SoundFontRow.h"
@@ -63,9 +65,8 @@ private:
     bool FindWords(SInt32 p, SInt32 n, SInt32 s, SplitWords* words);
     bool SampleFileFor(SInt32 s, const SplitWords& words, FSSpec* spec);
     bool WriteSample(SInt32 s, const SplitWords& words, FSSpec* spec);
-    bool AddBankRow(SInt32 p, const FSSpec& instSpec);
-    void GiveChannels();
-    bool SaveBank();
+    bool SaveBanks();
+    bool SaveBank(const std::vector<int>& rows);
     bool SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr255Param fallback);
 
     LCommander* mApp;
@@ -77,8 +78,10 @@ private:
     double mLevels[128]{};
     std::vector<std::vector<WrittenSample>> mWritten;  // one list per SoundFont sample
     std::optional<import::ImportProgress> mProgress;
-    DRBank* mBank = nullptr;
-    int mBankRows = 0;
+    // The instrument saved for each preset of a file of more than one, and
+    // its program and bank numbers as the file gives them.
+    std::vector<FSSpec> mInstruments;
+    std::vector<import::PresetNumber> mNumbers;
     // What the import leaves out, told in one message at its end.
     struct LeftOut {
         int outsideData = 0;   // splits whose words lie outside the sample data
@@ -110,23 +113,14 @@ SInt16 SoundFontImporter::Run() {
     const SInt32 presets = mReader.GetNumPresets();
     const bool single = presets == 1;
     try {
-        if (single) {
-            mProgress->SetRange(mReader.GetPresetNumSplits(0));
-        } else {
-            mProgress->SetRange(presets);
-            mBank = new DRBank(mApp, nullptr, mEngine, true);
-        }
+        mProgress->SetRange(single ? mReader.GetPresetNumSplits(0) : presets);
         mProgress->SetMessage("Translating Presets..."_p);
         for (SInt32 p = 0; p < presets; ++p) {
             if (!ImportPreset(p, single)) return 1;
             if (!single) mProgress->SetValue(p + 1);
         }
         mProgress.reset();
-        if (mBank != nullptr && mBankRows == 0) {
-            mBank->Close();  // no preset had a split left: no bank either
-            mBank = nullptr;
-        }
-        if (mBank != nullptr && !SaveBank()) return 1;
+        if (!single && !SaveBanks()) return 1;  // no preset had a split left: no bank either
     } catch (const LException&) {
         CError::DoError(kCanNotWrite);
         return 1;
@@ -204,7 +198,9 @@ bool SoundFontImporter::ImportPreset(SInt32 p, bool single) {
         return true;
     }
     inst->Close();
-    return AddBankRow(p, saved);
+    mInstruments.push_back(saved);
+    mNumbers.push_back(import::PresetNumber{mReader.GetPresetNumber(p), mReader.GetPresetBank(p)});
+    return true;
 }
 
 bool SoundFontImporter::MakeRow(DRInst& inst, SInt32 p, SInt32 n, int* rows, EnvelopeWindowPacket& envelope) {
@@ -324,69 +320,39 @@ bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* s
     return true;
 }
 
-bool SoundFontImporter::AddBankRow(SInt32 p, const FSSpec& instSpec) {
-    if (mBankRows >= kBankMaxRows) {
-        if (!SaveBank()) return false;
-        mBank = new DRBank(mApp, nullptr, mEngine, true);
-        mBankRows = 0;
-    }
-    const int row = mBankRows++;
-    mBank->SetNumRows(row + 1);
-    mBank->SetInstFile(row, instSpec);
-    mBank->SetMidiChnl(row, 0);  // GiveChannels picks the rows that get one
-    mBank->SetOutput(row, 1);
-    mBank->SetLevel(row, 127);
-    mBank->SetPan(row, 64);
-    mBank->SetTranspose(row, 0);
-    const UInt16 program = mReader.GetPresetNumber(p);
-    const UInt16 bank = mReader.GetPresetBank(p);
-    mBank->SetPatch(row, static_cast<unsigned char>(program < 128 ? program + 1 : 0));
-    mBank->SetBank(row, static_cast<unsigned char>(bank < 128 ? bank + 1 : 0));
+bool SoundFontImporter::SaveBanks() {
+    for (const std::vector<int>& rows : import::PlanBanks(mNumbers, kBankMaxRows))
+        if (!SaveBank(rows)) return false;
     return true;
 }
 
-// A row without a channel enters no channel's note map, and a channel's bank
-// number comes only from a row on it: a bank of such rows alone plays
-// nothing, not even after a program change. So the bank's rows get the
-// channels a General MIDI player starts with: channel n the preset of program
-// n - 1 in bank 0, channel 10 the first drum kit (bank 128); a channel left
-// without its preset takes the first row that has no channel yet, so that any
-// SoundFont plays on all sixteen. Program changes then reach every preset of
-// the bank number of the row a channel started with.
-void SoundFontImporter::GiveChannels() {
-    constexpr int kDrumChannel = 10;
-    constexpr unsigned char kFirstBank = 1, kNoBank = 0;  // bank 0; bank 128 and above
-    const int rows = mBank->GetNumRows();
-    std::vector<bool> taken(static_cast<std::size_t>(rows), false);
-    std::vector<int> rowOf(kMidiChannels + 1, -1);
-    auto take = [&](int channel, auto wanted) {
-        for (int r = 0; r < rows && rowOf[channel] == -1; ++r) {
-            if (taken[std::size_t(r)] || !wanted(r)) continue;
-            taken[std::size_t(r)] = true;
-            rowOf[channel] = r;
-        }
-    };
-    for (int channel = 1; channel <= kMidiChannels; ++channel) {
-        if (channel == kDrumChannel)
-            take(channel, [&](int r) { return mBank->GetBank(r) == kNoBank; });
-        else
-            take(channel, [&](int r) { return mBank->GetPatch(r) == channel && mBank->GetBank(r) == kFirstBank; });
+// A bank of the given presets, with the channels a General MIDI player starts
+// with, saved and left open. Banks are named after the SoundFont file, without
+// its ".sf2"; the second and later take a number.
+bool SoundFontImporter::SaveBank(const std::vector<int>& rows) {
+    auto* bank = new DRBank(mApp, nullptr, mEngine, true);
+    std::vector<import::PresetNumber> numbers;
+    bank->SetNumRows(int(rows.size()));
+    for (int row = 0; row < int(rows.size()); ++row) {
+        const import::PresetNumber preset = mNumbers[std::size_t(rows[std::size_t(row)])];
+        numbers.push_back(preset);
+        bank->SetInstFile(row, mInstruments[std::size_t(rows[std::size_t(row)])]);
+        bank->SetOutput(row, 1);
+        bank->SetLevel(row, 127);
+        bank->SetPan(row, 64);
+        bank->SetTranspose(row, 0);
+        bank->SetPatch(row, static_cast<unsigned char>(preset.program < 128 ? preset.program + 1 : 0));
+        bank->SetBank(row, static_cast<unsigned char>(preset.bank < 128 ? preset.bank + 1 : 0));
     }
-    for (int channel = 1; channel <= kMidiChannels; ++channel) take(channel, [](int) { return true; });
-    for (int channel = 1; channel <= kMidiChannels; ++channel)
-        if (rowOf[channel] != -1) mBank->SetMidiChnl(rowOf[channel], channel);
-}
-
-// The bank is named after the SoundFont file, without its ".sf2".
-bool SoundFontImporter::SaveBank() {
-    GiveChannels();
+    const std::vector<int> channels = import::ChannelsOfRows(numbers);
+    for (int row = 0; row < int(rows.size()); ++row) bank->SetMidiChnl(row, channels[std::size_t(row)]);
     Str255 name;
     StringCopy(mFile.name, name);
     StringJoin(name, " Bank"_p);
     ReplaceSubstring(name, ".sf2"_p, ""_p);
     ReplaceSubstring(name, ".SF2"_p, ""_p);
-    if (!SaveDocument(*mBank, name, " Bank"_p)) return false;
-    if (mBank->GetView() != nullptr) mBank->GetView()->UpdateAllRows();
+    if (!SaveDocument(*bank, name, " Bank"_p)) return false;
+    if (bank->GetView() != nullptr) bank->GetView()->UpdateAllRows();
     return true;
 }
 

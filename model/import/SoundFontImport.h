@@ -1,8 +1,9 @@
 // The SoundFont import: a SoundFont 2 file becomes, in a folder the user
 // chooses, one Sound Designer II file per piece of sample data a split uses,
 // one instrument file per preset and, for a file of more than one preset,
-// bank files of up to 256 presets. A file of one preset leaves its instrument
-// open; the banks stay open. The application's ImportSoundFont calls this
+// bank files of up to 256 presets laid out as General MIDI players play them
+// (GeneralMidiBanks.h). A file of one preset leaves its instrument open; the
+// banks stay open. The application's ImportSoundFont calls this
 // with itself as the documents' super commander and its engine.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <fstream>
 
 #include "../EngineTestSupport.h"
@@ -160,13 +161,17 @@ TEST_F(SoundFontImportTest, SeveralGMPresetsGiveClosedInstrumentsAndAnOpenBank) 
     CSoundFont sf(SpecFor(font));
     ASSERT_EQ(sf.CheckFile(), noErr);
     ASSERT_EQ(sf.ReadHydra(), noErr);
+    // Rows in program order, kits last: Flute TB (program 73), then the kits
+    // Brush (40) and Orchestra (48), the file's presets 0, 2 and 1.
+    const int presetOfRow[] = {0, 2, 1};
     for (int r = 0; r < 3; ++r) {
+        const int p = presetOfRow[r];
         EXPECT_TRUE(bank.ValidLine(r));
-        EXPECT_EQ(bank.GetPatch(r), sf.GetPresetNumber(r) + 1);
+        EXPECT_EQ(bank.GetPatch(r), sf.GetPresetNumber(p) + 1);
         EXPECT_EQ(bank.GetLevel(r), 127);
         EXPECT_EQ(bank.GetPan(r), 64);
         DRInst inst(bank.GetInstFile(r), engine);
-        EXPECT_EQ(inst.GetNumRows(), sf.GetPresetNumSplits(r));
+        EXPECT_EQ(inst.GetNumRows(), sf.GetPresetNumSplits(p));
     }
 }
 
@@ -292,14 +297,14 @@ TEST_F(SoundFontImportTest, BankRowsTakeProgramAndBankFromOne) {
                     Preset{"Odd", 128, 5, {{Amount(kInstrument, 0)}}}};
     ASSERT_EQ(Import(WriteFont(font, "Kit.sf2")), 0);
     DRBank bank(SpecFor(out / "Kit Bank"), engine);
-    ASSERT_EQ(bank.GetNumRows(), 2);
-    EXPECT_EQ(bank.GetPatch(0), 1);
-    EXPECT_EQ(bank.GetBank(0), 0);  // percussion
-    EXPECT_EQ(bank.GetPatch(1), 0);
-    EXPECT_EQ(bank.GetBank(1), 6);
-    EXPECT_EQ(bank.GetMidiChnl(0), 10);  // the drum kit on the drum channel
-    EXPECT_EQ(bank.GetMidiChnl(1), 1);   // no piano: the first row left takes channel 1
-    EXPECT_EQ(bank.GetOutput(0), 1);
+    ASSERT_EQ(bank.GetNumRows(), 2);  // melodic presets first, kits last
+    EXPECT_EQ(bank.GetPatch(1), 1);
+    EXPECT_EQ(bank.GetBank(1), 0);  // percussion
+    EXPECT_EQ(bank.GetPatch(0), 0);
+    EXPECT_EQ(bank.GetBank(0), 6);
+    EXPECT_EQ(bank.GetMidiChnl(1), 10);  // the drum kit on the drum channel
+    EXPECT_EQ(bank.GetMidiChnl(0), 1);   // no piano: the first row left takes channel 1
+    EXPECT_EQ(bank.GetOutput(1), 1);
 }
 
 // An imported bank plays from MIDI as a General MIDI player starts: channel n
@@ -308,18 +313,18 @@ TEST_F(SoundFontImportTest, BankRowsTakeProgramAndBankFromOne) {
 TEST_F(SoundFontImportTest, AnImportedBankPlaysFromMidi) {
     Font font = OneSampleFont({{}}, {{Amount(kSampleModes, 1)}});
     font.presets.clear();
-    for (int program = 17; program >= 0; --program)  // rows 0 to 17: programs 17 down to 0
+    font.presets.push_back(Preset{"Kit", 0, 128, {{Amount(kInstrument, 0)}}});  // row 18
+    for (int program = 17; program >= 0; --program)  // the file's presets 1 to 18: programs 17 down to 0
         font.presets.push_back(
             Preset{std::string("P").append(std::to_string(program)), uint16_t(program), 0, {{Amount(kInstrument, 0)}}});
-    font.presets.push_back(Preset{"Kit", 0, 128, {{Amount(kInstrument, 0)}}});  // row 18
     ASSERT_EQ(Import(WriteFont(font, "Many.sf2")), 0);
     DRBank bank(SpecFor(out / "Many Bank"), engine);
     ASSERT_EQ(bank.GetNumRows(), 19);
-    // Row r holds program 17 - r: channel c (not 10) is on row 18 - c.
+    // Rows in program order: row r holds program r, channel c (not 10) is on row c - 1.
     for (int r = 0; r < 18; ++r) {
-        const int program = 17 - r;
-        const int channel = program <= 15 && program != 9 ? program + 1 : 0;
-        EXPECT_EQ(bank.GetMidiChnl(r), channel) << "program " << program;
+        const int channel = r <= 15 && r != 9 ? r + 1 : 0;
+        EXPECT_EQ(bank.GetPatch(r), r + 1);
+        EXPECT_EQ(bank.GetMidiChnl(r), channel) << "program " << r;
     }
     EXPECT_EQ(bank.GetMidiChnl(18), 10);
 
@@ -343,6 +348,96 @@ TEST_F(SoundFontImportTest, AnImportedBankPlaysFromMidi) {
     EXPECT_TRUE(heard(2));
     SendMidi(*engine, 0xC9, 0);  // channel 10 to its kit again
     EXPECT_TRUE(heard(10));
+}
+
+// The General MIDI SoundFont Debian installs, whole: its presets come in no
+// order (the kits among them, "Standard" the eighth), yet the bank plays as a
+// General MIDI player does. Its presets, read by hand: programs 0 to 127 of
+// bank 0 and the kits 0 Standard, 8 Room, 16 Power, 24 Electronic, 25 TR 808,
+// 32 Jazz, 40 Brush and 48 Orchestra of bank 128.
+TEST_F(SoundFontImportTest, TheGMFontsBankHasItsRowsInProgramOrderAndTheStandardKitOnChannel10) {
+    ASSERT_EQ(Import(kGMFont), 0);
+    DRBank bank(SpecFor(out / "TimGM6mb Bank"), engine);
+    ASSERT_EQ(bank.GetNumRows(), 136);
+    for (int r = 0; r < 128; ++r) {
+        EXPECT_EQ(bank.GetPatch(r), r + 1) << r;
+        EXPECT_EQ(bank.GetBank(r), 1) << r;
+        EXPECT_EQ(bank.GetMidiChnl(r), r < 16 && r != 9 ? r + 1 : 0) << r;
+    }
+    const int kits[] = {0, 8, 16, 24, 25, 32, 40, 48};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(bank.GetPatch(128 + k), kits[k] + 1) << k;
+        EXPECT_EQ(bank.GetBank(128 + k), 0) << k;
+    }
+    EXPECT_EQ(bank.GetMidiChnl(128), 10);
+    EXPECT_EQ(TextOf(bank.GetInstFile(128).name), "Standard");
+    EXPECT_EQ(TextOf(bank.GetInstFile(0).name), "Piano 1");
+}
+
+// A font of more presets than a bank holds gives banks that each hold the
+// General MIDI set whole (bank 0 and the kits of bank 128): in each, every
+// channel starts and changes program as on a General MIDI player; the other
+// presets are shared out, each in one bank.
+TEST_F(SoundFontImportTest, AFontOfMoreThanABanksWorthGivesBanksThatEachPlayGeneralMidi) {
+    Font font = OneSampleFont({{}}, {{}});
+    font.presets.clear();
+    auto add = [&](int program, int bank) {
+        std::string name = "B";
+        name.append(std::to_string(bank)).append("P").append(std::to_string(program));
+        font.presets.push_back(Preset{name, uint16_t(program), uint16_t(bank), {{Amount(kInstrument, 0)}}});
+    };
+    for (int program = 0; program < 20; ++program) add(program, 16);  // variations first in the file
+    for (int program = 127; program >= 0; --program) add(program, 8);
+    add(8, 128);
+    for (int program = 127; program >= 0; --program) add(program, 0);
+    add(0, 128);
+    ASSERT_EQ(font.presets.size(), 278u);
+    ASSERT_EQ(Import(WriteFont(font, "Large.sf2")), 0);
+
+    ASSERT_TRUE(std::filesystem::exists(out / "Large Bank 1"));
+    EXPECT_FALSE(std::filesystem::exists(out / "Large Bank 2"));
+    std::multiset<std::pair<int, int>> variations;  // (bank row value, patch) of the other presets, over both banks
+    for (const char* name : {"Large Bank", "Large Bank 1"}) {
+        SCOPED_TRACE(name);
+        DRBank bank(SpecFor(out / name), engine);
+        ASSERT_LE(bank.GetNumRows(), 256);
+        std::vector<int> rowOfChannel(17, -1);
+        for (int r = 0; r < bank.GetNumRows(); ++r) {
+            if (bank.GetMidiChnl(r) != 0) {
+                EXPECT_EQ(rowOfChannel[bank.GetMidiChnl(r)], -1) << "two rows on channel " << int(bank.GetMidiChnl(r));
+                rowOfChannel[bank.GetMidiChnl(r)] = r;
+            }
+            if (r > 0) {  // program order: bank 0, the other melodic banks, then the kits (stored as bank 0)
+                const auto order = [&](int row) {
+                    const int b = bank.GetBank(row);
+                    return std::make_pair(b == 0 ? 1000 : b, int(bank.GetPatch(row)));
+                };
+                EXPECT_LT(order(r - 1), order(r)) << "rows " << r - 1 << " and " << r;
+            }
+            if (bank.GetBank(r) > 1) variations.insert({bank.GetBank(r), bank.GetPatch(r)});
+        }
+        for (int channel = 1; channel <= 16; ++channel) {
+            const int r = rowOfChannel[channel];
+            ASSERT_GE(r, 0) << channel;
+            EXPECT_EQ(bank.GetBank(r), channel == 10 ? 0 : 1) << channel;
+            EXPECT_EQ(bank.GetPatch(r), channel == 10 ? 1 : channel) << channel;
+        }
+        // Every program of bank 0 and both kits, for program changes.
+        for (int program = 0; program < 128; ++program) {
+            int found = 0;
+            for (int r = 0; r < bank.GetNumRows(); ++r) found += bank.GetBank(r) == 1 && bank.GetPatch(r) == program + 1;
+            EXPECT_EQ(found, 1) << program;
+        }
+        for (int kit : {0, 8}) {
+            int found = 0;
+            for (int r = 0; r < bank.GetNumRows(); ++r) found += bank.GetBank(r) == 0 && bank.GetPatch(r) == kit + 1;
+            EXPECT_EQ(found, 1) << "kit " << kit;
+        }
+    }
+    std::multiset<std::pair<int, int>> expected;
+    for (int program = 0; program < 128; ++program) expected.insert({9, program + 1});
+    for (int program = 0; program < 20; ++program) expected.insert({17, program + 1});
+    EXPECT_EQ(variations, expected);
 }
 
 TEST_F(SoundFontImportTest, TakenNamesGetANumber) {
