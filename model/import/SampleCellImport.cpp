@@ -18,6 +18,7 @@
 #include "model/SampleFileCheck.h"
 #include "model/import/ImportFileNames.h"
 #include "model/import/ImportHelpers.h"
+#include "model/import/ImportWrites.h"
 #include "model/import/SampleCellChunks.h"
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/LException.h"
@@ -85,6 +86,7 @@ class SampleCellImporter {
 public:
     SampleCellImporter(DRInst& inst, const FSSpec& file) : mInst(inst), mFile(file) {}
     SInt16 Run();
+    SInt32 Folder() const { return mInstSpec.parID; }  // where the new files go
 
 private:
     SInt16 ReadSampleFiles(CFormChunkFile& file);
@@ -359,11 +361,13 @@ SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& s
         CError::DoError(kReadError);
         return kStopped;
     }
+    import::StImportWrite write(*spec);
     CSDII sdii(*spec, ShowSampleFileFailure);
     try {
         sdii.CreateNewFile(kUnknownType, FourCC("Sd2f"));
-    } catch (const LException&) {
-        CError::DoError("Error creating new samples. Make sure you have write permission in the chosen folder."_p);
+        write.MadeFile();
+    } catch (const LException& e) {
+        write.Failed(OSErr(e.GetErrorCode()));
         return kStopped;
     }
     Handle data = source.data.h;
@@ -379,7 +383,9 @@ SInt16 SampleCellImporter::WriteSample(const Region& region, const SourceData& s
         err = sdii.SetLoop(source.loopStart - first + 1, source.loopEnd - first + 1);
     }
     if (err == noErr) err = header.Commit();
-    return err == noErr ? kImported : kStopped;  // the writer has said why
+    if (err == noErr) return kImported;
+    write.Failed(err);
+    return kStopped;
 }
 
 }  // namespace
@@ -391,9 +397,11 @@ SInt16 ImportSampleCell(DRInst& inst, FSSpec* file) {
     StDeferredFlush flushAtEnd;
     SampleCellImporter importer(inst, *file);
     const SInt16 result = importer.Run();
-    if (result == kImported && StDeferredFlush::Flush() != noErr) {
-        CError::DoError("Error creating new samples. Make sure you have write permission in the chosen folder."_p);
+    if (result != kImported) return result;
+    import::StImportWrite write(""_p, importer.Folder());
+    if (const OSErr err = StDeferredFlush::Flush(); err != noErr) {
+        write.Failed(err);
         return kStopped;
     }
-    return result;
+    return kImported;
 }

@@ -22,6 +22,7 @@
 #include "model/import/GeneralMidiBanks.h"
 #include "model/import/ImportFileNames.h"
 #include "model/import/ImportHelpers.h"
+#include "model/import/ImportWrites.h"
 #include "model/import/SoundFontRow.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/LException.h"
@@ -294,11 +295,13 @@ bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* s
         for (SInt32 i = 0; i + 1 < bytes; i += 2) std::swap(words16[i], words16[i + 1]);
     }
 
+    import::StImportWrite write(*spec);
     CSDII sdii(*spec, ShowSampleFileFailure);
     try {
         sdii.CreateNewFile(kUnknownType, FourCC("Sd2f"));
-    } catch (const LException&) {
-        CError::DoError(kCanNotWrite);
+        write.MadeFile();
+    } catch (const LException& e) {
+        write.Failed(OSErr(e.GetErrorCode()));
         return false;
     }
     Handle h = data.get();
@@ -314,7 +317,7 @@ bool SoundFontImporter::WriteSample(SInt32 s, const SplitWords& words, FSSpec* s
         if (err == noErr) err = header.Commit();
     }
     if (err != noErr) {
-        CError::DoError(kCanNotWrite);
+        write.Failed(err);
         return false;
     }
     return true;
@@ -362,13 +365,16 @@ bool SoundFontImporter::SaveDocument(DRDoc& doc, ConstStr255Param name, ConstStr
         CError::DoError(kCanNotWrite);
         return false;
     }
+    import::StImportWrite write(spec.name, mDirID);
+    OSErr cause = noErr;
     try {
         doc.DoAESave(spec, doc.GetFileType());
-    } catch (const LException&) {
-        CError::DoError(kCanNotWrite);
-        return false;
+        if (!doc.IsModified()) return true;  // a failed save keeps the document modified
+    } catch (const LException& e) {
+        if (e.GetErrorCode() != err_AlreadyReported) cause = OSErr(e.GetErrorCode());
     }
-    return !doc.IsModified();  // a failed save has said why and kept the document modified
+    write.Failed(cause);
+    return false;
 }
 
 // What a file given to the import is, found before the user is asked anything.
@@ -436,9 +442,11 @@ SInt16 ImportSoundFontInto(LCommander* app, const FSSpec& file, CDRE* engine, SI
     StDeferredFlush flushAtEnd;
     SoundFontImporter importer(app, file, engine, dirID);
     const SInt16 result = importer.Run();
-    if (result == 0 && StDeferredFlush::Flush() != noErr) {
-        CError::DoError(kCanNotWrite);
+    if (result != 0) return result;
+    import::StImportWrite write(""_p, dirID);
+    if (const OSErr err = StDeferredFlush::Flush(); err != noErr) {
+        write.Failed(err);
         return 1;
     }
-    return result;
+    return 0;
 }
