@@ -76,16 +76,23 @@ void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
     // The document keeps its file until the new one is made and written: a
     // file that cannot be created (a folder that may not be written) or
     // written leaves the document as it was, with its old file.
+    // A file that does not exist yet is not made empty first: the save writes
+    // it whole beside its place and moves it in, so that a crash leaves no
+    // file or the whole one under its name, never an empty one.
+    FSSpec existing;
+    const bool isNew = FSMakeFSSpec(spec.vRefNum, spec.parID, spec.name, &existing) == fnfErr;
     auto file = std::make_unique<LFile>(spec);
-    file->CreateNewFile(FourCC("Drvu"), fileType == kAnyType ? GetFileType() : fileType, 0);
-    try {
-        file->OpenDataFork(fsRdWrPerm);
-        file->CloseResourceFork();
-        file->OpenResourceFork(fsRdWrPerm);
-    } catch (...) {
-        file.reset();
-        FSpDelete(&spec);
-        throw;
+    if (!isNew) {
+        file->CreateNewFile(FourCC("Drvu"), fileType == kAnyType ? GetFileType() : fileType, 0);
+        try {
+            file->OpenDataFork(fsRdWrPerm);
+            file->CloseResourceFork();
+            file->OpenResourceFork(fsRdWrPerm);
+        } catch (...) {
+            file.reset();
+            FSpDelete(&spec);
+            throw;
+        }
     }
     std::unique_ptr<LFile> old(mFile);
     const Boolean wasReadOnly = mReadOnly;
@@ -97,7 +104,7 @@ void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
     if (IsModified()) {
         // Not written (DoSave has said why): back to the old file.
         delete mFile;
-        FSpDelete(&spec);
+        if (!isNew) FSpDelete(&spec);  // a new file was never moved into place
         mFile = old.release();
         mReadOnly = wasReadOnly;
         SetModified(wasModified);
