@@ -16,11 +16,11 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/files/SyscallCuts.h"
 #include "tests/model/import/SoundFontWriter.h"
+#include "tests/model/import/StandInApp.h"
 #include "foundation/windows/WindowLayouts.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/import/SoundFontImport.h"
-#include "platform/powerplant/LCommander.h"
 #include "platform/carbon/LException.h"
 #include "platform/powerplant/LDocument.h"
 
@@ -28,12 +28,6 @@ using namespace modeltest;
 using syscallcuts::Cut;
 
 namespace {
-
-class AppCommander : public LCommander {
-public:
-    AppCommander() : LCommander(nullptr) {}
-    bool ObeyCommand(CommandT, void*) override { return true; }
-};
 
 // The user's files, by name: their bytes.
 const std::map<std::string, std::string> kUsersFiles = {
@@ -77,7 +71,7 @@ protected:
 
     // In the child: the import, cut from its first call on; 0 when it said it worked.
     int Import(const syscallcuts::Arm& arm) {
-        AppCommander app;
+        StandInApp app;
         const FSSpec font = SpecFor(in / "Two.sf2");
         const SInt32 folder = DirIDForPath(out.Path());
         arm();

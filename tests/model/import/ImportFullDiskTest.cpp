@@ -15,24 +15,18 @@
 #include "../ModelTestSupport.h"
 #include "SampleCellWriter.h"
 #include "SoundFontWriter.h"
+#include "StandInApp.h"
 #include "foundation/windows/WindowLayouts.h"
 #include "model/DRInst.h"
 #include "model/import/SampleCellImport.h"
 #include "model/import/SoundFontImport.h"
 #include "platform/carbon/Aliases.h"
 #include "platform/carbon/MacMemory.h"
-#include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/LDocument.h"
 
 using namespace modeltest;
 
 namespace {
-
-class AppCommander : public LCommander {
-public:
-    AppCommander() : LCommander(nullptr) {}
-    bool ObeyCommand(CommandT, void*) override { return true; }
-};
 
 // A memory file system of the given size, mounted while it lives.
 class SmallDisk {
@@ -98,7 +92,7 @@ protected:
     }
 
     PP::HeadlessHost host;
-    AppCommander app;
+    StandInApp app;
     TempFolder in, roomy;
 };
 

@@ -15,13 +15,13 @@
 #include "../EngineTestSupport.h"
 #include "../ModelTestSupport.h"
 #include "SoundFontWriter.h"
+#include "StandInApp.h"
 #include "engine/CDRE.h"
 #include "foundation/samplefiles/CSoundFont.h"
 #include "foundation/windows/WindowLayouts.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/import/SoundFontImport.h"
-#include "platform/powerplant/LCommander.h"
 #include "platform/powerplant/LDocument.h"
 #include "platform/powerplant/LFile.h"
 
@@ -29,13 +29,6 @@ using namespace modeltest;
 using namespace sfwriter;
 
 namespace {
-
-// Stands for the application: the documents' super commander.
-class AppCommander : public LCommander {
-public:
-    AppCommander() : LCommander(nullptr) {}
-    bool ObeyCommand(CommandT, void*) override { return true; }
-};
 
 template <class Doc>
 std::vector<Doc*> OpenDocuments() {
@@ -76,7 +69,7 @@ protected:
     }
 
     PP::HeadlessHost host;
-    AppCommander app;
+    StandInApp app;
     CDRE* engine = new CDRE(nullptr);
     TempFolder in, out;
 };
