@@ -128,12 +128,16 @@ public:
 
     // Embedding in another program's window (a plug-in's editor in its
     // host's window), named by its native ID (an X11 window ID here).
-    // Puts the shown window inside it, at its top-left corner; false when
-    // this host cannot.
+    // Makes the window, never shown before, inside it at its top-left corner
+    // and shows it there; false when this host cannot (the window stays
+    // unmade and may be shown as a window of its own).
     virtual bool EmbedIn(std::uintptr_t systemWindow) { (void)systemWindow; return false; }
     // An embedded window keeps its screen place with its parent's after the
     // other program moved it, so that clicks land on the right controls.
     virtual void FollowEmbeddingParent() {}
+    // Takes an embedded window away, also when the other program has
+    // destroyed its window (and ours with it) already.
+    virtual void LeaveEmbeddingParent() {}
     // The shown window's native ID; 0 when it has none.
     virtual std::uintptr_t NativeID() const { return 0; }
 };

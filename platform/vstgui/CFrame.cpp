@@ -49,9 +49,11 @@ CFrame::CFrame(const CRect& size, void* systemWindow, AEffGUIEditor* editor)
 CFrame::CFrame(const CFramePlacement& placement, void* systemWindow, AEffGUIEditor* editor)
     : LWindow(placement.info, nullptr), mEditor(editor) {
     FinishCreate();
-    Show();
+    // Made inside the host's window before it is ever shown: a window manager
+    // never takes it for a window of its own.
     PP::HostWindow* native = GetHostWindow();
     mEmbedded = placement.embed && native != nullptr && native->EmbedIn(NativeIDOf(systemWindow));
+    Show();
 }
 
 void CFrame::followParent() {
@@ -59,6 +61,7 @@ void CFrame::followParent() {
 }
 
 CFrame::~CFrame() {
+    if (PP::HostWindow* native = mEmbedded ? GetHostWindow() : nullptr) native->LeaveEmbeddingParent();
     if (mBackground) mBackground->forget();
 }
 

@@ -32,6 +32,7 @@ public:
     // Embedding (FltkEmbed.cpp).
     bool EmbedIn(std::uintptr_t systemWindow) override;
     void FollowEmbeddingParent() override;
+    void LeaveEmbeddingParent() override;
     std::uintptr_t NativeID() const override;
 
     void MenusChanged();  // the menu titles changed
