@@ -10,7 +10,7 @@ PACKAGES=(
   libfltk1.3-dev librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   jackd2 pulseaudio pulseaudio-utils xvfb xdotool x11-apps imagemagick sox libsox-fmt-all sndfile-programs libsndfile1-dev
-  timgm6mb-soundfont dpf-plugins-vst
+  timgm6mb-soundfont dpf-plugins-vst openbox twm
   libfluidsynth-dev fluidsynth
   locales python3
 )

@@ -69,7 +69,9 @@ DREditor::DREditor(AudioEffect* effect) : AEffGUIEditor(effect) {
     }
     mBackground->setWidth(kEditorWidth);
     mBackground->setHeight(kEditorHeight);
-    rect = ERect{0, 0, kEditorHeight - 1, kEditorWidth - 1};
+    // Hosts make their window right - left wide and bottom - top high: the
+    // frame's size, so that the picture's last column and row show.
+    rect = ERect{0, 0, kEditorHeight, kEditorWidth};
     gVersionStr[0] = 0;
 }
 
@@ -173,9 +175,11 @@ void DREditor::setValue(long index) {
     }
     case kControlStream:
         mStreamButton->setValue(vst->getParameter(kControlStream) > 0.5f ? 1.0f : 0.0f);
+        mNameDisplay->setDirty();  // the file was loaded again: found or missing now
         break;
     case kControlClear:
     case kControlSelect:
+    case kControlReload:
     case kControlProgramLoad:
         mNameDisplay->setDirty();
         break;

@@ -64,8 +64,9 @@ TEST_F(VstEditor, AnnouncesItsEditorAndItsRectangle) {
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->top, 0);
     EXPECT_EQ(rect->left, 0);
-    EXPECT_EQ(rect->bottom, 236);
-    EXPECT_EQ(rect->right, 301);
+    // Hosts size their window right - left by bottom - top: the whole picture.
+    EXPECT_EQ(rect->bottom, 237);
+    EXPECT_EQ(rect->right, 302);
 }
 
 TEST_F(VstEditor, ControlsExistOnlyWhileOpen) {

@@ -58,7 +58,7 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs)
     ERect* rect = nullptr;
     ASSERT_EQ(plugin->Dispatch(effEditGetRect, 0, 0, &rect), 1);
     ASSERT_NE(rect, nullptr);
-    const int width = rect->right - rect->left + 1, height = rect->bottom - rect->top + 1;
+    const int width = rect->right - rect->left, height = rect->bottom - rect->top;
     EXPECT_EQ(width, 302);
     EXPECT_EQ(height, 237);
 
