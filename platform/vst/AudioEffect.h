@@ -141,6 +141,11 @@ public:
     virtual VstInt32 startProcess() { return 0; }
     virtual VstInt32 stopProcess() { return 0; }
 
+    // Tells the host that the effect's state changed in a way its parameters
+    // do not show (audioMasterUpdateDisplay): hosts refresh what they show of
+    // it and count their document as modified. True when the host took it.
+    bool updateDisplay() { return CallHost(audioMasterUpdateDisplay) != 0; }
+
     void isSynth(bool state = true) { SetFlag(effFlagsIsSynth, state); }
     void noTail(bool state = true) { SetFlag(effFlagsNoSoundInStop, state); }
 };

@@ -191,6 +191,12 @@ void DREditor::setValue(long index) {
 void DREditor::valueChanged(CDrawContext*, CControl* control) {
     const long tag = control->getTag();
     if (tag < kControlHeadroom || tag > kControlReload) return;
-    effect->setParameterAutomated(static_cast<VstInt32>(tag), control->getValue());
+    const float value = control->getValue();
+    effect->setParameterAutomated(static_cast<VstInt32>(tag), value);
     control->setDirty();
+    // The controls are no host parameters, so the host hears of the change
+    // this way: it marks its song modified and saves the new settings. A
+    // button's release changes nothing.
+    const bool button = tag == kControlSelect || tag == kControlClear || tag == kControlReload;
+    if (!button || value > 0.5f) Effect()->updateDisplay();
 }

@@ -3,7 +3,8 @@
 // headroom, voice-limit, file-name and version displays. Each control works
 // through the effect's control indices: a change goes to the effect as
 // setParameterAutomated(tag, value), and the effect tells the editor which
-// index changed (setValue).
+// index changed (setValue). As the controls are no host parameters, each
+// change is told to the host with updateDisplay, so that it keeps it.
 #pragma once
 
 #include "platform/vstgui/AEffGUIEditor.h"

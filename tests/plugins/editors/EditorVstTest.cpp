@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -181,6 +182,37 @@ TEST_F(VstEditor, PrivateControlsAreNeverAutomatedToTheHost) {
     Click(editor->ClearButton());
     EXPECT_EQ(Automations(), 0);
     EXPECT_EQ(effect->Program(0).headroomStep, 5);
+}
+
+// The controls are no host parameters: each change the user makes is told
+// to the host as a change of the plug-in's state (audioMasterUpdateDisplay),
+// which hosts take as a modified song; a button's release changes nothing.
+TEST_F(VstEditor, EachChangeInTheEditorIsToldToTheHost) {
+    Open();
+    auto told = [] { return static_cast<int>(std::count(gHostCalls.begin(), gHostCalls.end(), audioMasterUpdateDisplay)); };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"voice-limit slider", [&] { ClickSlider(editor->PolyphonySlider(), 1.0f); }},
+        {"headroom slider", [&] { ClickSlider(editor->HeadroomSlider(), 0.6f); }},
+        {"stream switch", [&] { Click(editor->StreamButton()); }},
+        {"Reload", [&] { Click(editor->ReloadButton()); }},
+        {"Clear", [&] { Click(editor->ClearButton()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = told();
+        c.act();
+        EXPECT_EQ(told(), before + 1);
+    }
+    const int before = told();
+    host.MouseDown(editor->getFrame(), Middle(editor->ReloadButton()->getViewSize()));
+    EXPECT_EQ(told(), before + 1);
+    host.MouseUp(editor->getFrame(), Middle(editor->ReloadButton()->getViewSize()));
+    EXPECT_EQ(told(), before + 1);
+    EXPECT_EQ(Automations(), 0);
 }
 
 TEST_F(VstEditor, AProgramChangeShowsTheProgramsValues) {
