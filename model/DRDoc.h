@@ -130,6 +130,8 @@ protected:
     Boolean SwitchToWindow();
     // Replaces both forks of the document's file with what writeForks writes
     // into a fresh file beside it; false (and the old file whole) on failure.
+    // A file that another document's file or nothing was at before (Save As)
+    // starts with an empty resource fork rather than that file's.
     Boolean ReplaceFileAtomically(const std::function<Boolean(SInt16 dataRef, SInt16 resRef)>& writeForks);
 
     Handle mSavedClip = nullptr;
@@ -138,6 +140,8 @@ protected:
     Boolean mReadFailed = false;
     UInt32 mNumRows = 0;
     DRDocView* mView = nullptr;
+    // True while a Save As writes the document to its new file.
+    bool mSavingToNewFile = false;
 #if DORVU_APP
     // The designator of the last Save As, finished when the document goes.
     std::unique_ptr<UNavServicesDialogs::LFileDesignator> mSaveDesignator;

@@ -72,42 +72,36 @@ bool DRDoc::AttemptQuitSelf(SInt32 saveOption) {
     return LSingleDoc::AttemptQuitSelf(saveOption);
 }
 
-void DRDoc::DoAESave(FSSpec& spec, OSType fileType) {
-    // The document keeps its file until the new one is made and written: a
-    // file that cannot be created (a folder that may not be written) or
-    // written leaves the document as it was, with its old file.
-    // A file that does not exist yet is not made empty first: the save writes
-    // it whole beside its place and moves it in, so that a crash leaves no
-    // file or the whole one under its name, never an empty one.
-    FSSpec existing;
-    const bool isNew = FSMakeFSSpec(spec.vRefNum, spec.parID, spec.name, &existing) == fnfErr;
-    auto file = std::make_unique<LFile>(spec);
-    if (!isNew) {
-        file->CreateNewFile(FourCC("Drvu"), fileType == kAnyType ? GetFileType() : fileType, 0);
-        try {
-            file->OpenDataFork(fsRdWrPerm);
-            file->CloseResourceFork();
-            file->OpenResourceFork(fsRdWrPerm);
-        } catch (...) {
-            file.reset();
-            FSpDelete(&spec);
-            throw;
-        }
-    }
+void DRDoc::DoAESave(FSSpec& spec, OSType /*fileType: the document's own type is written*/) {
+    // The document keeps its file until the new one is in place: the new file
+    // is written whole beside the chosen name and moved there in one step
+    // (ReplaceFileAtomically), over the file of that name when the user chose
+    // to replace it. A save that fails leaves the document with its old file,
+    // and the chosen name as it was.
     std::unique_ptr<LFile> old(mFile);
     const Boolean wasReadOnly = mReadOnly;
     const bool wasModified = IsModified();
-    mFile = file.release();
-    mReadOnly = false;  // a file of its own, written by this program
-    SetModified(true);  // DoSave clears it once the file is written
-    DoSave();
-    if (IsModified()) {
-        // Not written (DoSave has said why): back to the old file.
+    auto backToTheOldFile = [&] {
+        mSavingToNewFile = false;
         delete mFile;
-        if (!isNew) FSpDelete(&spec);  // a new file was never moved into place
         mFile = old.release();
         mReadOnly = wasReadOnly;
         SetModified(wasModified);
+    };
+    mFile = new LFile(spec);
+    mReadOnly = false;  // a file of its own, written by this program
+    SetModified(true);  // DoSave clears it once the file is written
+    mSavingToNewFile = true;
+    try {
+        DoSave();
+    } catch (...) {
+        backToTheOldFile();
+        throw;
+    }
+    mSavingToNewFile = false;
+    if (IsModified()) {
+        // Not written (the save has said why).
+        backToTheOldFile();
         LException::Throw(err_AlreadyReported);
     }
     old.reset();  // closes the old file's forks
@@ -132,8 +126,7 @@ bool DRDoc::AskSaveAs(FSSpec& out, bool /*recordIt*/) {
         DoSave();
         return true;
     }
-    if (designator->IsReplacing()) ThrowIfOSErr_(FSpDelete(&out));
-    DoAESave(out, kAnyType);
+    DoAESave(out, kAnyType);  // a file being replaced goes only when the new one takes its place
     if (mSaveDesignator) mSaveDesignator->CompleteSave();
     mSaveDesignator = std::move(designator);
     return true;

@@ -1,7 +1,9 @@
 // Replacing a document's file as a whole: both forks are written into a fresh
-// file in a staging folder beside it and moved into place together
+// file in a work folder beside it and moved into place together
 // (StagedSave), so a failed save leaves the old file whole and a crash at any
-// instant leaves the old file or the new one.
+// instant leaves the old file or the new one. Saving under a new name, or
+// over another file, is the same step. What the alert of a failed save says
+// is what is on disk.
 #include "foundation/windows/CError.h"
 #include "foundation/windows/WriteFailures.h"
 #include "model/DRDoc.h"
@@ -13,16 +15,29 @@
 namespace {
 
 // Starts the new file with the old resource fork, so that resources the
-// document does not write itself (the window position, older records) stay.
-OSErr CreateWithOldFork(const FSSpec& staged, const FSSpec& doc, OSType type) {
+// document does not write itself (the window position, older records) stay;
+// a file of its own (doc null) starts with an empty one.
+OSErr CreateWithOldFork(const FSSpec& staged, const FSSpec* doc, OSType type) {
     OSErr err = FSpCreate(&staged, FourCC("Drvu"), type, 0);
     if (err != noErr) return err;
     std::vector<UInt8> fork;
-    if (ReadResourceForkOf(FSSpecToPath(doc), fork) == noErr && !fork.empty()) {
+    if (doc != nullptr && ReadResourceForkOf(FSSpecToPath(*doc), fork) == noErr && !fork.empty()) {
         return WriteResourceForkOf(FSSpecToPath(staged), fork);
     }
     FSpCreateResFile(&staged, FourCC("Drvu"), type, 0);
     return ResError();
+}
+
+// Says what a save that did not end in place left on disk.
+void ReportUnfinishedSave(const StagedSave& save, bool replacing, OSErr err, ConstStr255Param name) {
+    if (err == dskFulErr) ReportWriteFailure(""_p, err);
+    if (save.LeftToFinish())
+        CError::DoError("The file was saved, but its last step could not be finished; it is finished the next time the file is opened:"_p,
+                        name);
+    else if (replacing)
+        CError::DoError("The file could not be saved; the copy on disk is unchanged:"_p, name);
+    else
+        CError::DoError("The file could not be saved; no file was made:"_p, name);
 }
 
 // Writes both forks of the staged file; false when any part failed.
@@ -57,9 +72,10 @@ Boolean DRDoc::ReplaceFileAtomically(
     if (hadResourceFork) UpdateResFile(mFile->GetResourceForkRefNum());
     StHeldErrors oneAlert(StHeldErrors::Shown::Together);  // what a failed save met, and that it failed, in one alert
     StagedSave save(spec);
+    const bool replacing = save.Replaces();
     FSSpec staged;
     OSErr err = save.Begin(&staged);
-    if (err == noErr) err = CreateWithOldFork(staged, spec, GetFileType());
+    if (err == noErr) err = CreateWithOldFork(staged, mSavingToNewFile ? nullptr : &spec, GetFileType());
     Boolean written = err == noErr && WriteStagedForks(staged, writeForks);
 
     if (written) {
@@ -67,7 +83,7 @@ Boolean DRDoc::ReplaceFileAtomically(
         mFile->CloseResourceFork();
         mFile->CloseDataFork();
         err = save.Commit();
-        written = err == noErr;
+        written = err == noErr || save.LeftToFinish();
         try {
             mFile->OpenDataFork(fsRdWrPerm);
             if (written || hadResourceFork) mFile->OpenResourceFork(fsRdWrPerm);
@@ -75,9 +91,6 @@ Boolean DRDoc::ReplaceFileAtomically(
             // The file stays closed; the next save opens what it needs.
         }
     }
-    if (!written) {
-        if (err == dskFulErr) ReportWriteFailure(""_p, err);
-        CError::DoError("The file could not be saved; the copy on disk is unchanged:"_p, spec.name);
-    }
+    if (!written || save.LeftToFinish()) ReportUnfinishedSave(save, replacing, err, spec.name);
     return written;
 }

@@ -209,45 +209,9 @@ OSErr ReadSidecar(const std::string& filePath, AppleDoubleContents& contents) {
     return err;
 }
 
-bool WriteAll(int fd, const std::vector<UInt8>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 OSErr ReadWholeRegularFile(const std::string& path, std::vector<UInt8>& bytes) {
     OSErr err = noErr;
     return ReadWholeFile(path, bytes, err) ? OSErr(noErr) : err;
-}
-
-// The temp file is locked while it exists, so that the clean-up of crashed
-// saves (SaveLeftovers.cpp) never takes it for a leftover.
-OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes) {
-    // A dot name keeps the half-written file out of folder scans.
-    const std::string temp = JoinPath(ParentOf(path), SidecarTempName(NameOf(path)));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrFromErrno(errno);
-    ::flock(fd, LOCK_EX);
-    bool ok = WriteAll(fd, bytes);
-    int err = ok ? 0 : (errno ? errno : EIO);
-    if (ok && !FlushWrittenFile(fd)) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) ::unlink(temp.c_str());
-    ::close(fd);  // after the fsync, what close could report is already known
-    if (!ok) return ErrFromErrno(err);
-    SyncFolder(ParentOf(path));  // best effort: makes the rename itself durable
-    return noErr;
 }
 
 OSErr WriteSidecar(const std::string& filePath, const AppleDoubleContents& contents) {

@@ -2,6 +2,8 @@
 // layer's interface: callers use Files.h and AppleDouble.h.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,28 +66,61 @@ namespace files_internal {
 // StDeferredFlush, when it ends. False when the flush failed.
 bool FlushWrittenFile(int fd);
 
-// Writes bytes beside path, flushes them and renames them over path: a failed
-// write leaves the old file whole.
+// Writes bytes into a work folder beside path (see WorkFolder; the one path
+// is in, when this process holds it), flushes them and renames them over
+// path: a failed write leaves the old file whole.
 OSErr ReplaceFileAtomically(const std::string& path, const std::vector<UInt8>& bytes);
+// The same through a work folder the caller holds, in path's folder.
+OSErr ReplaceFileThrough(const std::string& workFolder, const std::string& path, const std::vector<UInt8>& bytes);
 // The whole of the regular file at path (at most a sidecar's limit); fnfErr
 // when there is none.
 OSErr ReadWholeRegularFile(const std::string& path, std::vector<UInt8>& bytes);
 
 // --- Work in progress beside a file, and what crashed saves left ---
-// ".#<name>.<process>.<n>": the temp name of a file replaced whole.
-std::string SidecarTempName(const std::string& name);
-// ".dorvu-save-<process>-<attempt>": a staging folder of a whole-file save.
+// ".dorvu-save-<process>-<attempt>": the name of a save's work folder.
 std::string StagingFolderName(unsigned attempt);
 bool IsStagingFolderName(const std::string& name);
+// The process ID in such a name.
+pid_t StagingFolderProcess(const std::string& name);
+// A hidden folder beside the files a save replaces, which the save works in:
+// made empty by this process, locked while it is used and marked as a save's
+// by a marker inside it that no name of a file it holds can stand for. What
+// crashed saves left is recognised by that marker (IsMarkedWorkFolder),
+// never by the name of a file, which imported or user data may take.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    ~WorkFolder();  // removes it
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // Makes, locks and marks a new work folder in parent.
+    OSErr Make(const std::string& parent);
+    const std::string& Path() const { return mPath; }
+    bool Made() const { return !mPath.empty(); }
+    // Removes the files in it and the folder.
+    void Remove();
+    // Leaves it on disk, unlocked: a save in it is finished later.
+    void Leave();
+
+private:
+    std::string mPath;
+    int mLock = -1;
+};
+// True when path is a folder that a save made and marked (or whose marker
+// its saver had only begun to write, with nothing else in it).
+bool IsMarkedWorkFolder(const std::string& path);
 // Forces a folder's entries (creations, renames) to disk; false on failure.
 bool SyncFolder(const std::string& folder);
-// The names in a folder but "." and "..".
+// The names in a folder but "." and ".."; false when it could not be read whole.
+bool ListNames(const std::string& folder, std::vector<std::string>& names);
+// The same, empty when it could not be read.
 std::vector<std::string> NamesIn(const std::string& folder);
-// Removes a folder after the files in it.
+// Removes a work folder after the files in it, its marker last.
 void RemoveFolderAndFiles(const std::string& folder);
-// Removes the work of saves in folder whose savers are gone (unlocked, and
-// their process gone or untouched for a minute), finishing first any save
-// that had begun to move its staged file into place.
+// Removes the work folders of saves in folder whose savers are gone
+// (unlocked, and their process gone or untouched for a minute), finishing
+// first any save that had begun to move its staged file into place.
 void CleanSaveLeftovers(const std::string& folder);
 // Finishes the saves that staging (a staging folder in folder) had begun to
 // move into place (StagedSave.cpp).

@@ -23,7 +23,6 @@ namespace {
 // each, big-endian), then the staging folder's name as a Pascal string.
 constexpr UInt32 kStampFormat = 0x44535631;  // 'DSV1'
 constexpr std::size_t kStampFixedSize = 4 + 8 + 8 + 1;
-constexpr unsigned kStagingAttempts = 100;
 
 struct SaveStamp {
     UInt64 length = 0;
@@ -124,13 +123,55 @@ bool StampOf(const std::string& path, SaveStamp& stamp) {
     return ReadSharedSidecar(path, contents) == noErr && DecodeStamp(contents->saveStamp, stamp);
 }
 
+// Stamps the staged sidecar with the staged data fork it belongs to.
+OSErr StampStagedSidecar(const std::string& stagedData, const std::string& workFolder) {
+    SaveStamp stamp;
+    stamp.staging = NameOf(workFolder);
+    AppleDoubleContents contents;
+    OSErr err = HashFile(stagedData, stamp.length, stamp.hash) ? ReadSidecar(stagedData, contents) : OSErr(ioErr);
+    if (err != noErr) return err;
+    contents.saveStamp = EncodeStamp(stamp);
+    return ReplaceFileThrough(workFolder, SidecarPathFor(stagedData), BuildAppleDouble(contents));
+}
+
+// The old sidecar, kept until the new data fork is in place so that it can
+// be put back: as a second link in the work folder, which a full disk cannot
+// stop from going back, or, where the file system has no hard links, its bytes.
+struct KeptSidecar {
+    enum class How { None, Linked, Bytes } how = How::None;
+    std::string link;
+    std::vector<UInt8> bytes;
+};
+
+OSErr KeepSidecar(const std::string& sidecar, const std::string& workFolder, KeptSidecar& kept) {
+    struct stat st{};
+    if (::lstat(sidecar.c_str(), &st) != 0) return errno == ENOENT ? OSErr(noErr) : ErrFromErrno(errno);
+    kept.link = JoinPath(workFolder, ".#old" + NameOf(sidecar));
+    if (::link(sidecar.c_str(), kept.link.c_str()) == 0) {
+        kept.how = KeptSidecar::How::Linked;
+        return noErr;
+    }
+    const OSErr err = ReadWholeRegularFile(sidecar, kept.bytes);
+    if (err == noErr) kept.how = KeptSidecar::How::Bytes;
+    return err == fnfErr ? OSErr(noErr) : err;
+}
+
+bool PutBack(const KeptSidecar& kept, const std::string& sidecar, const std::string& workFolder) {
+    switch (kept.how) {
+        case KeptSidecar::How::Linked: return ::rename(kept.link.c_str(), sidecar.c_str()) == 0;
+        case KeptSidecar::How::Bytes: return ReplaceFileThrough(workFolder, sidecar, kept.bytes) == noErr;
+        case KeptSidecar::How::None: break;
+    }
+    return ::unlink(sidecar.c_str()) == 0;
+}
+
 }  // namespace
 
 namespace files_internal {
 
 void FinishSavesStagedIn(const std::string& folder, const std::string& staging) {
     for (const std::string& name : NamesIn(JoinPath(folder, staging))) {
-        if (name.starts_with("._")) continue;
+        if (name.starts_with("._") || name.starts_with(".#")) continue;
         SaveStamp stamp;
         const std::string path = JoinPath(folder, name);
         if (StampOf(path, stamp) && stamp.staging == staging && !Matches(path, stamp)) FinishFrom(folder, name, stamp);
@@ -139,65 +180,45 @@ void FinishSavesStagedIn(const std::string& folder, const std::string& staging) 
 
 }  // namespace files_internal
 
-StagedSave::StagedSave(const FSSpec& file) {
+StagedSave::StagedSave(const FSSpec& file) : mStaging(std::make_unique<WorkFolder>()) {
     const std::string path = FSSpecToPath(file);
     if (!path.empty()) mTarget = FollowFileLink(path);
 }
 
 StagedSave::~StagedSave() { Abandon(); }
 
-void StagedSave::Abandon() {
-    if (!mStaging.empty()) RemoveFolderAndFiles(mStaging);
-    mStaging.clear();
-    if (mStagingLock >= 0) ::close(mStagingLock);
-    mStagingLock = -1;
+void StagedSave::Abandon() { mStaging->Remove(); }
+
+bool StagedSave::Replaces() const {
+    struct stat st{};
+    return !mTarget.empty() && ::lstat(mTarget.c_str(), &st) == 0;
 }
 
 OSErr StagedSave::Begin(FSSpec* staged) {
     if (!staged) return paramErr;
     if (mTarget.empty()) return dirNFErr;
     Abandon();
+    mLeftToFinish = false;
     const std::string folder = ParentOf(mTarget);
     CleanSaveLeftovers(folder);
-    for (unsigned attempt = 0; attempt < kStagingAttempts && mStaging.empty(); ++attempt) {
-        const std::string candidate = JoinPath(folder, StagingFolderName(attempt));
-        if (::mkdir(candidate.c_str(), 0777) == 0) {
-            mStaging = candidate;
-        } else if (errno != EEXIST) {
-            return ErrFromErrno(errno);
-        }
-    }
-    if (mStaging.empty()) return dupFNErr;
-    mStagingLock = LockFolder(mStaging);
-    const OSErr err = mStagingLock < 0 ? OSErr(ioErr) : FSSpecFromPath(JoinPath(mStaging, NameOf(mTarget)), staged);
+    OSErr err = mStaging->Make(folder);
+    if (err == noErr) err = FSSpecFromPath(JoinPath(mStaging->Path(), NameOf(mTarget)), staged);
     if (err != noErr) Abandon();
     return err;
 }
 
 OSErr StagedSave::Commit() {
-    if (mStaging.empty()) return paramErr;
+    if (!mStaging->Made()) return paramErr;
     const std::string folder = ParentOf(mTarget);
-    const std::string stagedData = JoinPath(mStaging, NameOf(mTarget));
+    const std::string work = mStaging->Path();
+    const std::string stagedData = JoinPath(work, NameOf(mTarget));
     const std::string sidecar = SidecarPathFor(mTarget);
 
     // The new sidecar says which data fork belongs to it; everything staged is on disk first.
-    SaveStamp stamp;
-    stamp.staging = NameOf(mStaging);
-    AppleDoubleContents contents;
-    OSErr err = HashFile(stagedData, stamp.length, stamp.hash) ? ReadSidecar(stagedData, contents) : OSErr(ioErr);
-    if (err == noErr) {
-        contents.saveStamp = EncodeStamp(stamp);
-        err = ReplaceFileAtomically(SidecarPathFor(stagedData), BuildAppleDouble(contents));
-    }
-    if (err == noErr && !(SyncFile(stagedData) && SyncFolder(mStaging) && SyncFolder(folder))) err = ioErr;
-    // What to put back should the data fork's move fail.
-    std::vector<UInt8> oldSidecar;
-    bool hadSidecar = false;
-    if (err == noErr) {
-        err = ReadWholeRegularFile(sidecar, oldSidecar);
-        hadSidecar = err == noErr;
-        if (err == fnfErr) err = noErr;
-    }
+    OSErr err = StampStagedSidecar(stagedData, work);
+    if (err == noErr && !(SyncFile(stagedData) && SyncFolder(work) && SyncFolder(folder))) err = ioErr;
+    KeptSidecar kept;
+    if (err == noErr) err = KeepSidecar(sidecar, work, kept);
     if (err != noErr) {
         Abandon();
         return err;
@@ -211,14 +232,13 @@ OSErr StagedSave::Commit() {
     SyncFolder(folder);
     if (::rename(stagedData.c_str(), mTarget.c_str()) != 0) {
         err = ErrFromErrno(errno);
-        const bool undone = hadSidecar ? ReplaceFileAtomically(sidecar, oldSidecar) == noErr
-                                       : ::unlink(sidecar.c_str()) == 0;
-        if (undone) {
+        if (PutBack(kept, sidecar, work)) {
             SyncFolder(folder);
+            Abandon();
         } else {
-            mStaging.clear();  // the staged data fork finishes the save at the next open
+            mLeftToFinish = true;  // the staged data fork finishes the save at the next open
+            mStaging->Leave();
         }
-        Abandon();
         return err;
     }
     SyncFolder(folder);
@@ -226,7 +246,6 @@ OSErr StagedSave::Commit() {
     SyncFolder(folder);
     return noErr;
 }
-
 OSErr FinishInterruptedSave(const FSSpec& spec) {
     const std::string named = FSSpecToPath(spec);
     if (named.empty()) return noErr;  // the open says what is wrong with the spec

@@ -1,7 +1,8 @@
 // Staged saves of both forks: a commit replaces both and leaves nothing
-// behind; the clean-up before a save removes what savers that are gone left
-// (this build's staging folders and sidecar temps, an older build's save
-// files) and never the work of a saver that still holds its lock.
+// behind; the clean-up before a save removes the work folders that savers
+// that are gone left, never the work of a saver that still holds its lock,
+// and never a file or folder only because of its name; a staged file that
+// does not match the stamp beside the document is never moved into it.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "platform/carbon/AppleDouble.h"
@@ -74,26 +76,65 @@ TEST_F(StagedSaves, CommitReplacesBothForksAndLeavesNothingBehind) {
     EXPECT_EQ(FinishInterruptedSave(Spec("doc")), noErr);
 }
 
-TEST_F(StagedSaves, LeftoversOfGoneSaversGoAndALockedSaveStays) {
-    const std::string gone = std::to_string(GoneProcess());
-    fs::create_directory(PathOf(".dorvu-save-" + gone + "-0"));
-    WriteBytes(".dorvu-save-" + gone + "-0/doc", {1});
-    WriteBytes(".dorvu-save-" + gone + "-0/._doc", {2});
-    WriteBytes(".dorvu-save-" + gone, {3});     // an older build's save file
-    WriteBytes("._.dorvu-save-" + gone, {4});   // and its sidecar
-    WriteBytes(".#._doc." + gone + ".7", {5});  // a sidecar being replaced
-    // A saver at work in this process: its lock keeps its staging folder.
-    const std::string busy = ".dorvu-save-" + gone + "-1";
-    fs::create_directory(PathOf(busy));
-    WriteBytes(busy + "/doc", {6});
-    const int lock = ::open(PathOf(busy).c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+TEST_F(StagedSaves, OnlyTheWorkOfGoneSaversGoesNeverAFileForItsName) {
     WriteBytes("doc", {7});
+    // A saver at work in this process: its lock keeps its folder.
+    StagedSave busy(Spec("doc"));
+    FSSpec busyStaged;
+    ASSERT_EQ(busy.Begin(&busyStaged), noErr);
+    const std::string busyFolder = fs::path(FSSpecToPath(busyStaged)).parent_path().filename().string();
+
+    // A saver that died with its new file half written.
+    const std::set<std::string> beforeDeath = Names(folder);
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+        StagedSave save(Spec("doc"));
+        FSSpec staged;
+        if (save.Begin(&staged) != noErr || FSpCreate(&staged, FourCC("Drvu"), FourCC("DRIN"), 0) != noErr) ::_exit(1);
+        ::_exit(0);  // no destructor runs: its work stays behind
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::set<std::string> left = Names(folder);
+    for (const std::string& name : beforeDeath) left.erase(name);
+    ASSERT_EQ(left.size(), 1u) << "the dead saver left no work folder";
+
+    // Files and a folder that only carry the names of a save's work (from
+    // imports, the user, or older builds), with no process behind them.
+    const std::string gone = std::to_string(GoneProcess());
+    const std::vector<std::string> lookalikes = {".dorvu-save-" + gone, "._.dorvu-save-" + gone,
+                                                 ".#._doc." + gone + ".7", ".dorvu-save-" + gone + "-3/kept"};
+    fs::create_directory(PathOf(".dorvu-save-" + gone + "-3"));
+    for (const std::string& name : lookalikes) WriteBytes(name, {5, 5});
+    fs::create_directory(PathOf(".dorvu-save-" + gone + "-4"));  // empty: nothing in it to lose
 
     StagedSave save(Spec("doc"));
     FSSpec staged;
     ASSERT_EQ(save.Begin(&staged), noErr);
-    const std::string own = FSSpecToPath(staged);
-    EXPECT_EQ(Names(folder), (std::set<std::string>{"doc", busy, fs::path(own).parent_path().filename().string()}));
-    ::close(lock);
+    const std::string own = fs::path(FSSpecToPath(staged)).parent_path().filename().string();
+    EXPECT_EQ(Names(folder), (std::set<std::string>{"doc", busyFolder, own, lookalikes[0], lookalikes[1], lookalikes[2],
+                                                    ".dorvu-save-" + gone + "-3"}));
+    for (const std::string& name : lookalikes) EXPECT_EQ(ReadBytes(name), (std::vector<UInt8>{5, 5})) << name;
+}
+
+TEST_F(StagedSaves, AStagedFileThatDoesNotMatchTheStampIsNeverMovedIn) {
+    WriteBytes("doc", {1, 2, 3});
+    std::string staging;
+    {
+        StagedSave save(Spec("doc"));
+        FSSpec staged;
+        ASSERT_EQ(save.Begin(&staged), noErr);
+        staging = fs::path(FSSpecToPath(staged)).parent_path().string();
+        WriteStaged(staged, {9, 9}, std::vector<UInt8>(70, 2));
+        ASSERT_EQ(save.Commit(), noErr);
+    }
+    // The sidecar's stamp names a staging folder that holds other bytes
+    // under the document's name, and the data fork was replaced too.
+    WriteBytes("doc", {4, 4, 4});
+    fs::create_directory(staging);
+    std::ofstream(staging + "/doc", std::ios::binary) << "foreign";
+    EXPECT_EQ(FinishInterruptedSave(Spec("doc")), forkPairErr);
+    EXPECT_EQ(ReadBytes("doc"), (std::vector<UInt8>{4, 4, 4}));
+    EXPECT_TRUE(fs::exists(staging + "/doc"));
 }
