@@ -55,6 +55,8 @@ void TakeAlias(const instfile::AliasEntry& entry, AliasResolver& resolver, FindM
     DisposeHandle(h);
 }
 
+bool Reads(const RowsToRead& rows, int row) { return rows.empty() || (std::size_t(row) < rows.size() && rows[std::size_t(row)]); }
+
 }  // namespace
 
 Boolean ReadDataFork(SInt16 dataRefNum, SInt16 resRefNum, const FSSpec& bankSpec, BankContents& bank) {
@@ -95,7 +97,7 @@ Boolean ReadDataFork(SInt16 dataRefNum, SInt16 resRefNum, const FSSpec& bankSpec
 }
 
 Boolean ReadFileAlias(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile findMoved,
-                      BankContents& bank, Boolean* moved) {
+                      BankContents& bank, Boolean* moved, const RowsToRead& rows) {
     std::vector<UInt8> bytes;
     if (!GetResourceBytes(resRefNum, instfile::kAliasType, kBankResID, kMaxAliasResourceBytes, bytes))
         return false;
@@ -112,7 +114,7 @@ Boolean ReadFileAlias(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile fi
             CError::DoError(kDamagedLocations);
             break;
         }
-        if (entry.alias != nullptr) TakeAlias(entry, resolver, findMoved, bank.rows[r], moved);
+        if (entry.alias != nullptr && Reads(rows, r)) TakeAlias(entry, resolver, findMoved, bank.rows[r], moved);
     }
     return true;
 }
@@ -136,7 +138,7 @@ void ReadFileReply(SInt16 resRefNum, BankContents& bank) {
     if (damaged) CError::DoError(kDamagedLocations);
 }
 
-void ReadRowAttribute(SInt16 resRefNum, BankAttr attr, BankContents& bank) {
+void ReadRowAttribute(SInt16 resRefNum, BankAttr attr, BankContents& bank, const RowsToRead& rows) {
     for (int r = 0; r < bank.rowCount; ++r) {
         BankRow& row = bank.rows[r];
         SetBankAttr(row, attr, BankAttrDefault(attr, r, row.file.name[0] != 0));
@@ -144,15 +146,16 @@ void ReadRowAttribute(SInt16 resRefNum, BankAttr attr, BankContents& bank) {
     const BankAttrResource res = BankAttrResourceOf(attr);
     std::vector<UInt8> bytes;
     GetResourceBytes(resRefNum, res.type, res.id, kBankMaxRows, bytes);
-    const std::size_t rows = static_cast<std::size_t>(bank.rowCount);
-    for (std::size_t r = 0; r < bytes.size() && r < rows; ++r)
-        SetBankAttr(bank.rows[r], attr, BankAttrRepair(attr, bytes[r]));
+    const std::size_t rowCount = static_cast<std::size_t>(bank.rowCount);
+    for (std::size_t r = 0; r < bytes.size() && r < rowCount; ++r)
+        if (Reads(rows, int(r))) SetBankAttr(bank.rows[r], attr, BankAttrRepair(attr, bytes[r]));
 }
 
 void ReadResources(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile findMoved, BankContents& bank,
-                   Boolean* moved) {
-    if (!ReadFileAlias(resRefNum, bankSpec, findMoved, bank, moved)) ReadFileReply(resRefNum, bank);
-    for (BankAttr attr : kBankAttrs) ReadRowAttribute(resRefNum, attr, bank);
+                   Boolean* moved, const RowsToRead& rows) {
+    if (!ReadFileAlias(resRefNum, bankSpec, findMoved, bank, moved, rows) && rows.empty())
+        ReadFileReply(resRefNum, bank);
+    for (BankAttr attr : kBankAttrs) ReadRowAttribute(resRefNum, attr, bank, rows);
 }
 
 Boolean WriteDataFork(SInt16 dataRefNum, const BankContents& bank) {

@@ -6,6 +6,8 @@
 // the bank's own messages.
 #pragma once
 
+#include <vector>
+
 #include "model/BankFormat.h"
 #include "platform/carbon/Aliases.h"
 
@@ -26,17 +28,22 @@ namespace bankfile {
 // Each row's file lies in the bank's own folder. False (shown) on a failed read.
 Boolean ReadDataFork(SInt16 dataRefNum, SInt16 resRefNum, const FSSpec& bankSpec, BankContents& bank);
 
+// The rows the resources are taken for: every row (empty), or those marked
+// true (a bank whose data fork another program replaced, UnmatchedForks.h);
+// the others keep the data fork's file and get their defaults.
+using RowsToRead = std::vector<bool>;
+
 // Resolves the 'FALS' entries relative to bankSpec; an alias that does not
 // resolve goes to findMoved and sets *moved. False when there is no 'FALS'.
 Boolean ReadFileAlias(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile findMoved,
-                      BankContents& bank, Boolean* moved);
+                      BankContents& bank, Boolean* moved, const RowsToRead& rows = {});
 // The older 'FRPY' records, taken as stored.
 void ReadFileReply(SInt16 resRefNum, BankContents& bank);
 // Default, read and repair of one per-row attribute resource.
-void ReadRowAttribute(SInt16 resRefNum, BankAttr attr, BankContents& bank);
+void ReadRowAttribute(SInt16 resRefNum, BankAttr attr, BankContents& bank, const RowsToRead& rows = {});
 // Everything of the resource fork, in the reading order of an open or revert.
 void ReadResources(SInt16 resRefNum, const FSSpec& bankSpec, FindMovedFile findMoved,
-                   BankContents& bank, Boolean* moved);
+                   BankContents& bank, Boolean* moved, const RowsToRead& rows = {});
 
 // Writes the data fork from its start (the fork is not shortened).
 Boolean WriteDataFork(SInt16 dataRefNum, const BankContents& bank);

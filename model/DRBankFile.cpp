@@ -2,7 +2,11 @@
 // file object, permissions, read-only banks, the atomic save); the bytes of
 // both forks are BankFile's.
 #include "foundation/windows/CError.h"
+#include "model/BankFile.h"
 #include "model/DRBank.h"
+#include "model/InstFileFormat.h"
+#include "model/ResourceBytes.h"
+#include "model/UnmatchedForks.h"
 #include "platform/powerplant/LFile.h"
 
 Boolean DRBank::OpenFile(FSSpec& file, SInt16 permission) {
@@ -41,7 +45,24 @@ void DRBank::ReadResources(SInt16 resRefNum) {
     mFile->GetSpecifier(spec);
     mBank->rowCount = GetNumRows();
     Boolean moved = false;
-    bankfile::ReadResources(resRefNum, spec, &DRDoc::FindInst, *mBank, &moved);
+    // A data fork that another program replaced takes the settings only of
+    // the rows they were saved for.
+    bankfile::RowsToRead rows;
+    if (mForksUnmatched) {
+        std::vector<UInt8> aliases;
+        GetResourceBytes(resRefNum, instfile::kAliasType, kBankResID, kBankMaxRows * (1 + 65535), aliases);
+        std::vector<std::string> names;
+        for (int r = 0; r < mBank->rowCount; ++r) {
+            const ConstStr255Param name = mBank->rows[r].file.name;
+            names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+        }
+        rows = RowsSavedForTheirFiles(aliases, names);
+    }
+    bankfile::ReadResources(resRefNum, spec, &DRDoc::FindInst, *mBank, &moved, rows);
+    if (mForksUnmatched) {
+        ReportUnmatchedForks(spec.name, rows);
+        moved = true;  // the next save writes both forks as one again
+    }
     // A row whose instrument was searched for holds a new location: the next
     // save writes it.
     if (moved) Changed();

@@ -142,6 +142,10 @@ protected:
     DRDocView* mView = nullptr;
     // True while a Save As writes the document to its new file.
     bool mSavingToNewFile = false;
+    // True when the open found that another program replaced the data fork
+    // after Dorvu saved the file (UnmatchedForks.h): the readers then take
+    // the sidecar's settings only for the rows they were saved for.
+    bool mForksUnmatched = false;
 #if DORVU_APP
     // The designator of the last Save As, finished when the document goes.
     std::unique_ptr<UNavServicesDialogs::LFileDesignator> mSaveDesignator;

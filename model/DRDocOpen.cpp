@@ -1,6 +1,7 @@
-// Opening a document's file: an interrupted save finished first, read-only on a
-// locked volume or when the file is refused for writing, the resource fork with
-// the permission the data fork got.
+// Opening a document's file: an interrupted save finished first, a data fork
+// that another program replaced since the last save told to the readers,
+// read-only on a locked volume or when the file is refused for writing, the
+// resource fork with the permission the data fork got.
 #include "foundation/windows/CError.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/AppleDouble.h"
@@ -41,14 +42,11 @@ Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& h
     hasResources = false;
     StSidecarReads readOnce;  // the stamp, the Finder info, the fork's length and the fork
     // A save cut short between moving its two forks into place is finished
-    // first; forks of different saves with nothing to finish are refused.
+    // first; forks of different saves with nothing to finish open with the
+    // data fork as it is (the readers take what still fits of the sidecar).
     const OSErr finished = FinishInterruptedSave(spec);
-    if (finished == forkPairErr) {
-        CError::DoError("The file and its resources (the \"._\" file beside it) are from different saves; it cannot be opened:"_p,
-                        spec.name);
-        return false;
-    }
-    if (finished != noErr) {
+    mForksUnmatched = finished == forkPairErr;
+    if (finished != noErr && !mForksUnmatched) {
         CError::DoError("Error opening Dorvu file:"_p, spec.name);
         return false;
     }

@@ -213,6 +213,11 @@ private:
     // Every resource in the order of the file's history; false when a moved
     // sample was not found and stopWhenNotFound.
     Boolean ReadResources(SInt16 refNum, Boolean stopWhenNotFound);
+    // For a file whose data fork another program replaced: the rows whose
+    // settings the sidecar holds for their files (empty: every row), and the
+    // other rows' settings back to their defaults, said to the user.
+    void FindRowsSavedForTheirFiles(SInt16 refNum);
+    void ForgetSettingsOfOtherRows();
     Boolean WriteDocFile(SInt16 dataRef, SInt16 resRef);
     Boolean WriteRowBytes(SInt16 resRef, ResType type, ConstStr255Param name, SInt8 RowFields::*field,
                           ConstStr255Param failure);
@@ -228,6 +233,7 @@ private:
     std::unique_ptr<LFOPacket> mLFO;
     UInt8 mTrack = 1;
     CDRE* mEngine = nullptr;
+    std::vector<bool> mRowsSavedForTheirFiles;  // see FindRowsSavedForTheirFiles
     UInt8 mChannel = 1;
     UInt8 mPlayChannel = 1;  // a play command before any channel choice plays on channel 1
 

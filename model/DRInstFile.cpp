@@ -11,6 +11,7 @@
 #include "model/InstRecordsIO.h"
 #include "model/ResourceBytes.h"
 #include "model/SampleFileCheck.h"
+#include "model/UnmatchedForks.h"
 #include "platform/carbon/Endian.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -42,6 +43,7 @@ Boolean DRInst::OpenFile(FSSpec& spec, int permission) {
 }
 
 Boolean DRInst::ReadResources(SInt16 ref, Boolean stopWhenNotFound) {
+    FindRowsSavedForTheirFiles(ref);
     if (!ReadFileAlias(ref) && stopWhenNotFound) return false;
     ReadEnvelope(ref);
     ReadTrack(ref);
@@ -57,7 +59,50 @@ Boolean DRInst::ReadResources(SInt16 ref, Boolean stopWhenNotFound) {
     ReadAmpMods(ref);
     ReadLoopOn(ref);
     ReadLoopOffset(ref);
+    ForgetSettingsOfOtherRows();
     return true;
+}
+
+void DRInst::FindRowsSavedForTheirFiles(SInt16 refNum) {
+    mRowsSavedForTheirFiles.clear();
+    if (!mForksUnmatched) return;
+    std::vector<UInt8> aliases;
+    GetResourceBytes(refNum, kAliasType, 128, kMaxAliasResourceBytes, aliases);
+    std::vector<std::string> names;
+    for (int row = 0; row < GetNumRows(); ++row) {
+        const ConstStr255Param name = mRows[row].file.name;
+        names.emplace_back(reinterpret_cast<const char*>(name + 1), name[0]);
+    }
+    mRowsSavedForTheirFiles = RowsSavedForTheirFiles(aliases, names);
+}
+
+void DRInst::ForgetSettingsOfOtherRows() {
+    if (!mForksUnmatched) return;
+    for (int row = 0; row < GetNumRows(); ++row) {
+        if (mRowsSavedForTheirFiles[std::size_t(row)]) continue;
+        // The data fork's fields stay; the rest as a reader sets it before reading.
+        RowFields& f = mRows[row];
+        const bool hasFile = f.file.name[0] != 0;
+        auto byFile = [hasFile](SInt8 value) { return hasFile ? value : SInt8(-1); };
+        RowFields defaults;
+        defaults.file = f.file;
+        defaults.resNum = f.resNum;
+        defaults.loKey = f.loKey;
+        defaults.hiKey = f.hiKey;
+        defaults.pitch = byFile(60);
+        defaults.pan = byFile(64);
+        defaults.level = byFile(127);
+        defaults.minVel = byFile(1);
+        defaults.maxVel = byFile(127);
+        f = defaults;
+        mEnvelope->envelopes.rows[row] = TimeEnvelope{};
+        mTuning->sampleTuning[row] = 0;
+    }
+    FSSpec spec;
+    mFile->GetSpecifier(spec);
+    ReportUnmatchedForks(spec.name, mRowsSavedForTheirFiles);
+    mRowsSavedForTheirFiles.clear();
+    Changed();  // the next save writes both forks as one again
 }
 
 Boolean DRInst::ReadNumSamples() {
@@ -72,7 +117,10 @@ Boolean DRInst::ReadNumSamples() {
     std::vector<UInt8> bytes;
     if (GetResourceBytes(mFile->GetResourceForkRefNum(), kSampType, 128, 4, bytes) &&
         bytes.size() == 4) {
-        rows = endian::LoadBE32(bytes.data());
+        // A data fork that another program replaced keeps its own count
+        // unless the sidecar's count agrees with it.
+        const UInt32 full = endian::LoadBE32(bytes.data());
+        if (!mForksUnmatched || full % 256 == countByte) rows = full;
     }
     if (rows > static_cast<UInt32>(kMaxRows)) {
         CError::DoError("Too many samples in this file - reducing to maximum allowed"_p);
@@ -145,6 +193,8 @@ Boolean DRInst::ReadFileAlias(SInt16 refNum) {
             break;
         }
         if (entry.alias == nullptr) continue;  // no alias: the data fork's name stands
+        // Saved for another file than the data fork now names: the data fork's name stands.
+        if (!mRowsSavedForTheirFiles.empty() && !mRowsSavedForTheirFiles[std::size_t(row)]) continue;
 
         if (TakeResolvedAlias(resolver, entry, mRows[row].file, mRows[row].fileReference)) continue;
         AliasHandle alias = nullptr;

@@ -3,7 +3,9 @@
 // sample, a bank's instrument), each refused with the message of the step that
 // meets it and without waiting for the pipe's writer (the watchdog fails the
 // test if anything would); sidecars cut short, refused and left as they are;
-// and an instrument reached through a symbolic link, saved through it.
+// an instrument reached through a symbolic link, saved through it; and a
+// backup's data fork copied over a document whose sidecar is from a later
+// save, opened with what of the sidecar still fits it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -150,6 +152,75 @@ TEST(DocumentFiles, AnInstrumentOpenedThroughALinkIsSavedAtItsTarget) {
         names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"A", "._A", "A.wav", "bank", "._bank", "links"}));
     EXPECT_TRUE(host.Alerts().empty());
+}
+
+// A backup copied over a document copies its data fork only: the sidecar
+// beside it stays that of the later save. The document opens as the backup's
+// rows, each with the settings saved for it where the later save kept the
+// same file in that row, and with its defaults where another file took the
+// row; the message says which rows those are, and the document is marked
+// changed so that the next save makes the pair whole again.
+TEST(DocumentFiles, ABackupCopiedOverADocumentOpensWithTheSettingsThatStillFit) {
+    PP::HeadlessHost host;
+    DocumentFolder files;
+    ASSERT_TRUE(banktest::MakeInstrument(files.folder, "B", 550.0, 4410));
+    ASSERT_TRUE(banktest::MakeInstrument(files.folder, "C", 660.0, 4410));
+    const std::string folder = files.folder.Path();
+    auto rowsOf = [&](const std::vector<const char*>& samples, int levelBase) {
+        return [=](DRInst& inst) {
+            for (std::size_t r = 0; r < samples.size(); ++r)
+                SetPlayableRow(inst, int(r), folder + "/" + samples[r], kResNumWAVE, 1, 127, 60, 64, levelBase + int(r));
+        };
+    };
+    // The backup: rows A.wav (level 10) and B.wav (11). The later save:
+    // A.wav (20), C.wav (21), B.wav (22).
+    ASSERT_TRUE(SaveInstrumentFile(folder + "/inst", 2, rowsOf({"A.wav", "B.wav"}, 10)));
+    const std::vector<UInt8> backup = ReadFileBytes(folder + "/inst");
+    ASSERT_TRUE(SaveInstrumentFile(folder + "/inst", 3, rowsOf({"A.wav", "C.wav", "B.wav"}, 20)));
+    // A bank of A, B and C, whose later save put C in the second row.
+    auto bankOf = [&](const std::vector<const char*>& instruments, int levelBase) {
+        return [=](DRBank& bank) {
+            for (std::size_t r = 0; r < instruments.size(); ++r) {
+                banktest::RowValues values;
+                values.level = levelBase + int(r);
+                banktest::SetBankRow(bank, int(r), SpecFor(folder + "/" + instruments[r]), values);
+            }
+        };
+    };
+    ASSERT_TRUE(banktest::SaveBankFile(folder + "/bank", 2, bankOf({"A", "B"}, 10)));
+    const std::vector<UInt8> bankBackup = ReadFileBytes(folder + "/bank");
+    ASSERT_TRUE(banktest::SaveBankFile(folder + "/bank", 3, bankOf({"A", "C", "B"}, 20)));
+
+    WriteFileBytes(folder + "/inst", backup);
+    WriteFileBytes(folder + "/bank", bankBackup);
+    host.ClearRecords();
+    {
+        DRInst inst(nullptr);
+        FSSpec spec = SpecFor(folder + "/inst");
+        ASSERT_TRUE(inst.OpenFile(spec, fsRdWrPerm)) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
+        ASSERT_EQ(inst.GetNumRows(), 2);
+        EXPECT_EQ(TextOf(inst.GetSndFile(0).name), "A.wav");
+        EXPECT_EQ(inst.GetLevel(0), 20);  // the later save's setting for A.wav in row 1
+        EXPECT_EQ(TextOf(inst.GetSndFile(1).name), "B.wav");
+        EXPECT_EQ(inst.GetLevel(1), 127);  // the later save had C.wav there: the default
+        EXPECT_TRUE(inst.IsModified());
+        ASSERT_EQ(host.Alerts().size(), 1u);
+        EXPECT_TRUE(SawAlert(host, "changed by another program"));
+        EXPECT_TRUE(SawAlert(host, "default settings") && SawAlert(host, ": 2."));
+    }
+    host.ClearRecords();
+    {
+        DRBank bank(nullptr);
+        FSSpec spec = SpecFor(folder + "/bank");
+        ASSERT_TRUE(bank.OpenFile(spec, fsRdWrPerm)) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
+        ASSERT_EQ(bank.GetNumRows(), 2);
+        EXPECT_EQ(TextOf(bank.GetInstFile(0).name), "A");
+        EXPECT_EQ(bank.GetLevel(0), 20);
+        EXPECT_EQ(TextOf(bank.GetInstFile(1).name), "B");
+        EXPECT_EQ(bank.GetLevel(1), 127);
+        EXPECT_TRUE(bank.IsModified());
+        EXPECT_TRUE(SawAlert(host, "changed by another program") && SawAlert(host, ": 2."));
+    }
 }
 
 }  // namespace

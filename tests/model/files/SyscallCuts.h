@@ -2,7 +2,10 @@
 // process traced by the test, which counts the child's calls that can change
 // files and, at the n-th, either kills the child before the call runs (a crash
 // at that instant) or makes that one call fail with EIO (a failing disk) and
-// lets the child go on. Nothing in the product is changed for it.
+// lets the child go on. A test may instead look at each such call (what it
+// is, which file it names, what it writes) and make the ones it picks fail
+// with an error of its choice: a disk that fills up, a flush that loses the
+// written pages. Nothing in the product is changed for it.
 //
 // Once armed, the child stops only at those calls: a seccomp filter hands
 // them to the tracer (SECCOMP_RET_TRACE) and lets every other call run.
@@ -15,16 +18,19 @@
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -72,10 +78,82 @@ inline bool TraceFileChangingCalls() {
 // Arms the cut: the calls after this one are counted.
 using Arm = std::function<void()>;
 
-// Runs work(arm) in a child and cuts it at its n-th file-changing call
-// (1-based) after the work called arm. The work's int result is the child's
-// exit code; the child ends with _exit, so nothing of the parent's runs twice.
-inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& arm)>& work) {
+// A file-changing call as the tracer sees it before it runs.
+struct Call {
+    long number = 0;   // SYS_...
+    std::string path;  // the file it names: the descriptor's file, the path, or a rename's or link's new name
+    std::string from;  // a rename's or link's old name
+    std::string data;  // the first bytes a write hands over (at most 1 MiB)
+};
+
+// What the tracer does with a call: let it run, kill the child before it
+// runs, or skip it and make it fail with an errno.
+struct Verdict {
+    enum Kind { Run, Kill, Fail } kind = Run;
+    int error = 0;
+};
+
+namespace detail {
+
+inline std::string ReadChildBytes(pid_t child, unsigned long long address, std::size_t size) {
+    std::string bytes(size, '\0');
+    iovec local{bytes.data(), size};
+    iovec remote{reinterpret_cast<void*>(address), size};
+    const ssize_t n = ::process_vm_readv(child, &local, 1, &remote, 1, 0);
+    bytes.resize(n > 0 ? std::size_t(n) : 0);
+    return bytes;
+}
+
+inline std::string ReadChildString(pid_t child, unsigned long long address) {
+    std::string text = ReadChildBytes(child, address, 4096);
+    return text.substr(0, text.find('\0'));
+}
+
+inline std::string FileOfDescriptor(pid_t child, unsigned long long fd) {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(child) + "/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, std::size_t(n)) : std::string();
+}
+
+inline Call Describe(pid_t child, const user_regs_struct& r) {
+    Call call;
+    call.number = static_cast<long>(r.orig_rax);
+    switch (call.number) {
+        case SYS_write:
+        case SYS_pwrite64:
+            call.path = FileOfDescriptor(child, r.rdi);
+            call.data = ReadChildBytes(child, r.rsi, std::min<unsigned long long>(r.rdx, 1u << 20));
+            break;
+        case SYS_writev: case SYS_pwritev: case SYS_ftruncate: case SYS_fsync: case SYS_fdatasync: case SYS_fallocate:
+            call.path = FileOfDescriptor(child, r.rdi);
+            break;
+        case SYS_rename: case SYS_link:
+            call.from = ReadChildString(child, r.rdi);
+            call.path = ReadChildString(child, r.rsi);
+            break;
+        case SYS_renameat: case SYS_renameat2: case SYS_linkat:
+            call.from = ReadChildString(child, r.rsi);
+            call.path = ReadChildString(child, r.r10);
+            break;
+        case SYS_openat: case SYS_unlinkat: case SYS_mkdirat:
+            call.path = ReadChildString(child, r.rsi);
+            break;
+        default:
+            call.path = ReadChildString(child, r.rdi);
+            break;
+    }
+    return call;
+}
+
+}  // namespace detail
+
+// Runs work(arm) in a child and asks judge about each file-changing call it
+// makes after it called arm. The work's int result is the child's exit code;
+// the child ends with _exit, so nothing of the parent's runs twice. cut in
+// the outcome tells whether judge ever answered other than Run.
+inline CutOutcome RunJudged(const std::function<Verdict(const Call& call)>& judge,
+                            const std::function<int(const Arm& arm)>& work) {
     constexpr int kNotTraced = 125;
     CutOutcome outcome;
     const pid_t child = ::fork();
@@ -100,7 +178,6 @@ inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& a
         }
     });
 
-    long counted = 0;
     int status = 0;
     int signal = 0;
     bool optionsSet = false;
@@ -114,16 +191,17 @@ inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& a
         if (WIFSIGNALED(status)) break;
         signal = 0;
         if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
-            if (++counted == n) {
-                outcome.cut = true;
-                if (how == Cut::Crash) {
-                    ::kill(child, SIGKILL);
-                    continue;  // reaped by the next wait
-                }
-                user_regs_struct regs{};
-                ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
-                regs.orig_rax = static_cast<unsigned long long>(-1);  // skipped...
-                regs.rax = static_cast<unsigned long long>(-EIO);     // ...failing with EIO
+            user_regs_struct regs{};
+            ::ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+            const Verdict verdict = judge(detail::Describe(child, regs));
+            if (verdict.kind != Verdict::Run) outcome.cut = true;
+            if (verdict.kind == Verdict::Kill) {
+                ::kill(child, SIGKILL);
+                continue;  // reaped by the next wait
+            }
+            if (verdict.kind == Verdict::Fail) {
+                regs.orig_rax = static_cast<unsigned long long>(-1);                // skipped...
+                regs.rax = static_cast<unsigned long long>(-verdict.error);         // ...failing
                 ::ptrace(PTRACE_SETREGS, child, nullptr, &regs);
             }
         } else if (WSTOPSIG(status) == SIGSTOP && !optionsSet) {
@@ -141,6 +219,19 @@ inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& a
     done.notify_all();
     watchdog.join();
     return outcome;
+}
+
+// Runs work(arm) in a child and cuts it at its n-th file-changing call
+// (1-based) after the work called arm: killed before it runs (Crash), or
+// that one call failing with EIO (Fail).
+inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& arm)>& work) {
+    long counted = 0;
+    return RunJudged(
+        [&](const Call&) {
+            if (++counted != n) return Verdict{};
+            return how == Cut::Crash ? Verdict{Verdict::Kill} : Verdict{Verdict::Fail, EIO};
+        },
+        work);
 }
 
 }  // namespace syscallcuts

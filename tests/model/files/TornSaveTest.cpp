@@ -1,9 +1,11 @@
 // Saves cut off at every system call that changes files: killed there (a
-// crash), or with that one call failing. Each time the next open gives the
-// whole old instrument or the whole new one, never forks of different saves;
-// a failed save that says so leaves the old one, a save that says it worked
-// leaves the new one; and what the crashed saves left beside the file is gone
-// after the next save.
+// crash), or with that one call failing. The new instrument is saved over the
+// old one by Save, or from another document by Save As onto the old one's
+// file with Replace. Each time the next open gives the whole old instrument
+// or the whole new one, never forks of different saves, and no other file of
+// the user's goes; a failed save that says so leaves the old one, a save that
+// says it worked leaves the new one; and what the crashed saves left beside
+// the file is gone after the next save.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "tests/model/ModelTestSupport.h"
 #include "tests/model/files/SyscallCuts.h"
 #include "model/DRInst.h"
+#include "platform/carbon/LException.h"
 #include "platform/carbon/StagedSave.h"
 
 using namespace modeltest;
@@ -72,7 +75,18 @@ std::string MemoryRoot() {
     return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
 }
 
-class TornSaveTest : public ::testing::TestWithParam<std::pair<int, int>> {
+// How the new instrument reaches the old one's file.
+enum class SaveBy { Save, SaveAsReplacing };
+
+struct TornCase {
+    const char* name;
+    int oldRows, newRows;
+    SaveBy by;
+};
+
+void PrintTo(const TornCase& c, std::ostream* out) { *out << c.name; }
+
+class TornSaveTest : public ::testing::TestWithParam<TornCase> {
 protected:
     void SetUp() override {
         DRDoc::fLastFile = FSSpec{};
@@ -80,8 +94,8 @@ protected:
         sample.frames = 64;
         ASSERT_TRUE(WriteSample(folder / "old.wav", sample));
         ASSERT_TRUE(WriteSample(folder / "new.wav", sample));
-        oldPrint = Version("old.wav", GetParam().first, 1);
-        newPrint = Version("new.wav", GetParam().second, 60);
+        oldPrint = Version("old.wav", GetParam().oldRows, 1);
+        newPrint = Version("new.wav", GetParam().newRows, 60);
     }
 
     // Writes the old instrument afresh (its file and sidecar only; leftovers stay).
@@ -91,16 +105,28 @@ protected:
         ASSERT_TRUE(SaveInstrumentFile(folder / "inst", 0, [&](DRInst& inst) { Fill(inst, oldPrint, folder); }));
     }
 
-    // In the child: opens the old instrument, makes it the new one and saves
-    // (only the save is cut); 0 when the save said it worked.
+    // In the child: makes the new instrument and saves it over the old one
+    // (only the save is cut); 0 when the save said it worked. Save opens the
+    // old instrument and changes it; Save As Replace starts from a new one.
     int SaveNew(const syscallcuts::Arm& arm) {
         DRInst inst(nullptr);
         FSSpec spec = SpecFor(folder / "inst");
-        if (!inst.OpenFile(spec, fsRdWrPerm)) return 2;
+        if (GetParam().by == SaveBy::Save) {
+            if (!inst.OpenFile(spec, fsRdWrPerm)) return 2;
+            Fill(inst, newPrint, folder);
+            arm();
+            inst.DoSave();
+            return inst.IsModified() ? 1 : 0;
+        }
         Fill(inst, newPrint, folder);
+        host.ScriptSaveAs(spec, true);
         arm();
-        inst.DoSave();
-        return inst.IsModified() ? 1 : 0;
+        FSSpec chosen;
+        try {
+            return inst.AskSaveAs(chosen, false) && !inst.IsModified() ? 0 : 1;
+        } catch (const LException&) {
+            return 1;  // said why, and kept its old file
+        }
     }
 
     TempFolder folder{MemoryRoot()};
@@ -126,6 +152,8 @@ TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
             const std::optional<Print> read = Read(SpecFor(folder / "inst"));
             ASSERT_TRUE(read.has_value()) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
             EXPECT_TRUE(*read == oldPrint || *read == newPrint) << "forks of different saves";
+            const std::set<std::string> names = FolderNames(folder);
+            for (const char* kept : {"inst", "._inst", "old.wav", "new.wav"}) EXPECT_TRUE(names.contains(kept)) << kept << " is gone";
             if (outcome.exited) {
                 EXPECT_EQ(*read, outcome.exitCode == 0 ? newPrint : oldPrint) << "the save said the opposite";
             }
@@ -139,9 +167,10 @@ TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
     EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"inst", "._inst", "old.wav", "new.wav"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ShrinkingAndGrowing, TornSaveTest, ::testing::Values(std::pair{12, 1}, std::pair{1, 12}),
-                         [](const auto& info) {
-                             return std::string(info.param.first > info.param.second ? "Shrinking" : "Growing");
-                         });
+INSTANTIATE_TEST_SUITE_P(SavesAndReplaces, TornSaveTest,
+                         ::testing::Values(TornCase{"Shrinking", 12, 1, SaveBy::Save},
+                                           TornCase{"Growing", 1, 12, SaveBy::Save},
+                                           TornCase{"ReplacingBySaveAs", 3, 12, SaveBy::SaveAsReplacing}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
