@@ -4,6 +4,8 @@
 // libsndfile, instruments and banks by opening them again.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -487,6 +489,51 @@ TEST_F(SoundFontImportTest, OddNamesBecomeFilesInsideTheFolder) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(in.Path()), {}), 1) << "a file beside the font";
     std::ifstream same(out / "Same");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(same), {}), "the user's");
+}
+
+// Files of the user's that carry the names of a save's work files after a
+// process that is gone (".dorvu-save-<pid>", "._.dorvu-save-<pid>",
+// ".#<name>.<pid>.<n>"), and a font whose names look the same: the saves
+// during the import (each instrument, the bank) keep every one of those files
+// byte for byte, and every file the import wrote.
+TEST_F(SoundFontImportTest, NamesLikeASavesWorkFilesKeepTheirFiles) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string gone = std::to_string(child);
+    const std::vector<std::string> users = {".dorvu-save-" + gone, "._.dorvu-save-" + gone, ".#x." + gone + ".1",
+                                            ".#._x." + gone + ".7"};
+    for (const std::string& name : users) std::ofstream(out / name) << "the user's";
+
+    Font font = OneSampleFont({{}}, {{KeyRange(0, 60)}, {KeyRange(61, 127), Amount(kLoopStartOffset, 4)}});
+    font.samples[0].name = ".dorvu-save-" + gone;
+    font.presets[0].name = ".#x." + gone + ".2";
+    font.presets.push_back(font.presets[0]);
+    font.presets[1].name = ".dorvu-save-" + gone + "-0";
+    font.presets[1].program = 1;
+    ASSERT_EQ(Import(WriteFont(font)), 0) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
+
+    for (const std::string& name : users) {
+        std::ifstream kept(out / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's") << name;
+    }
+    const auto banks = OpenDocuments<DRBank>();
+    ASSERT_EQ(banks.size(), 1u);
+    FSSpec bankSpec;
+    banks[0]->GetFile()->GetSpecifier(bankSpec);
+    DRBank bank(bankSpec, engine);
+    ASSERT_EQ(bank.GetNumRows(), 2);
+    for (int r = 0; r < 2; ++r) {
+        const std::string instPath = FSSpecToPath(bank.GetInstFile(r));
+        ASSERT_TRUE(std::filesystem::exists(instPath)) << instPath;
+        DRInst inst(bank.GetInstFile(r), engine);
+        ASSERT_EQ(inst.GetNumRows(), 2);
+        for (int row = 0; row < 2; ++row) {
+            const std::string sample = FSSpecToPath(inst.GetSndFile(row));
+            EXPECT_TRUE(ReadSound(sample).opened) << sample;
+        }
+    }
 }
 
 TEST_F(SoundFontImportTest, RefusalsLeaveNothingBehind) {
