@@ -3,10 +3,12 @@
 //
 // A work folder is made by mkdir (so it was empty when it was made), locked by
 // its saver for as long as the save runs, and marked as a save's at once by a
-// marker file inside it: a fixed text in a file whose name is longer than any
-// document's name, so that nothing a save puts there can take its place. A
-// folder that only carries the name is not a work folder: the clean-up after
-// crashed saves (SaveLeftovers.cpp) goes by the marker.
+// marker inside it, under a name longer than any a save puts there: a
+// symbolic link whose target is a fixed text (made in one step, and taking no
+// room of its own on common file systems, so that a save onto a nearly full
+// disk needs no more than before), or, where the file system has no links, a
+// file holding that text. A folder that only carries the name is not a work
+// folder: the clean-up after crashed saves (SaveLeftovers.cpp) goes by the marker.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,7 +29,7 @@ namespace {
 constexpr std::string_view kStagingPrefix = ".dorvu-save-";
 constexpr std::string_view kMarkerName =
     ".dorvu-save-marker.a-save-is-using-this-folder.longer-than-any-file-name-it-holds";
-constexpr std::string_view kMarkerText = "Dorvu save work folder\n";
+constexpr std::string_view kMarkerText = "Dorvu save work folder";
 constexpr unsigned kFolderAttempts = 100;
 // The longest name a save puts in a work folder: ".#" + "._" + a 63-byte name.
 static_assert(kMarkerName.size() > 2 + 2 + 63);
@@ -110,8 +112,12 @@ pid_t StagingFolderProcess(const std::string& name) {
 bool IsMarkedWorkFolder(const std::string& path) {
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const std::string marker = JoinPath(path, std::string(kMarkerName));
+    char target[kMarkerText.size() + 1];
+    const ssize_t length = ::readlink(marker.c_str(), target, sizeof target);
+    if (length >= 0) return std::string_view(target, std::size_t(length)) == kMarkerText;
     std::string text;
-    if (!ReadMarker(JoinPath(path, std::string(kMarkerName)), text)) return false;
+    if (!ReadMarker(marker, text)) return false;
     if (text == kMarkerText) return true;
     // A saver that stopped while writing its marker left it short, and
     // nothing else: the folder holds nothing but the start of that text.
@@ -138,12 +144,16 @@ OSErr WorkFolder::Make(const std::string& parent) {
     mLock = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     // A clean-up that looks at the new folder holds its lock only for that look.
     OSErr err = mLock >= 0 && ::flock(mLock, LOCK_EX) == 0 ? OSErr(noErr) : ErrFromErrno(errno);
-    if (err == noErr) {
-        const std::string marker = JoinPath(made, std::string(kMarkerName));
-        const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 || !WriteAllBytes(fd, reinterpret_cast<const UInt8*>(kMarkerText.data()), kMarkerText.size()))
+    const std::string marker = JoinPath(made, std::string(kMarkerName));
+    if (err == noErr && ::symlink(std::string(kMarkerText).c_str(), marker.c_str()) != 0) {
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {  // no links on this file system
+            const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 || !WriteAllBytes(fd, reinterpret_cast<const UInt8*>(kMarkerText.data()), kMarkerText.size()))
+                err = ErrFromErrno(errno);
+            if (fd >= 0) ::close(fd);
+        } else {
             err = ErrFromErrno(errno);
-        if (fd >= 0) ::close(fd);
+        }
     }
     if (err != noErr) Remove();
     return err;

@@ -52,7 +52,7 @@ inline const std::vector<long>& FileChangingCalls() {
         SYS_open,     SYS_openat,   SYS_creat,  SYS_write,     SYS_pwrite64, SYS_writev,   SYS_pwritev,
         SYS_ftruncate, SYS_truncate, SYS_fsync, SYS_fdatasync, SYS_rename,   SYS_renameat, SYS_renameat2,
         SYS_unlink,   SYS_unlinkat, SYS_mkdir,  SYS_mkdirat,   SYS_rmdir,    SYS_link,     SYS_linkat,
-        SYS_fallocate,
+        SYS_fallocate, SYS_symlink, SYS_symlinkat,
     };
     return calls;
 }
@@ -136,8 +136,11 @@ inline Call Describe(pid_t child, const user_regs_struct& r) {
             call.from = ReadChildString(child, r.rsi);
             call.path = ReadChildString(child, r.r10);
             break;
-        case SYS_openat: case SYS_unlinkat: case SYS_mkdirat:
+        case SYS_openat: case SYS_unlinkat: case SYS_mkdirat: case SYS_symlink:
             call.path = ReadChildString(child, r.rsi);
+            break;
+        case SYS_symlinkat:
+            call.path = ReadChildString(child, r.rdx);
             break;
         default:
             call.path = ReadChildString(child, r.rdi);
