@@ -14,48 +14,18 @@
 #include <vector>
 
 #include "tests/model/ModelTestSupport.h"
+#include "tests/model/files/InstrumentPrints.h"
 #include "tests/model/files/SyscallCuts.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/Resources.h"
 
+using namespace instprints;
 using namespace modeltest;
 using syscallcuts::Call;
 using syscallcuts::Verdict;
 
 namespace {
-
-struct RowPrint {
-    std::string file;
-    int lo, hi, level;
-    bool operator==(const RowPrint&) const = default;
-};
-using Print = std::vector<RowPrint>;
-
-Print Version(const std::string& sample, int rows, int levelBase) {
-    Print print;
-    for (int r = 0; r < rows; ++r) print.push_back({sample, r, r, levelBase + r});
-    return print;
-}
-
-void Fill(DRInst& inst, const Print& print, const std::string& folder) {
-    inst.SetNumRows(static_cast<int>(print.size()));
-    for (std::size_t r = 0; r < print.size(); ++r) {
-        const RowPrint& row = print[r];
-        SetPlayableRow(inst, static_cast<int>(r), folder + "/" + row.file, kResNumWAVE, row.lo, row.hi, 60, 64,
-                       row.level);
-    }
-}
-
-std::optional<Print> Read(const std::string& path) {
-    DRInst inst(nullptr);
-    FSSpec spec = SpecFor(path);
-    if (!inst.OpenFile(spec, fsRdWrPerm)) return std::nullopt;
-    Print print;
-    for (int r = 0; r < inst.GetNumRows(); ++r)
-        print.push_back({TextOf(inst.GetSndFile(r).name), inst.GetLoNote(r), inst.GetHiNote(r), inst.GetLevel(r)});
-    return print;
-}
 
 bool IsSyncCall(long number) { return number == SYS_fsync || number == SYS_fdatasync; }
 bool IsWriteCall(long number) { return number == SYS_write || number == SYS_pwrite64; }
@@ -151,19 +121,10 @@ const FailureCase kCases[] = {
      kSaidUnchanged},
 };
 
-std::string MemoryRoot() {
-    std::error_code ec;
-    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
-}
-
 class SaveFailuresTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DRDoc::fLastFile = FSSpec{};
-        SampleSpec sample;
-        sample.frames = 64;
-        ASSERT_TRUE(WriteSample(folder / "old.wav", sample));
-        ASSERT_TRUE(WriteSample(folder / "new.wav", sample));
+        ASSERT_TRUE(WriteTheSamples(folder.Path()));
     }
 
     // In the child: saves the new instrument over the old one's file; the

@@ -14,65 +14,23 @@
 #include <vector>
 
 #include "tests/model/ModelTestSupport.h"
+#include "tests/model/files/InstrumentPrints.h"
 #include "tests/model/files/SyscallCuts.h"
 #include "model/DRInst.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/StagedSave.h"
 
+using namespace instprints;
 using namespace modeltest;
 using syscallcuts::Cut;
 
 namespace {
-
-// What a reader sees of an instrument: per row its file, keys and level.
-struct RowPrint {
-    std::string file;
-    int lo, hi, level;
-    bool operator==(const RowPrint&) const = default;
-};
-using Print = std::vector<RowPrint>;
-
-// Rows of one version of the instrument: each row names sample and has its
-// own keys and level, so that rows of two versions never look alike.
-Print Version(const std::string& sample, int rows, int levelBase) {
-    Print print;
-    for (int r = 0; r < rows; ++r) print.push_back({sample, r % 128, r % 128, levelBase + r});
-    return print;
-}
-
-void Fill(DRInst& inst, const Print& print, const TempFolder& folder) {
-    inst.SetNumRows(static_cast<int>(print.size()));
-    for (std::size_t r = 0; r < print.size(); ++r) {
-        const RowPrint& row = print[r];
-        SetPlayableRow(inst, static_cast<int>(r), folder / row.file, kResNumWAVE, row.lo, row.hi, 60, 64, row.level);
-    }
-}
-
-// The instrument as the next open reads it; empty when it does not open.
-std::optional<Print> Read(const FSSpec& spec) {
-    DRInst inst(nullptr);
-    FSSpec file = spec;
-    if (!inst.OpenFile(file, fsRdWrPerm)) return std::nullopt;
-    Print print;
-    for (int r = 0; r < inst.GetNumRows(); ++r) {
-        const FSSpec sample = inst.GetSndFile(r);
-        print.push_back({TextOf(sample.name), inst.GetLoNote(r), inst.GetHiNote(r), inst.GetLevel(r)});
-    }
-    return print;
-}
 
 std::set<std::string> FolderNames(const TempFolder& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.insert(entry.path().filename().string());
     return names;
-}
-
-// Scratch folders in memory where there is one: the cuts are a process's
-// crashes, not the machine's, so the disk's flushes would only cost time here.
-std::string MemoryRoot() {
-    std::error_code ec;
-    return std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
 }
 
 // How the new instrument reaches the old one's file.
@@ -89,11 +47,7 @@ void PrintTo(const TornCase& c, std::ostream* out) { *out << c.name; }
 class TornSaveTest : public ::testing::TestWithParam<TornCase> {
 protected:
     void SetUp() override {
-        DRDoc::fLastFile = FSSpec{};
-        SampleSpec sample;
-        sample.frames = 64;
-        ASSERT_TRUE(WriteSample(folder / "old.wav", sample));
-        ASSERT_TRUE(WriteSample(folder / "new.wav", sample));
+        ASSERT_TRUE(WriteTheSamples(folder.Path()));
         oldPrint = Version("old.wav", GetParam().oldRows, 1);
         newPrint = Version("new.wav", GetParam().newRows, 60);
     }
@@ -102,7 +56,7 @@ protected:
     void WriteOld() {
         std::filesystem::remove(folder / "inst");
         std::filesystem::remove(folder / "._inst");
-        ASSERT_TRUE(SaveInstrumentFile(folder / "inst", 0, [&](DRInst& inst) { Fill(inst, oldPrint, folder); }));
+        ASSERT_TRUE(SaveInstrumentFile(folder / "inst", 0, [&](DRInst& inst) { Fill(inst, oldPrint, folder.Path()); }));
     }
 
     // In the child: makes the new instrument and saves it over the old one
@@ -113,12 +67,12 @@ protected:
         FSSpec spec = SpecFor(folder / "inst");
         if (GetParam().by == SaveBy::Save) {
             if (!inst.OpenFile(spec, fsRdWrPerm)) return 2;
-            Fill(inst, newPrint, folder);
+            Fill(inst, newPrint, folder.Path());
             arm();
             inst.DoSave();
             return inst.IsModified() ? 1 : 0;
         }
-        Fill(inst, newPrint, folder);
+        Fill(inst, newPrint, folder.Path());
         host.ScriptSaveAs(spec, true);
         arm();
         FSSpec chosen;
@@ -149,7 +103,7 @@ TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
             }
 
             host.ClearRecords();
-            const std::optional<Print> read = Read(SpecFor(folder / "inst"));
+            const std::optional<Print> read = Read(folder / "inst");
             ASSERT_TRUE(read.has_value()) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
             EXPECT_TRUE(*read == oldPrint || *read == newPrint) << "forks of different saves";
             const std::set<std::string> names = FolderNames(folder);
