@@ -12,7 +12,7 @@ PACKAGES=(
   jackd2 pulseaudio pulseaudio-utils xvfb xdotool x11-apps imagemagick sox libsox-fmt-all sndfile-programs libsndfile1-dev
   timgm6mb-soundfont dpf-plugins-vst openbox twm
   libfluidsynth-dev fluidsynth
-  locales python3
+  locales python3 gdb
 )
 JOBS=${JOBS:-$(nproc)}
 

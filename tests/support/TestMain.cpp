@@ -4,8 +4,12 @@
 //   kernels as well as the processor's best;
 // - a watchdog that ends the program with the name of the case that hangs,
 //   when one case runs longer than DORVU_CASE_TIMEOUT seconds (default 300),
-//   instead of leaving a whole program to CTest's time-out.
+//   instead of leaving a whole program to CTest's time-out, after it has
+//   printed where every thread of the program stood (through gdb, where the
+//   machine has it), so that a hang seen once can be found.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +21,7 @@
 #include <thread>
 
 #include "engine/CpuFeatures.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace {
 
@@ -39,6 +44,9 @@ double CaseTimeoutSeconds() {
     const double seconds = value != nullptr ? std::atof(value) : 0.0;
     return seconds > 0 ? seconds : 300.0;
 }
+
+// How long gdb may take to attach and print, on a busy machine.
+constexpr double kStackPrintSeconds = 120.0;
 
 class CaseWatchdog : public testing::EmptyTestEventListener {
 public:
@@ -68,6 +76,16 @@ public:
     }
 
 private:
+    // gdb attaches to this process and prints each thread's calls; the
+    // program's other threads go on meanwhile, which a hang does not mind.
+    static void PrintEveryThreadsStack() {
+        std::fflush(stdout);
+        const int status = child::Run({"gdb", "-p", std::to_string(getpid()), "-batch", "-nx", "-ex",
+                                       "thread apply all bt"},
+                                      kStackPrintSeconds);
+        if (status != 0) std::fprintf(stderr, "[ WATCHDOG ] no stacks printed (gdb: %d)\n", status);
+    }
+
     void Watch() {
         std::unique_lock<std::mutex> lock(mMutex);
         while (!mQuit) {
@@ -81,6 +99,7 @@ private:
                 std::fprintf(stderr, "\n[ WATCHDOG ] %s still runs after %g s: the program stops here\n",
                              mCase.c_str(), mLimit.count());
                 std::fflush(stderr);
+                PrintEveryThreadsStack();
                 std::abort();
             }
         }
@@ -101,6 +120,9 @@ private:
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (!CapKernelsFromEnvironment()) return 2;
+    // The watchdog's gdb is our child, which the kernel's ptrace policy may
+    // otherwise refuse to let attach to its parent.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     // Owned by GoogleTest's listener list once appended; released before the
     // list goes, so the watchdog thread ends with the run.
     auto* watchdog = new CaseWatchdog(CaseTimeoutSeconds());
