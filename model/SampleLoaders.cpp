@@ -179,7 +179,7 @@ Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     if (!FactsPlayable(facts, channels, file.name)) return false;
     FramesAt at;
     at.deferred = deferFrames && facts.frames > 0 && aiff.GetDataOffset(&at.dataStart) == noErr;
-    return ReadBlock(aiff, file, block, true, offsetBinary, at);
+    return ReadBlock(aiff, file, block, IsBigEndianAIFFCompression(compression), offsetBinary, at);
 }
 
 Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
