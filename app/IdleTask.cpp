@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/AudioMidiLink.h"
 #include "app/DorvuApp.h"
+#include "app/OutputRecording.h"
 #include "engine/CDRE.h"
 #include "foundation/windows/CError.h"
 #include "platform/carbon/TextUtils.h"
@@ -54,7 +55,7 @@ void DorvuApp::ReportEngineErrors() {
     if (recordWrite) audiomidi::StopSoundOutput(mContext);
     if (overflow) CError::DoError("MIDI buffer overflow - bank unloaded"_p);
     if (streamBuffer) CError::DoError("Error  allocating memory for disk streaming. Please assign more memory to Dorvu."_p);
-    if (recordWrite) CError::DoError("Error writing to output file - bank unloaded"_p);
+    if (recordWrite) ReportRecordingStopped();
     mNotificationPosted = false;
     engine.Unload();  // the output keeps running and renders silence
 }

@@ -89,7 +89,7 @@ protected:
         engine->Unload();
         inst = std::make_unique<DRInst>(engine.get());
         inst->SetNumRows(1);
-        const bool aiff = path.size() > 4 && path.compare(path.size() - 4, 4, ".aif") == 0;
+        const bool aiff = path.ends_with(".aif");
         SetPlayableRow(*inst, 0, path, aiff ? kResNumAIFF : kResNumWAVE, 1, 127, 60);
         return inst->LoadInst(0, 1, true, 0, false, stream);
     }
@@ -104,49 +104,47 @@ protected:
 
     std::string LastAlert() const { return host.Alerts().empty() ? "" : host.Alerts().back().message; }
 
+    // The file as the other program leaves it, of the sample s in f's format.
+    std::string Write(const ForeignFile& f, const std::string& stem, SampleSpec s) {
+        const bool aiff = (f.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
+        const std::string path = folder / (stem + (aiff ? ".aif" : ".wav"));
+        s.format = f.format;
+        if (!WriteSample(path, s)) return {};
+        f.finish(path);
+        return path;
+    }
+
     TempFolder folder;
     PP::HeadlessHost host;
     std::unique_ptr<CDRE> engine = NewMeasuringEngine(kRate);
     std::unique_ptr<DRInst> inst;
 };
 
-TEST_F(ForeignSampleFiles, LoadFrameForFrameAsLibsndfileReadsThem) {
+// Each file loads frame for frame as libsndfile reads it; a long one streams
+// as it plays resident.
+TEST_F(ForeignSampleFiles, LoadAsLibsndfileReadsThemAndStreamAsTheyPlayResident) {
     for (const ForeignFile& f : kForeignFiles) {
         SCOPED_TRACE(f.name);
-        const bool aiff = (f.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
-        const std::string path = folder / (aiff ? "short.aif" : "short.wav");
-        SampleSpec s;
-        s.format = f.format;
-        s.channels = 2;
-        s.frames = 3001;
-        ASSERT_TRUE(WriteSample(path, s));
-        f.finish(path);
+        SampleSpec shortOne;
+        shortOne.channels = 2;
+        shortOne.frames = 3001;
+        SampleSpec longOne;
+        longOne.frames = 150000;
+        longOne.hertz = 220.5;
+        const std::string path = Write(f, "short", shortOne), longPath = Write(f, "long", longOne);
+        ASSERT_FALSE(path.empty() || longPath.empty());
+
         const std::vector<int> expected = DecodedBySndfile(path);
         ASSERT_EQ(expected.size(), 2u * 3001u);
-
         host.ClearRecords();
         ASSERT_TRUE(Load(path, false)) << LastAlert();
         EXPECT_TRUE(host.Alerts().empty()) << LastAlert();
         EXPECT_EQ(engine->Zone(0, 0).sample.frames, 3001u);
         EXPECT_EQ(HeldByEngine(*engine), expected);
-    }
-}
 
-TEST_F(ForeignSampleFiles, ALongOneStreamsAsItPlaysResident) {
-    for (const ForeignFile& f : kForeignFiles) {
-        SCOPED_TRACE(f.name);
-        const bool aiff = (f.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_AIFF;
-        const std::string path = folder / (aiff ? "long.aif" : "long.wav");
-        SampleSpec s;
-        s.format = f.format;
-        s.frames = 150000;
-        s.hertz = 220.5;
-        ASSERT_TRUE(WriteSample(path, s));
-        f.finish(path);
-
-        ASSERT_TRUE(Load(path, false)) << LastAlert();
+        ASSERT_TRUE(Load(longPath, false)) << LastAlert();
         const Rendered resident = Play(120000);
-        ASSERT_TRUE(Load(path, true)) << LastAlert();
+        ASSERT_TRUE(Load(longPath, true)) << LastAlert();
         EXPECT_EQ(engine->Zone(0, 0).totalFrames, 150000u);
         const Rendered streamed = Play(120000);
         EXPECT_GT(Rms(resident.left[0], 100000, 110000), 0.0);  // sounding past the resident part
