@@ -13,6 +13,7 @@ PACKAGES=(
   timgm6mb-soundfont dpf-plugins-vst openbox twm
   libfluidsynth-dev fluidsynth
   locales python3 gdb
+  groff xdg-utils
 )
 JOBS=${JOBS:-$(nproc)}
 

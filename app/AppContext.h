@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/CDorvuPrefs.h"
 #include "platform/carbon/MacTypes.h"
@@ -33,6 +34,9 @@ struct AppContext {
     // Reference number of the recording file's open data fork; 0 when none.
     SInt16 recordRefNum = 0;
     Boolean coreMIDIUp = false;
+    // The output device of the preferences last found missing at a start
+    // (and said so): a device that stays gone is said once.
+    std::string missingOutputDevice;
 };
 
 // What carries the context: the application object.

@@ -8,7 +8,9 @@
 #include "app/DeviceMenus.h"
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
+#include "foundation/utilities/StringUtils.h"
 #include "foundation/windows/CError.h"
+#include "foundation/windows/CMessage.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "platform/carbon/TextUtils.h"
@@ -25,6 +27,41 @@ AudioStreamBasicDescription EightIntegerChannels(double rate) {
     format.mBitsPerChannel = 32;
     CCoreAudio::SetFormatChannels(format, kOutputPairs * 2);
     return format;
+}
+
+// No output device at all, in words: what is missing and what to do.
+constexpr auto kNoOutputDevice =
+    "Dorvu found no sound output: no JACK or PulseAudio server is running, and no sound card could be opened. "
+    "Start JACK or PulseAudio (or connect a sound card), then play again."_p;
+
+// The device the output plays on: the one of the preferences while it is
+// there (set on the unit), else the default one, with one notice for a
+// device found missing (a PulseAudio output chosen once, say, at a start
+// without PulseAudio); kAudioDeviceUnknown when there is no output device.
+struct OutputChoice {
+    AudioDeviceID device = kAudioDeviceUnknown;
+    bool chosenInPreferences = false;
+};
+
+OutputChoice ChooseOutputDevice(AppContext& context) {
+    const AudioDeviceID fallback = AudioDevices::DefaultOutputDevice();
+    if (context.prefs.outputDeviceUID == nullptr) return {fallback, false};
+    if (const AudioDeviceID chosen = CCoreAudio::GetDeviceIDFromUID(context.prefs.outputDeviceUID); chosen != 0)
+        return {chosen, true};
+    const std::string missing = CCoreAudio::DeviceUIDText(context.prefs.outputDeviceUID);
+    AudioDeviceInfo present;
+    if (fallback == kAudioDeviceUnknown || !AudioDevices::Info(fallback, present) ||
+        missing == context.missingOutputDevice)
+        return {fallback, false};
+    context.missingOutputDevice = missing;
+    Str255 was, now;
+    CToPascalStr(("The sound output chosen in Dorvu > Preferences, " + AudioDevices::DisplayName(missing) +
+                  ", is not there now.")
+                     .c_str(),
+                 was);
+    CToPascalStr(("Dorvu plays on " + AudioDevices::DisplayName(present.uid) + " instead.").c_str(), now);
+    CMessage::DoMessage(was, now);
+    return {fallback, false};
 }
 
 // A failed step of the start: its message with the error, then the advice.
@@ -128,16 +165,21 @@ SInt16 StartSoundOutput(AppContext& context) {
     delete context.outputUnit;
     context.outputUnit = nullptr;
 
+    context.outputUnit = new CDR_AUHAL(context);
+    const OutputChoice output = ChooseOutputDevice(context);
+    if (output.device == kAudioDeviceUnknown) {
+        CError::DoError(kNoOutputDevice);
+        return 2;
+    }
     const double rate = SampleRateCodeToHz(context.prefs.sampleRate);
     if (!CCoreAudio::SetDeviceSampleRate(context.prefs.outputDeviceUID, rate)) {
         CError::DoError("Error setting output device sample rate"_p);
     }
-    context.outputUnit = new CDR_AUHAL(context);
 
     OSStatus err = context.outputUnit->EnableIO(0, 1);
     if (err != noErr) return StartFailed("Error enabling I/O"_p, err);
-    if (context.prefs.outputDeviceUID != nullptr) {
-        err = context.outputUnit->SetCurrentDevice(CCoreAudio::GetDeviceIDFromUID(context.prefs.outputDeviceUID));
+    if (output.chosenInPreferences) {
+        err = context.outputUnit->SetCurrentDevice(output.device);
         if (err != noErr) return StartFailed("Error setting output device"_p, err);
     }
     err = context.outputUnit->SetStreamFormat(EightIntegerChannels(rate));

@@ -211,6 +211,8 @@ void SetFormatChannels(AudioStreamBasicDescription& format, UInt32 channels) {
     format.mBytesPerPacket = format.mBytesPerFrame;
 }
 
+std::string DeviceUIDText(CFStringRef uid) { return Utf8Of(uid); }
+
 CFStringRef CopyDeviceUID(AudioDeviceID device) {
     AudioDeviceInfo info;
     if (!AudioDevices::Info(device, info)) return nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/EngineTypes.h"
 #include "platform/coreaudio/AudioOutputUnit.h"
@@ -81,4 +82,6 @@ Boolean SetDeviceSampleRate(CFStringRef uid, double rate);
 void SetFormatChannels(AudioStreamBasicDescription& format, UInt32 channels);
 // The unique ID text of a device (a new string the caller releases), or null.
 CFStringRef CopyDeviceUID(AudioDeviceID device);
+// A unique ID as UTF-8 text; empty for null.
+std::string DeviceUIDText(CFStringRef uid);
 }  // namespace CCoreAudio

@@ -68,13 +68,14 @@ void DorvuApp::RegisterClasses() {
 
 void DorvuApp::Initialize() {
     // The application menu holds Quit on these systems: the File menu's own
-    // Quit (items 13 and 14) goes.
+    // Quit (its last two items, a separator and Quit) goes.
     if (UEnvironment::GetOSVersion() < 0x1000) return;
     if (GetMenuBar() == nullptr) MakeMenuBar();  // the framework makes it only after Initialize
     if (LMenuBar* bar = GetMenuBar(); bar != nullptr) {
         if (LMenu* file = bar->FetchMenu(kFileMenuID); file != nullptr) {
-            file->RemoveItem(14);
-            file->RemoveItem(13);
+            const SInt16 last = file->CountItems();
+            file->RemoveItem(last);
+            file->RemoveItem(last - 1);
             bar->Changed();
         }
     }

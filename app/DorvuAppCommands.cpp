@@ -2,6 +2,7 @@
 #include "app/AppCommands.h"
 #include "app/AudioMidiLink.h"
 #include "app/DorvuApp.h"
+#include "app/HelpManual.h"
 #include "app/resources/AppMenus.h"
 #include "engine/CDRE.h"
 #include "platform/powerplant/LMenuBar.h"
@@ -61,10 +62,9 @@ bool DorvuApp::ObeyCommand(CommandT command, void* param) {
             if (param != nullptr) OpenDocument(static_cast<FSSpec*>(param));
             return true;
         case cmd::RecordAllPairs: mContext.prefs.output = 0; return true;
-        case cmd::OpenManual:
+        case cmd::OpenManual: OpenManual(); return true;
         case cmd::OpenWebPage:
-            // No manual is installed with this build and no browser is asked:
-            // nothing happens, as when the manual cannot be found.
+            // No browser is asked: nothing happens, as when the address cannot be made.
             return true;
         case cmd::UpdateMenus:
             if (LMenuBar* bar = GetMenuBar(); bar != nullptr) {

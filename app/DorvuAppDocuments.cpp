@@ -7,6 +7,7 @@
 #include "app/resources/AppMenus.h"
 #include "foundation/utilities/StringUtils.h"
 #include "foundation/windows/CError.h"
+#include "foundation/windows/UnreadableFiles.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
 #include "model/import/SampleCellImport.h"
@@ -24,7 +25,9 @@ constexpr OSType kBankType = FourCC("DRBN");
 constexpr OSType kSampleCellInst = FourCC("SCin");
 constexpr OSType kSampleCellSample = FourCC("SCsi");
 
-void ReportCannotOpen(const FSSpec& spec) { CError::DoError("Error opening Dorvu file:"_p, spec.name); }
+constexpr auto kCannotOpen = "Error opening Dorvu file:"_p;
+
+void ReportCannotOpen(const FSSpec& spec) { CError::DoError(kCannotOpen, spec.name); }
 
 // A document whose file could not be read whole has said why; it goes again
 // before its window is ever shown.
@@ -57,9 +60,16 @@ void DorvuApp::OpenDocument(FSSpec* spec) {
         if (LWindow* window = DocumentWindow(open); window != nullptr) window->Select();
         return;
     }
+    // What is there but cannot be read (a named pipe, a device, a link to
+    // nothing, no permission; the file or its resources file) is said so,
+    // before its type, which the resources file holds, is asked.
+    if (const FileTroubles troubles = TroublesOf(*spec); troubles.Any() && troubles.file != FileTrouble::Missing) {
+        ReportUnreadableFile(kCannotOpen, *spec, troubles);
+        return;
+    }
     FInfo info;
     if (FSpGetFInfo(spec, &info) != noErr) {
-        ReportCannotOpen(*spec);  // gone, or not a file
+        ReportCannotOpen(*spec);  // gone
         return;
     }
     switch (info.fdType) {
@@ -84,7 +94,7 @@ void DorvuApp::OpenLaunchDocument(const std::string& path) {
     if (error || FSSpecFromPath(absolute.lexically_normal().string(), &spec) != noErr) {
         Str255 name;
         CToPascalStr(std::filesystem::path(path).filename().string().substr(0, 255).c_str(), name);
-        CError::DoError("Error opening Dorvu file:"_p, name);
+        CError::DoError(kCannotOpen, name);
         return;
     }
     try {

@@ -1,8 +1,10 @@
 // The periodic task, on every pass of the event loop: engine errors, CoreMIDI
-// set-up changes, and the engine's disk streams.
+// set-up changes, the engine's disk streams, and a manual that could not be shown.
 #include "app/AppWindows.h"
 #include "app/AudioMidiLink.h"
 #include "app/DorvuApp.h"
+#include "app/HelpManual.h"
+#include "app/OutputRecording.h"
 #include "engine/CDRE.h"
 #include "foundation/windows/CError.h"
 #include "platform/carbon/TextUtils.h"
@@ -29,6 +31,7 @@ bool AnyEngineError(const CDRE& engine) {
 void DorvuApp::SpendTime(const EventRecord&) {
     if (GetState() == programState_ProcessingEvents && !AnyWindowShown()) DoQuit();
     if (mContext.engine != nullptr && AnyEngineError(*mContext.engine)) ReportEngineErrors();
+    ReportManualOpenerFailure();
     if (audiomidi::TakeMIDISetupChanged()) {
         if (auto* midi = dynamic_cast<MidiInputEditor*>(mMidiInputWindow); midi != nullptr) midi->UpdateCoreMIDIMenu();
         audiomidi::ConnectCoreMIDISource(mContext);
@@ -54,7 +57,7 @@ void DorvuApp::ReportEngineErrors() {
     if (recordWrite) audiomidi::StopSoundOutput(mContext);
     if (overflow) CError::DoError("MIDI buffer overflow - bank unloaded"_p);
     if (streamBuffer) CError::DoError("Error  allocating memory for disk streaming. Please assign more memory to Dorvu."_p);
-    if (recordWrite) CError::DoError("Error writing to output file - bank unloaded"_p);
+    if (recordWrite) ReportRecordingStopped();
     mNotificationPosted = false;
     engine.Unload();  // the output keeps running and renders silence
 }

@@ -1,5 +1,6 @@
 #include "app/OutputRecording.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -33,6 +34,23 @@ SInt32 sPosition = -1;  // last byte written into the current buffer
 // Set by the audio thread at the first failed write: the recording has stopped
 // and writes nothing more until the next play, so its error is raised once.
 bool sWriteFailed = false;
+// Why the recording stopped writing, kept at the first failure: noErr, the
+// failed write's code, or kFellBehind (a buffer's earlier write not done yet).
+constexpr OSErr kFellBehind = 1;
+std::atomic<OSErr> sWriteCause{noErr};
+FSSpec sRecordingFile{};
+
+// Keeps the first cause of a failure; on any thread (lock-free).
+void NoteWriteFailure(OSErr cause) {
+    OSErr none = noErr;
+    sWriteCause.compare_exchange_strong(none, cause);
+}
+
+// The cause of a write that cannot go on: its own earlier failure, or still pending.
+OSErr CauseOf(const ParamBlockRec& request) {
+    const OSErr result = request.ioResult.load();
+    return result < 0 ? result : kFellBehind;
+}
 ParamBlockRec sRequests[2];
 // While buffers are there the render thread hands full ones to the I/O
 // worker, which then looks for them by itself (no wake-up from that thread).
@@ -171,6 +189,7 @@ Boolean CreateOutputFile(AppContext& context) {
     }
     SetEOF(refNum, 0);
     context.recordRefNum = refNum;
+    sRecordingFile = spec;
     PrepareRequests(refNum);
     sCurrent = 0;
     return true;
@@ -182,6 +201,7 @@ Boolean PrepareRecordingBuffers(AppContext& context, Boolean armed) {
     sCurrent = 0;
     sConvertedFrames = 0;
     sWriteFailed = false;
+    sWriteCause = noErr;
     if (!armed) return true;
     FreeRecordingBuffers();
     sBuffers[0] = new (std::nothrow) UInt8[kRecordBufferBytes];
@@ -204,6 +224,7 @@ Boolean FitRecordingToCalls(AppContext& context, UInt32 frames) {
 }
 
 void FinishRecording(AppContext& context) {
+    const bool failedBefore = sWriteCause.load() != noErr;  // the idle task says why
     UInt8* current = sBuffers[sCurrent];
     if (current != nullptr) {
         std::memset(current + (sPosition + 1), 0, std::size_t(kRecordBufferBytes - (sPosition + 1)));
@@ -215,6 +236,16 @@ void FinishRecording(AppContext& context) {
     }
     context.engine->recordArmed = 0;
     WaitForWrites();
+    // A write that failed tells more than one that was only late (the disk
+    // may have filled meanwhile).
+    for (const ParamBlockRec& request : sRequests) {
+        if (const OSErr result = request.ioResult.load(); result < 0) {
+            OSErr late = kFellBehind;
+            sWriteCause.compare_exchange_strong(late, result);
+            NoteWriteFailure(result);
+        }
+    }
+    if (!failedBefore && sWriteCause.load() != noErr) ReportRecordingStopped();  // the last seconds were lost
     if (context.recordRefNum != 0) {
         if (FSClose(context.recordRefNum) != noErr) CError::DoError("Error closing sound output file"_p);
         else context.recordRefNum = 0;
@@ -280,11 +311,21 @@ Boolean WriteOutputData(AppContext& context, const UInt8* bytes, std::size_t cou
         if (sBuffers[sCurrent] == nullptr) return false;
         if (sPosition == kRecordBufferBytes - 1) {  // full: write it and go on in the other
             ParamBlockRec& request = sRequests[sCurrent];
-            if (context.recordRefNum == 0 || request.ioResult.load() != 0) return false;
+            if (context.recordRefNum == 0) return false;
+            if (request.ioResult.load() != 0) {
+                NoteWriteFailure(CauseOf(request));
+                return false;
+            }
             // The other buffer is filled next: its own write must be over, or
             // the bytes on their way to the disk would be overwritten.
-            if (sRequests[1 - sCurrent].ioResult.load() != 0) return false;
-            if (PBWriteAsync(&request) != noErr) return false;
+            if (sRequests[1 - sCurrent].ioResult.load() != 0) {
+                NoteWriteFailure(CauseOf(sRequests[1 - sCurrent]));
+                return false;
+            }
+            if (PBWriteAsync(&request) != noErr) {  // the worker's queue is full: it is behind
+                NoteWriteFailure(kFellBehind);
+                return false;
+            }
             sCurrent = 1 - sCurrent;
             sPosition = -1;
         }
@@ -296,6 +337,34 @@ Boolean WriteOutputData(AppContext& context, const UInt8* bytes, std::size_t cou
         count -= n;
     }
     return true;
+}
+
+void ReportRecordingStopped() {
+    const ConstStr255Param name = sRecordingFile.name;
+    switch (sWriteCause.exchange(noErr)) {  // said once
+        case noErr: CError::DoError("Error writing to output file - bank unloaded"_p); return;
+        case dskFulErr:
+            CError::DoError("The disk is full: the recording into"_p, name,
+                            "stopped. The file keeps what was recorded until then. Free space on that disk, or "
+                            "record onto another one, then play again."_p);
+            return;
+        case kFellBehind:
+            CError::DoError("The recording into"_p, name,
+                            "stopped: the disk did not keep up with the sound. The file keeps what was recorded "
+                            "until then. Record onto a faster disk, or record one output instead of all four, "
+                            "then play again."_p);
+            return;
+        case ioErr:
+            CError::DoError("The recording into"_p, name,
+                            "stopped: the disk reported an input/output error. The file keeps what was recorded "
+                            "until then. Check the disk, or record onto another one, then play again."_p);
+            return;
+        default:
+            CError::DoError("The recording into"_p, name,
+                            "stopped: writing to it failed. The file keeps what was recorded until then. Record "
+                            "onto another disk, then play again."_p);
+            return;
+    }
 }
 
 UInt32 RecordedPairs() { return sPairs; }

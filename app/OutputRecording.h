@@ -33,6 +33,10 @@ Boolean FitRecordingToCalls(AppContext& context, UInt32 frames);
 void FinishRecording(AppContext& context);
 // Frees the buffers once no write uses them.
 void FreeRecordingBuffers();
+// Says why the recording stopped writing (a full disk, a disk that did not
+// keep up, a failed write), naming its file; the stop calls it itself when
+// only its own last writes failed.
+void ReportRecordingStopped();
 
 // --- Audio thread ---
 // Frames the conversion buffer holds: the frames of one piece of a render

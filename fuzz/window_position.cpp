@@ -1,9 +1,9 @@
 // LIBS: dorvu_windows
 // A stored window position ('WDAT', 8 bytes in either byte order) against any
-// set of screens: the answer is always one of the record's two readings.
+// size limits: the answer is always one of the record's two readings, and the
+// little-endian one whenever that one fits the limits.
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "foundation/windows/CStdWindow.h"
 #include "platform/carbon/Endian.h"
@@ -22,12 +22,14 @@ bool Same(const Rect& a, const Rect& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 8) return 0;
-    std::vector<Rect> screens;
-    for (std::size_t at = 8; at + 8 <= size && screens.size() < 8; at += 8)
-        screens.push_back(RectAt(data + at, &endian::LoadBE16));
-    const Rect decoded = CStdWindow::DecodePosition(data, screens);
-    if (!Same(decoded, RectAt(data, &endian::LoadLE16)) && !Same(decoded, RectAt(data, &endian::LoadBE16)))
-        std::abort();
+    if (size < 16) return 0;
+    const Rect limits = RectAt(data + 8, &endian::LoadBE16);
+    const Rect decoded = CStdWindow::DecodePosition(data, limits);
+    const Rect little = RectAt(data, &endian::LoadLE16);
+    if (!Same(decoded, little) && !Same(decoded, RectAt(data, &endian::LoadBE16))) std::abort();
+    const long width = long(little.right) - little.left, height = long(little.bottom) - little.top;
+    const bool littleFits = width > 0 && height > 0 && width >= limits.left && width <= limits.right &&
+                            height >= limits.top && height <= limits.bottom;
+    if (littleFits && !Same(decoded, little)) std::abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 // read-only on a locked volume or when the file is refused for writing, the
 // resource fork with the permission the data fork got.
 #include "foundation/windows/CError.h"
+#include "foundation/windows/UnreadableFiles.h"
 #include "model/DRDoc.h"
 #include "platform/carbon/AppleDouble.h"
 #include "platform/carbon/LException.h"
@@ -20,6 +21,13 @@ OSErr TryOpen(Open open) {
     } catch (const LException& e) {
         return static_cast<OSErr>(e.GetErrorCode());
     }
+}
+
+constexpr auto kCannotOpen = "Error opening Dorvu file:"_p;
+
+// The opening message, with what stands in the way when that can be told.
+void ReportCannotOpen(const FSSpec& spec) {
+    if (!ReportIfUnreadable(kCannotOpen, spec)) CError::DoError(kCannotOpen, spec.name);
 }
 
 bool VolumeLocked(const FSSpec& spec) {
@@ -47,9 +55,13 @@ Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& h
     const OSErr finished = FinishInterruptedSave(spec);
     mForksUnmatched = finished == forkPairErr;
     if (finished != noErr && !mForksUnmatched) {
-        CError::DoError("Error opening Dorvu file:"_p, spec.name);
+        ReportCannotOpen(spec);
         return false;
     }
+    // A resources file that is there but cannot be read (a link to nothing,
+    // a named pipe, no permission) is said so: the document never opens
+    // without the resources it has.
+    if (ReportIfUnreadable(kCannotOpen, spec)) return false;
     delete mFile;
     mFile = new LFile(spec);
     mReadOnly = false;
@@ -74,7 +86,7 @@ Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& h
         err = TryOpen([&] { mFile->OpenResourceFork(granted); });
     }
     if (err != noErr) {
-        CError::DoError("Error opening Dorvu file:"_p, spec.name);
+        ReportCannotOpen(spec);
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "model/EngineLoad.h"
 #include "model/LoadProgress.h"
 #include "model/SampleFileAlerts.h"
+#include "model/SampleFileCheck.h"
 #include "model/SampleFills.h"
 #include "platform/carbon/LException.h"
 #include "platform/carbon/MacMemory.h"
@@ -51,10 +52,12 @@ bool QueryStream(SInt16 resNum, const FSSpec& file, StreamFacts& facts) {
     } else if (resNum == kResNumAIFF) {
         CAIFF aiff(file, ShowSampleFileFailure);
         SInt16 bits = 0;
+        UInt32 compression = 0;
         ThrowIfOSErr_(aiff.GetSampleBits(&bits));
         ThrowIfOSErr_(aiff.GetDataOffset(&facts.dataOffset));
+        ThrowIfOSErr_(aiff.GetCompression(&compression));
         facts.bits = bits;
-        facts.bigEndian = true;
+        facts.bigEndian = IsBigEndianAIFFCompression(compression);
     } else if (resNum == kResNumWAVE) {
         CWave wave(file, ShowSampleFileFailure);
         ThrowIfOSErr_(wave.CheckFile());

@@ -58,8 +58,10 @@ bool SampleDataFits(UInt64 frames, long channels, int bytesPerSample) {
 
 bool IsLoadableAIFFCompression(UInt32 compression) {
     return compression == FourCC("NONE") || compression == FourCC("twos") || compression == FourCC("in24") ||
-           compression == FourCC("in32") || compression == FourCC("raw ");
+           compression == FourCC("in32") || compression == FourCC("raw ") || compression == FourCC("sowt");
 }
+
+bool IsBigEndianAIFFCompression(UInt32 compression) { return compression != FourCC("sowt"); }
 
 bool SampleFileLoads(const FSSpec& file, SInt16 kind) {
     switch (kind) {

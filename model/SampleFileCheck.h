@@ -22,8 +22,11 @@ bool IsUsableSampleRate(double rate);
 // Whether frames of channels × bytesPerSample, behind the engine block's lead
 // bytes, fit one memory block.
 bool SampleDataFits(UInt64 frames, long channels, int bytesPerSample);
-// 'NONE', 'twos', 'in24', 'in32' and 'raw ' (offset binary).
+// 'NONE', 'twos', 'in24', 'in32', 'raw ' (offset binary) and 'sowt'
+// (little-endian, of any sample size, as other programs write it).
 bool IsLoadableAIFFCompression(UInt32 compression);
+// Whether an AIFC file of that encoding stores its samples big-endian.
+bool IsBigEndianAIFFCompression(UInt32 compression);
 
 // Whether a file of that row kind (-1 AIFF/AIFC, -2 Sound Designer II, -3
 // WAVE) holds samples the loaders read: its form, encoding, sample size, at

@@ -65,7 +65,7 @@ bool StSampleFills::WaitForAll(bool tell) {
         all = false;
         p.engine->SetZoneSample(p.slot, p.zone, TSampleRef(), p.file);
         if (!tell) continue;
-        if (p.sample.LackedMemory()) CError::DoError(SampleOutOfMemoryText());
+        if (p.sample.LackedMemory()) ReportSampleOutOfMemory(p.file);
         else CError::DoError("Error loading sample "_p, p.file.name);
     }
     mPending.clear();

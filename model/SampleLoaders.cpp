@@ -20,11 +20,18 @@
 #include "platform/carbon/Resources.h"
 #include "platform/carbon/Sound.h"
 
-ConstStr255Param SampleOutOfMemoryText() {
+void ReportSampleOutOfMemory(const FSSpec& file) {
+    // Memory here is what the system can give the process, or a limit it
+    // was started under (ulimit -v); there is no setting of its own.
 #if DORVU_APP
-    return "Out of memory - try increasing Dorvu's memory in Get Info box in Finder"_p;
+    CError::DoError("Out of memory: Dorvu could not load the sample"_p, file.name,
+                    ". Close other programs or documents to free memory, or turn on \u201CStream long samples "
+                    "from disk\u201D in Dorvu > Preferences; if Dorvu was started under a memory limit "
+                    "(ulimit -v), raise it."_p);
 #else
-    return "Out of memory - try increasing sequencer's memory in Get Info box in Finder"_p;
+    CError::DoError("Out of memory: Dorvu could not load the sample"_p, file.name,
+                    ". Close other programs or plug-ins to free memory, or turn on streaming from disk in "
+                    "Dorvu's editor; if the host was started under a memory limit (ulimit -v), raise it."_p);
 #endif
 }
 
@@ -179,7 +186,7 @@ Boolean DRInst::ReadAIFF(const FSSpec& file, UInt32 maxFrames, TSampleBlock& blo
     if (!FactsPlayable(facts, channels, file.name)) return false;
     FramesAt at;
     at.deferred = deferFrames && facts.frames > 0 && aiff.GetDataOffset(&at.dataStart) == noErr;
-    return ReadBlock(aiff, file, block, true, offsetBinary, at);
+    return ReadBlock(aiff, file, block, IsBigEndianAIFFCompression(compression), offsetBinary, at);
 }
 
 Boolean DRInst::ReadSDII(const FSSpec& file, UInt32 maxFrames, TSampleBlock& block, Boolean deferFrames) {
@@ -251,7 +258,7 @@ Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFram
     if (sound == nullptr) {
         const OSErr err = ResError();
         if (err == resNotFound || err == noErr) CError::DoError("Can't find sound resource in file "_p, file.name);
-        else CError::DoError(SampleOutOfMemoryText());
+        else ReportSampleOutOfMemory(file);
         return false;
     }
     struct Release {
@@ -305,7 +312,7 @@ Boolean DRInst::ReadSndResource(SInt16 resID, const FSSpec& file, UInt32 maxFram
     block.block = samples::SoundResourceBlock(stored, storedChannels, facts.channels, facts.bytesPerSample,
                                               facts.frames);
     if (block.block == nullptr) {
-        CError::DoError(SampleOutOfMemoryText());
+        ReportSampleOutOfMemory(file);
         return false;
     }
     HLockHi(block.block);

@@ -2,7 +2,8 @@
 // that waits for the frames the store's helpers read.
 #pragma once
 
-#include "platform/carbon/MacTypes.h"
+#include "platform/carbon/Files.h"
 
-// No memory for a sample's data.
-ConstStr255Param SampleOutOfMemoryText();
+// No memory for the data of the sample in file: what happened, to which
+// file, and what the user can do about it.
+void ReportSampleOutOfMemory(const FSSpec& file);

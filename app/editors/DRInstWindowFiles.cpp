@@ -7,6 +7,7 @@
 #include "app/editors/SampleFileKinds.h"
 #include "foundation/samplefiles/CSoundResource.h"
 #include "foundation/windows/CError.h"
+#include "foundation/windows/UnreadableFiles.h"
 #include "model/DRInst.h"
 #include "model/SampleFileAlerts.h"
 #include "model/SampleFileCheck.h"
@@ -35,12 +36,16 @@ void DRInstWindow::ChooseSampleFile(SInt32 row) {
     chooser.SetObjectFilterProc(SampleFileFilter);
     FSSpec file;
     if (!chooser.AskChooseOneFile(LFileTypeList(), file)) return;
-    FInfo info;
-    if (FSpGetFInfo(&file, &info) != noErr) return;
-    const SInt16 kind = SampleKindOf(file, info.fdType);
     // A row takes only a file that loads: one message, and the row stays as it was.
+    constexpr auto kNotASample = "Dorvu can not read this file as a sample:"_p;
+    FInfo info;
+    if (FSpGetFInfo(&file, &info) != noErr) {
+        if (!ReportIfUnreadable(kNotASample, file)) CError::DoError(kNotASample, file.name);
+        return;
+    }
+    const SInt16 kind = SampleKindOf(file, info.fdType);
     if (kind != kResNumNone && !SampleFileLoads(file, kind)) {
-        CError::DoError("Dorvu can not read this file as a sample:"_p, file.name);
+        CError::DoError(kNotASample, file.name);
         return;
     }
     mInstrument->SetSndFile(row, file);

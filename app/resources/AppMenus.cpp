@@ -36,8 +36,9 @@ std::vector<CommandT> Run(CommandT first, CommandT last) {
     return commands;
 }
 
-// File items 13 and 14 are the classic Quit; Initialize removes them on
-// systems whose application menu holds Quit (as ours does).
+// The File menu's last two items are the classic Quit; Initialize removes
+// them on systems whose application menu holds Quit (as ours does). Page
+// Setup is not offered: paper and orientation are chosen in Print's dialog.
 //
 // The row commands act on the selected row of the front table; the items of
 // Edit > Sort Rows By take the names of the front table's column heads.
@@ -57,7 +58,6 @@ const std::vector<MenuEntry>& Menus() {
           {"Revert", cmd_Revert, 0},
           {"Import SampleCell Instrument…", cmd::ImportSampleCell, 0},
           {"Import File…", cmd::ImportAnyFile, 'I'},
-          {"Page Setup…", cmd_PageSetup, 0},
           {"Print…", cmd_Print, 'P'},
           {"-", 0, 0},
           {"Quit", cmd_Quit, 0}}},

@@ -35,9 +35,11 @@ OSErr CRIFF::CheckFile() {
         DoError("This is not the correct type of file."_p);
         return kChunkNotFound;
     }
+    // Bytes after the RIFF chunk (a tag or padding other programs append) are
+    // not part of it and are passed over; a chunk the file cuts short is not.
     UInt64 length = 0;
     err = GetEOF64(refNum, &length);
-    if (err != noErr || UInt64(LoadSize(bytes + 4)) != length - 8) {
+    if (err != noErr || UInt64(LoadSize(bytes + 4)) + 8 > length) {
         DoError("This file is incomplete."_p);
         return kChunkNotFound;
     }

@@ -8,8 +8,9 @@ class CRIFF : public CChunkFile {
 public:
     explicit CRIFF(const FSSpec& spec, SampleFileFailures::Receiver failures = kKeepFailures);
 
-    // Checks the RIFF header and sets the byte-order flags from it; the stored
-    // size must match the file's length. Leaves the mark after the header.
+    // Checks the RIFF header and sets the byte-order flags from it; the file
+    // must hold the whole chunk its stored size gives (bytes after it are
+    // passed over). Leaves the mark after the header.
     virtual OSErr CheckFile();
 
     // The id of the outer chunk for the byte order in force: 'RIFX' when sizes

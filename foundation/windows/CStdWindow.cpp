@@ -58,7 +58,14 @@ Rect ReadRect(const UInt8* bytes, UInt16 (*load)(const void*)) {
                 static_cast<SInt16>(load(bytes + 4)), static_cast<SInt16>(load(bytes + 6))};
 }
 
-long Area(const Rect& r) { return long(r.right - r.left) * long(r.bottom - r.top); }
+// Whether a window could have had this rectangle: not empty or inverted, and
+// of a size within the limits (left = min width, top = min height, right =
+// max width, bottom = max height).
+bool FitsSizeLimits(const Rect& r, const Rect& limits) {
+    const long width = long(r.right) - long(r.left), height = long(r.bottom) - long(r.top);
+    return width > 0 && height > 0 && width >= limits.left && width <= limits.right && height >= limits.top &&
+           height <= limits.bottom;
+}
 
 // How much of a window rectangle lies on the screens; -1 for a rectangle no
 // window could have had (empty or inverted).
@@ -140,23 +147,11 @@ void CStdWindow::EncodePosition(const Rect& bounds, UInt8 bytes[8]) {
     endian::StoreLE16(bytes + 6, static_cast<UInt16>(bounds.right));
 }
 
-Rect CStdWindow::DecodePosition(const UInt8 bytes[8], const std::vector<Rect>& screens) {
-    // The record does not say its byte order. Little-endian is what we and
-    // Intel builds wrote; the big-endian reading is taken only when it makes
-    // a window that lies more on the screens: a larger share of the window on
-    // a screen, or with equal shares (both wholly shown) more of it to see.
-    // The share comes first, as the wrong reading of a field holding a
-    // multiple of 256 is a huge window that covers every screen.
+Rect CStdWindow::DecodePosition(const UInt8 bytes[8], const Rect& sizeLimits) {
     const Rect little = ReadRect(bytes, &endian::LoadLE16);
+    if (FitsSizeLimits(little, sizeLimits)) return little;
     const Rect big = ReadRect(bytes, &endian::LoadBE16);
-    const long shownBig = VisibleArea(big, screens), shownLittle = VisibleArea(little, screens);
-    if (shownBig <= 0) return little;
-    if (shownLittle <= 0) return big;
-    // shownBig / Area(big) against shownLittle / Area(little), without division.
-    const double shareBig = double(shownBig) * double(Area(little));
-    const double shareLittle = double(shownLittle) * double(Area(big));
-    if (shareBig != shareLittle) return shareBig > shareLittle ? big : little;
-    return shownBig > shownLittle ? big : little;
+    return FitsSizeLimits(big, sizeLimits) ? big : little;
 }
 
 void CStdWindow::UpdatePosition() {
@@ -169,7 +164,9 @@ void CStdWindow::UpdatePosition() {
     if (ReadResourceFromFile(kPositionType, mPosID, bytes, kPositionSize, fork.RefNum(), &got) != 0 ||
         got != kPositionSize)
         return;
-    ApplyPosition(DecodePosition(bytes, UDesktop::Screens()));
+    Rect limits;
+    GetMinMaxSize(limits);
+    ApplyPosition(DecodePosition(bytes, limits));
 }
 
 void CStdWindow::ApplyPosition(const Rect& stored) {

@@ -4,7 +4,6 @@
 // position and size in a 'WDAT' resource of a position file.
 #pragma once
 
-#include <vector>
 
 #include "platform/powerplant/LDialogBox.h"
 
@@ -38,11 +37,14 @@ public:
     void SetPosID(SInt16 id);
     void UpdatePosition();
 
-    // The 8-byte 'WDAT' record: top, left, bottom, right as 16-bit numbers in
-    // the writer's byte order. We write little-endian (as Intel builds did);
-    // records of big-endian writers are recognised and read too.
+    // The 8-byte 'WDAT' record: top, left, bottom, right as 16-bit numbers,
+    // little-endian (as Intel builds wrote them). A record of a big-endian
+    // writer is read as such only where it proves it: read little-endian it
+    // is no rectangle this window could have had (empty, inverted, or a size
+    // outside sizeLimits, given as GetMinMaxSize gives them), and read
+    // big-endian it is one.
     static void EncodePosition(const Rect& bounds, UInt8 bytes[8]);
-    static Rect DecodePosition(const UInt8 bytes[8], const std::vector<Rect>& screens);
+    static Rect DecodePosition(const UInt8 bytes[8], const Rect& sizeLimits);
 
 protected:
     void FinishCreateSelf() override;

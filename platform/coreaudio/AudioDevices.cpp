@@ -81,6 +81,17 @@ bool Info(AudioDeviceID id, AudioDeviceInfo& out) {
     return true;
 }
 
+std::string DisplayName(const std::string& uid) {
+    const std::size_t colon = uid.find(':');
+    if (colon == std::string::npos) return uid;
+    // The interfaces as their own projects write their names.
+    static const std::map<std::string, std::string> kInterfaces = {
+        {"jack", "JACK"}, {"pulse", "PulseAudio"}, {"alsa", "ALSA"}, {"oss", "OSS"}};
+    const std::string key = uid.substr(0, colon);
+    const auto known = kInterfaces.find(key);
+    return uid.substr(colon + 1) + " (" + (known != kInterfaces.end() ? known->second : key) + ")";
+}
+
 bool IsRateSupported(AudioDeviceID id, UInt32 rate) {
     AudioDeviceInfo info;
     if (!Info(id, info) || info.outputChannels == 0) return false;

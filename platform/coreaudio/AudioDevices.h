@@ -32,6 +32,9 @@ AudioDeviceID DeviceForUID(const std::string& uid);
 // The system's default output device, or kAudioDeviceUnknown when there is none.
 AudioDeviceID DefaultOutputDevice();
 bool Info(AudioDeviceID id, AudioDeviceInfo& out);
+// A unique ID as a user reads it: the device's name and its interface's
+// ("Null Output (PulseAudio)"), whether or not the device is there.
+std::string DisplayName(const std::string& uid);
 bool IsRateSupported(AudioDeviceID id, UInt32 rate);
 // The rate the device runs at: the one last chosen for it, else its preferred one.
 UInt32 CurrentRate(AudioDeviceID id);

@@ -1,5 +1,6 @@
 #include "platform/powerplant/UNavServicesDialogs.h"
 
+#include "platform/carbon/FileTrouble.h"
 #include "platform/powerplant/Host.h"
 
 namespace UNavServicesDialogs {
@@ -7,6 +8,21 @@ namespace UNavServicesDialogs {
 namespace {
 std::string FromPascal(ConstStr255Param text) {
     return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
+}
+
+// A choice that is no file to open (a named pipe, a device, a folder, a link
+// to nothing, one this user may not read) is said so; true when it was.
+bool RefusedAsNoFile(const FSSpec& chosen) {
+    FileTroubles troubles = TroublesOf(chosen);
+    troubles.sidecar = FileTrouble::None;  // the opener's to say
+    if (troubles.file == FileTrouble::None || troubles.file == FileTrouble::Missing) return false;
+    const TroubleWords words = WordsFor(chosen, troubles);
+    PP::AlertRequest alert;
+    alert.kind = PP::AlertKind::Stop;
+    alert.buttons = {{1, "OK"}};
+    alert.message = "Dorvu can not open \u201C" + FromPascal(chosen.name) + "\u201D.\n" + words.what + " " + words.advice;
+    PP::GetHost().Alert(alert);
+    return true;
 }
 }  // namespace
 
@@ -19,8 +35,11 @@ bool LFileChooser::AskChooseOneFile(const LFileTypeList& types, FSSpec& outSpec)
     request.kindName = mKindName;
     request.startFolder = mStartFolder;
     FSSpec chosen;
-    mHasFile = PP::GetHost().ChooseFile(request, &chosen);
-    if (!mHasFile) return false;
+    // After a choice that is no file, the chooser comes again.
+    do {
+        mHasFile = PP::GetHost().ChooseFile(request, &chosen);
+        if (!mHasFile) return false;
+    } while (RefusedAsNoFile(chosen));
     mFile = chosen;
     outSpec = chosen;
     return true;

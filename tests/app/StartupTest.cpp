@@ -36,8 +36,9 @@ TEST_F(StartupTest, ALaunchWithoutDocumentsShowsOneUntitledInstrument) {
     inst->GetWindow()->GetDescriptor(title);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(title + 1), title[0]), "untitled");
     EXPECT_EQ(app->GetPendingDocType(), FourCC("DRIN"));
-    // The classic Quit of the File menu has gone; Quit stays in the application menu.
-    EXPECT_EQ(app->GetMenuBar()->FetchMenu(129)->CountItems(), 12);
+    // The classic Quit of the File menu has gone; Quit stays in the application
+    // menu. No Page Setup: paper and orientation are chosen in Print's dialog.
+    EXPECT_EQ(app->GetMenuBar()->FetchMenu(129)->CountItems(), 11);
 }
 
 TEST_F(StartupTest, ALaunchWithDocumentsOpensThemInsteadAndReportsThoseItCannot) {

@@ -1,5 +1,6 @@
-// CStdWindow: the 'WDAT' position store (both byte orders, round trip,
-// positions off the screens), redraw commands and the 'RidL' linking.
+// CStdWindow: the 'WDAT' position store (little-endian, big-endian records
+// where they prove it, round trip, positions off the screens), redraw
+// commands and the 'RidL' linking.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -165,29 +166,28 @@ TEST_F(WindowPositions, ReadsBothByteOrders) {
     }
 }
 
-// On one laptop screen, what we (or a big-endian machine) wrote comes back as
-// written, whatever the fields' low bytes are: a multiple of 256 read the
-// other way round is a small number, and a small one a large number.
+// On one laptop screen, what we write comes back as written, whatever the
+// fields' low bytes are, and so does a record of a big-endian machine: read
+// little-endian, each of those is no window this one could have had (a
+// multiple of 256 read the other way round is a small number, and a small one
+// a large number).
 TEST_F(WindowPositions, WhatWeWriteReadsBackOnALaptopScreen) {
+    host.SetScreens({Rect{0, 0, 800, 1280}});
     const Rect positions[] = {
         Rect{0, 0, 600, 800},      Rect{0, 256, 512, 1024}, Rect{256, 0, 768, 768},
         Rect{256, 512, 768, 1280}, Rect{40, 10, 440, 610},  Rect{22, 700, 422, 1200},
-        Rect{0, 0, 256, 512},      Rect{512, 768, 800, 1024},
+        Rect{0, 0, 256, 512},      Rect{512, 768, 800, 1024}, Rect{512, 1024, 1024, 1536},
     };
     for (const Rect& r : positions) {
-        UInt8 little[8], big[8];
-        CStdWindow::EncodePosition(r, little);
-        endian::StoreBE16(big, r.top);
-        endian::StoreBE16(big + 2, r.left);
-        endian::StoreBE16(big + 4, r.bottom);
-        endian::StoreBE16(big + 6, r.right);
-        Rect back = CStdWindow::DecodePosition(big, {Rect{0, 0, 800, 1280}});
-        EXPECT_TRUE(Same(back, r)) << "big-endian (" << r.top << "," << r.left << "," << r.bottom << ","
-                                   << r.right << ") came back as (" << back.top << "," << back.left << ","
-                                   << back.bottom << "," << back.right << ")";
-        back = CStdWindow::DecodePosition(little, {Rect{0, 0, 800, 1280}});
+        StoreLittle(r);
+        Rect back = Applied();
         EXPECT_TRUE(Same(back, r)) << "(" << r.top << "," << r.left << "," << r.bottom << "," << r.right
                                    << ") came back as (" << back.top << "," << back.left << ","
+                                   << back.bottom << "," << back.right << ")";
+        StoreBig(r);
+        back = Applied();
+        EXPECT_TRUE(Same(back, r)) << "big-endian (" << r.top << "," << r.left << "," << r.bottom << ","
+                                   << r.right << ") came back as (" << back.top << "," << back.left << ","
                                    << back.bottom << "," << back.right << ")";
     }
 }

@@ -193,8 +193,8 @@ private:
     }
 
     // Return in the path field: a folder is shown (the folder already shown is
-    // taken as the default button takes it); in an open dialog a file is
-    // chosen; in a save dialog a new name in an existing folder becomes the
+    // taken as the default button takes it); in an open dialog what the path
+    // names is chosen; in a save dialog a new name in an existing folder becomes the
     // name there. Anything else beeps and leaves the typing to be mended.
     void GoToTyped() {
         std::error_code ec;
@@ -212,7 +212,9 @@ private:
         }
         const fs::path folder = path.parent_path();
         const bool inFolder = fs::is_directory(folder, ec) && UsableName(name);
-        if (mMode == ChooserMode::OpenFile && inFolder && fs::is_regular_file(path, ec)) {
+        // Anything else there (a named pipe, a device, a link to nothing) is
+        // handed back too: the caller says what it is instead of a beep.
+        if (mMode == ChooserMode::OpenFile && inFolder && fs::exists(fs::symlink_status(path, ec))) {
             Choose(path.string(), folder.string());
             return;
         }

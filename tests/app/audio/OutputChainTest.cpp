@@ -13,6 +13,21 @@ protected:
         Prefs().outputDeviceUID = uid ? CFStringCreateWithCString(nullptr, uid, kCFStringEncodingUTF8) : nullptr;
     }
 
+    // The note an octave above the root (a period of 50 frames) played on
+    // the running output sounds on its first pair and nowhere else.
+    void ExpectTheOctaveAboveOnTheFirstPair() {
+        JackTestClient capture("capture", 8, false, 8192);
+        ASSERT_TRUE(ConnectOutputs(capture));
+        Send(0x90, 72, 127);
+        ASSERT_TRUE(capture.WaitForConnections());
+        capture.StartCapture();
+        ASSERT_TRUE(capture.WaitForCapture(8192));
+        EXPECT_NEAR(Period(capture.Capture(0), 0, 8192), 50.0, 0.5);
+        EXPECT_NEAR(Period(capture.Capture(1), 0, 8192), 50.0, 0.5);
+        EXPECT_GT(Rms(capture.Capture(0), 0, 8192), 0.05);
+        for (int c = 2; c < 8; ++c) EXPECT_EQ(Rms(capture.Capture(c), 0, 8192), 0.0) << "channel " << c;
+    }
+
     // Connects the application's eight output ports to a capture client's inputs.
     static bool ConnectOutputs(JackTestClient& capture) {
         const auto ports = capture.Ports("^Dorvu[^:]*:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
@@ -38,16 +53,7 @@ TEST_F(OutputChainTest, AnInstrumentPlaysOnItsPairOfTheChosenOrDefaultDevice) {
         EXPECT_EQ(Engine().voiceLimit.load(), 18u);
         ASSERT_TRUE(host.Alerts().empty()) << host.Alerts()[0].message;
 
-        JackTestClient capture("capture", 8, false, 8192);
-        ASSERT_TRUE(ConnectOutputs(capture));
-        Send(0x90, 72, 127);  // an octave above the root: a period of 50 frames
-        ASSERT_TRUE(capture.WaitForConnections());
-        capture.StartCapture();
-        ASSERT_TRUE(capture.WaitForCapture(8192));
-        EXPECT_NEAR(Period(capture.Capture(0), 0, 8192), 50.0, 0.5);
-        EXPECT_NEAR(Period(capture.Capture(1), 0, 8192), 50.0, 0.5);
-        EXPECT_GT(Rms(capture.Capture(0), 0, 8192), 0.05);
-        for (int c = 2; c < 8; ++c) EXPECT_EQ(Rms(capture.Capture(c), 0, 8192), 0.0) << "channel " << c;
+        ExpectTheOctaveAboveOnTheFirstPair();
 
         // A change to the playing instrument takes effect while the output runs.
         Instrument()->SetHiNote(0, 64);
@@ -78,13 +84,17 @@ TEST_F(OutputChainTest, AFailedStartShowsOneAlertWithItsStepAndLeavesTheEngineNo
         std::vector<std::string> lines;  // each line starts with its text
     };
     const Case cases[] = {
-        {"a device that is gone", "jack:unplugged", kRate44100, false,
-         {"Error setting output device ", advice, "Error starting sound play"}},
         {"a rate the device does not run at", nullptr, kRate48000, false,
          {"Error setting output device sample rate", "Sample Rate Mismatch", "Error setting device format ", advice,
           "Error starting sound play"}},
         {"no audio server", nullptr, kRate44100, true,
-         {"Error setting output device sample rate", "Error setting device format ", advice, "Error starting sound play"}},
+         {"Dorvu found no sound output: no JACK or PulseAudio server is running, and no sound card could be opened. "
+          "Start JACK or PulseAudio (or connect a sound card), then play again.",
+          "Error starting sound play"}},
+        {"no audio server, and a device chosen once", "pulse:Gone Sink", kRate44100, true,
+         {"Dorvu found no sound output: no JACK or PulseAudio server is running, and no sound card could be opened. "
+          "Start JACK or PulseAudio (or connect a sound card), then play again.",
+          "Error starting sound play"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +128,39 @@ TEST_F(OutputChainTest, AFailedStartShowsOneAlertWithItsStepAndLeavesTheEngineNo
         EXPECT_NE(Context().outputUnit, nullptr);  // kept until the next stop
         StopSoundOutput(Context());
     }
+}
+
+// A device saved in the preferences that is gone at the next start (a
+// PulseAudio output chosen once): the play goes to the device that is there,
+// after one notice; the preferences keep the device for when it comes back.
+TEST_F(OutputChainTest, AStartWithASavedDeviceThatIsGonePlaysOnTheDevicePresent) {
+    REQUIRE_JACK();
+    UseDevice("pulse:Gone Sink");
+    Quit();  // the preferences are written
+    Start();
+    ASSERT_NE(Prefs().outputDeviceUID, nullptr);
+    ASSERT_EQ(CCoreAudio::DeviceUIDText(Prefs().outputDeviceUID), "pulse:Gone Sink");
+    for (int play = 0; play < 2; ++play) {
+        SCOPED_TRACE(play == 0 ? "first play" : "second play");
+        host.ClearRecords();
+        ASSERT_TRUE(PrepareToPlay(Context()));
+        PlayInst(Context(), Instrument(), 1);
+        ASSERT_EQ(Engine().ready.load(), 1) << (host.Alerts().empty() ? "" : host.Alerts().back().message);
+        if (play == 0) {
+            ASSERT_EQ(host.Alerts().size(), 1u);
+            EXPECT_EQ(host.Alerts()[0].kind, PP::AlertKind::Note);
+            EXPECT_EQ(host.Alerts()[0].message,
+                      "The sound output chosen in Dorvu > Preferences, Gone Sink (PulseAudio), is not there now. "
+                      "Dorvu plays on system (JACK) instead.");
+        } else {
+            EXPECT_TRUE(host.Alerts().empty()) << "said again: " << host.Alerts()[0].message;
+        }
+
+        ExpectTheOctaveAboveOnTheFirstPair();
+        Send(0x80, 72, 0);
+        StopSoundOutput(Context());
+    }
+    EXPECT_EQ(CCoreAudio::DeviceUIDText(Prefs().outputDeviceUID), "pulse:Gone Sink");
 }
 
 TEST_F(OutputChainTest, StopWithNothingPlayingOnlyClearsReadyAndUnloads) {

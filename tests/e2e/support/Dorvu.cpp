@@ -27,7 +27,7 @@ const std::vector<MenuLook>& MenuBar() {
         {"Dorvu", {}},
         {"File",
          {"New Instrument", "New Bank", "Open…", "Close", "Save", "Save As…", "Revert",
-          "Import SampleCell Instrument…", "Import File…", "Page Setup…", "Print…"}},
+          "Import SampleCell Instrument…", "Import File…", "Print…"}},
         {"Edit", {}},
         {"Instrument", {}},
         {"Play",
@@ -36,7 +36,7 @@ const std::vector<MenuLook>& MenuBar() {
           "Record All Outputs"}},
         {"Window", {}},
         {"MIDI", {}},
-        {"Help", {}},
+        {"Help", {"Dorvu Manual", "Dorvu Web Site"}},
     };
     return bar;
 }
@@ -68,13 +68,15 @@ std::optional<Shown> OpenMenuList(const Screen& screen, const std::vector<Shown>
 
 fs::path Dorvu::Program() { return fs::path(DORVU_BINARY_DIR) / "app" / "Dorvu"; }
 
-Dorvu::Dorvu(const Screen& screen, const fs::path& home, const std::vector<std::string>& arguments)
+Dorvu::Dorvu(const Screen& screen, const fs::path& home, const std::vector<std::string>& arguments,
+             const std::vector<std::string>& environment)
     : mScreen(screen), mHome(home) {
     fs::create_directories(home / "config");
     std::vector<std::string> argv{Program().string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     child::StartOptions options;
     options.environment = {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string()};
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
     options.outputFile = (home / "dorvu.log").string();
     options.workingFolder = home.string();
     mPid = child::Start(argv, options);

@@ -23,9 +23,11 @@ public:
     static fs::path Program();
 
     // Starts the application with `arguments` (the files to open), in `home`
-    // (its working folder, HOME, and XDG_CONFIG_HOME below it); its output
+    // (its working folder, HOME, and XDG_CONFIG_HOME below it), with the
+    // NAME=value entries of `environment` over its environment; its output
     // goes to home/dorvu.log.
-    Dorvu(const Screen& screen, const fs::path& home, const std::vector<std::string>& arguments = {});
+    Dorvu(const Screen& screen, const fs::path& home, const std::vector<std::string>& arguments = {},
+          const std::vector<std::string>& environment = {});
     ~Dorvu();  // an application still running is killed
     Dorvu(const Dorvu&) = delete;
     Dorvu& operator=(const Dorvu&) = delete;

@@ -45,9 +45,9 @@ void Scenario::TearDown() {
     if (!home.empty()) fs::remove_all(home, ec);
 }
 
-Dorvu& Scenario::StartDorvu(const std::vector<std::string>& files) {
+Dorvu& Scenario::StartDorvu(const std::vector<std::string>& files, const std::vector<std::string>& environment) {
     dorvu.reset();
-    dorvu = std::make_unique<Dorvu>(*screen, home, files);
+    dorvu = std::make_unique<Dorvu>(*screen, home, files, environment);
     EXPECT_TRUE(dorvu->Started()) << Dorvu::Program() << " did not start";
     return *dorvu;
 }

@@ -23,8 +23,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Starts the application (again) with these files to open.
-    Dorvu& StartDorvu(const std::vector<std::string>& files = {});
+    // Starts the application (again) with these files to open, and these
+    // NAME=value entries over its environment.
+    Dorvu& StartDorvu(const std::vector<std::string>& files = {}, const std::vector<std::string>& environment = {});
     // The application's first window: the untitled instrument.
     Shown UntitledInstrument();
 

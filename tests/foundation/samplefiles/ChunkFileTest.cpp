@@ -51,8 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         RiffCheckCase{"exact", kSmallWave, noErr, ""},
         RiffCheckCase{"bigEndian", RiffFile("WAVE", {Chunk("data", Data({1, 2}), true)}, true), noErr, ""},
         RiffCheckCase{"oneMore", WithStoredSize(kSmallWave, 1), 1, "This file is incomplete."},
-        RiffCheckCase{"oneLess", WithStoredSize(kSmallWave, -1), 1, "This file is incomplete."},
-        RiffCheckCase{"bytesAfter", Appended(kSmallWave, 0), 1, "This file is incomplete."},
+        // A stored size short of the file leaves bytes after the chunk: passed over.
+        RiffCheckCase{"oneLess", WithStoredSize(kSmallWave, -1), noErr, ""},
+        RiffCheckCase{"bytesAfter", Appended(kSmallWave, 0), noErr, ""},
         RiffCheckCase{"notRiff", FormFile("AIFF", {}), 1, "This is not the correct type of file."},
         RiffCheckCase{"short", Data({'R', 'I', 'F', 'F'}), eofErr, "CRIFF::CheckFile - Unexpected EOF"}),
     [](const auto& info) { return std::string(info.param.name); });

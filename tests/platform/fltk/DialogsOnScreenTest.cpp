@@ -214,6 +214,24 @@ TEST_F(DialogsOnX, FileChooserTakesATypedPathAndStartsInTheFolderUsedLast) {
     fs::remove_all(folder);
 }
 
+// A named pipe typed into the path field and Return is handed back, not
+// opened and not only met with a beep: the caller says what it is.
+TEST_F(DialogsOnX, FileChooserHandsBackATypedPipeForItsCallerToName) {
+    const fs::path folder = fs::temp_directory_path() / ("dorvu_typed_pipe_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    ASSERT_TRUE(specialfiles::MakeFifo(folder / "Live input"));
+    specialfiles::StFifoWatchdog watchdog({folder / "Live input"});
+    PP::ChooseFileRequest request;
+    request.prompt = "Open an instrument or a bank:";
+    request.startFolder = folder.string();
+    xvfb::ModalScript script([&](Fl_Window& w) { TypePath(w, (folder / "Live input").string()); });
+    FSSpec chosen;
+    ASSERT_TRUE(PP::GetHost().ChooseFile(request, &chosen));
+    EXPECT_EQ(FSSpecToPath(chosen), (folder / "Live input").string());
+    EXPECT_FALSE(watchdog.Tripped()) << "the chooser waited in the pipe";
+    fs::remove_all(folder);
+}
+
 // An open dialog with a kind lists that kind; its "Show all files" box lists the rest.
 TEST_F(DialogsOnX, FileChooserOffersAllFilesBesideItsKind) {
     const fs::path folder = fs::temp_directory_path() / ("dorvu_kinds_" + std::to_string(getpid()));
