@@ -31,6 +31,8 @@ OSErr CreateWithOldFork(const FSSpec& staged, const FSSpec* doc, OSType type) {
 // Says what a save that did not end in place left on disk.
 void ReportUnfinishedSave(const StagedSave& save, bool replacing, OSErr err, ConstStr255Param name) {
     if (err == dskFulErr) ReportWriteFailure(""_p, err);
+    // A folder the user may not write in (or a read-only disk) refuses the work folder or the move.
+    if (err == permErr) CError::DoError("Dorvu may not write there: the folder (or its disk) does not let you write in it."_p);
     if (save.LeftToFinish())
         CError::DoError("The file was saved, but its last step could not be finished; it is finished the next time the file is opened:"_p,
                         name);

@@ -191,8 +191,9 @@ TEST_F(ShippedAppTest, SaveAsIntoAFolderThatMayNotBeWrittenShowsAnAlertAndKeepsT
     host.ClearRecords();
     host.ScriptSaveAs(modeltest::SpecFor((dir / "locked" / "Piano.drin").string()));
     ASSERT_TRUE(Choose(cmd_SaveAs));
-    EXPECT_EQ(AlertTexts(), std::vector<std::string>{"\u201CSave As\u201D could not be completed: the file or folder "
-                                                     "may not be written or read (error -54)."});
+    EXPECT_EQ(AlertTexts(),
+              std::vector<std::string>{"Dorvu may not write there: the folder (or its disk) does not let you write in it.\n"
+                                       "The file could not be saved; no file was made: Piano.drin"});
     ASSERT_EQ(Front<DRInst>(), inst);
     EXPECT_TRUE(inst->UsesFileSpec(saved));  // still its old file,
     EXPECT_TRUE(inst->IsModified());         // with its changes not saved
