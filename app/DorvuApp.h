@@ -108,6 +108,7 @@ private:
     void OpenLaunchDocument(const std::string& path);  // DorvuAppDocuments.cpp
     bool IsFrontDocumentItem(SInt16 item) const;
     void ReportEngineErrors();  // IdleTask.cpp
+    void ReportStreamFailures();  // IdleTask.cpp
     void PostNotification();
 
     OSType mPendingDocType = FourCC("    ");

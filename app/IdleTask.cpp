@@ -1,5 +1,6 @@
-// The periodic task, on every pass of the event loop: engine errors, CoreMIDI
-// set-up changes, the engine's disk streams, and a manual that could not be shown.
+// The periodic task, on every pass of the event loop: engine errors, streamed
+// files that went away after the load, CoreMIDI set-up changes, the engine's
+// disk streams, and a manual that could not be shown.
 #include "app/AppWindows.h"
 #include "app/AudioMidiLink.h"
 #include "app/DorvuApp.h"
@@ -7,6 +8,7 @@
 #include "app/OutputRecording.h"
 #include "engine/CDRE.h"
 #include "foundation/windows/CError.h"
+#include "model/EngineLoad.h"
 #include "platform/carbon/TextUtils.h"
 #include "platform/powerplant/LWindow.h"
 #include "platform/powerplant/UDesktop.h"
@@ -31,6 +33,7 @@ bool AnyEngineError(const CDRE& engine) {
 void DorvuApp::SpendTime(const EventRecord&) {
     if (GetState() == programState_ProcessingEvents && !AnyWindowShown()) DoQuit();
     if (mContext.engine != nullptr && AnyEngineError(*mContext.engine)) ReportEngineErrors();
+    if (mContext.engine != nullptr && mContext.engine->StreamOpenFailuresWaiting()) ReportStreamFailures();
     ReportManualOpenerFailure();
     if (audiomidi::TakeMIDISetupChanged()) {
         if (auto* midi = dynamic_cast<MidiInputEditor*>(mMidiInputWindow); midi != nullptr) midi->UpdateCoreMIDIMenu();
@@ -60,6 +63,21 @@ void DorvuApp::ReportEngineErrors() {
     if (recordWrite) ReportRecordingStopped();
     mNotificationPosted = false;
     engine.Unload();  // the output keeps running and renders silence
+}
+
+// A streamed file that the I/O worker could not open when a note needed it:
+// named as a load names the files it could not open; the bank stays loaded.
+void DorvuApp::ReportStreamFailures() {
+    if (!IsOnDuty()) {
+        if (!mNotificationPosted) PostNotification();
+        return;
+    }
+    mNotificationPosted = false;
+    try {
+        ReportStreamOpenFailures(*mContext.engine);
+    } catch (...) {
+        // Without memory for the message the notes still play what is in memory.
+    }
 }
 
 void DorvuApp::PostNotification() {

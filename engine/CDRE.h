@@ -128,6 +128,10 @@ public:
     // Queues a packet for the next render call; any number of threads at
     // once, without a lock (the ring refuses, never overwrites, when full).
     void ProcessPacket(DorvuMIDIPacket* packet) noexcept;
+    // The I/O worker could not open a streamed file that a voice needed
+    // (deleted, moved, or another file in its place) and no one has taken
+    // that failure yet (TakeStreamOpenFailures, on the control thread).
+    bool StreamOpenFailuresWaiting() const noexcept;
     // The key of the last note-on the engine took in, taken once (0: none
     // since the last take). A note cell follows the keyboard with it.
     UInt8 TakeLastNoteKey() noexcept { return lastNoteKey.exchange(0); }
@@ -192,7 +196,8 @@ public:
     // What the outermost StRenderGate does when it ends, before it opens:
     // every loaded slot's key/velocity layer map precomputed, so that a
     // program change in the render call copies it; the streamed zones' files
-    // opened and the voices' rings made. DeleteStreams (Unload calls it)
+    // checked to open (the I/O worker opens them as voices need them) and
+    // the voices' rings made. DeleteStreams (Unload calls it)
     // stops every stream and gives all back.
     void PrepareLayerMaps();
     void PrepareStreams() noexcept;
@@ -207,13 +212,16 @@ public:
 
     // ======== Control thread, after the outermost StRenderGate has ended ========
     // The streamed files that PrepareStreams could not open (their zones play
-    // what is in memory only), handed over once, for the loader to report.
+    // what is in memory only), and those the I/O worker could not open since
+    // (their notes go silent past what is in memory), each handed over once,
+    // for the loader or the application to report.
     std::vector<TStreamOpenFailure> TakeStreamOpenFailures() noexcept;
 
     // ======== I/O completions ========
     // None of the members: the I/O worker reaches only the voices' rings
     // (StreamRing.h: the render call publishes how far each voice played, the
-    // worker how far it filled), and the sample store's helper threads only
+    // worker how far it filled) and the streamed files it opens for them
+    // (StreamFiles.h), and the sample store's helper threads only
     // the sample blocks; the control thread points zones at the blocks once
     // they are made (PointZoneAtData).
 

@@ -54,8 +54,8 @@ void CDRE::ServeStream(int v, UInt64 playFrame) noexcept {
         return;
     }
     TStreamTape tape;
-    tape.refNum = streams->FileOf(zone.file);
-    if (tape.refNum == 0) {
+    tape.file = streams->FileOf(zone.file);
+    if (tape.file == 0) {
         // Its file would not open when the load ended: the resident part only.
         voiceStreamDenied[v] = 1;
         return;
@@ -80,8 +80,8 @@ void CDRE::FollowStreams() noexcept {
 }
 
 // Control thread, render gate closed (the outermost StRenderGate's end):
-// the files of every streamed zone open, and the rings wide enough for
-// their frames; without streamed zones, both given back.
+// the set of every streamed zone's file (each checked to open), and the
+// rings wide enough for their frames; without streamed zones, both given back.
 void CDRE::PrepareStreams() noexcept {
     try {
         std::vector<FSSpec> files;
@@ -112,8 +112,12 @@ void CDRE::DeleteStreams() noexcept {
     streams->Release();
 }
 
-// Control thread, after the outermost StRenderGate of a load.
+// Control thread, after the outermost StRenderGate of a load, or whenever
+// StreamOpenFailuresWaiting says so.
 std::vector<TStreamOpenFailure> CDRE::TakeStreamOpenFailures() noexcept { return streams->TakeOpenFailures(); }
+
+// Any thread.
+bool CDRE::StreamOpenFailuresWaiting() const noexcept { return streams->OpenFailuresWaiting(); }
 
 // Offline callers on the render call's thread between calls.
 bool CDRE::WaitForStreams(std::chrono::milliseconds timeout) const {

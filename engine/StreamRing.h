@@ -37,7 +37,7 @@ inline UInt64 TapeLapFrames(UInt64 loopStart, UInt64 loopEnd) {
 
 // What a tape is made of; read by the worker as the render call wrote it.
 struct TStreamTape {
-    SInt16 refNum = 0;       // the zone's sample file, kept open while it is loaded
+    UInt32 file = 0;         // the zone's sample file: its number in the engine's set, 0 for none
     UInt32 stride = 0;       // bytes per frame
     UInt32 bytesPerSample = 0;
     bool swap = false;       // samples are big-endian in the file
@@ -72,9 +72,9 @@ public:
     void Start(const TStreamTape& tape) noexcept {
         const UInt32 g = mGeneration.load(std::memory_order_relaxed);
         mGeneration.store(g + 1, std::memory_order_relaxed);
-        mPacked.store(UInt64(UInt16(tape.refNum)) | UInt64(tape.stride & 0xFFFF) << 16 |
-                          UInt64(tape.bytesPerSample & 0xFF) << 32 | UInt64(tape.swap) << 40 |
-                          UInt64(tape.loops) << 41 | UInt64(1) << 42,
+        mPacked.store(UInt64(tape.stride & 0xFFFF) | UInt64(tape.bytesPerSample & 0xFF) << 16 |
+                          UInt64(tape.swap) << kSwapBit | UInt64(tape.loops) << kLoopsBit | UInt64(1) << kPlayingBit |
+                          UInt64(tape.file) << kFileShift,
                       std::memory_order_release);
         mDataOffset.store(tape.dataOffset, std::memory_order_release);
         mLastFrame.store(tape.lastFrame, std::memory_order_release);
@@ -108,15 +108,15 @@ public:
     bool ReadTape(UInt32 g, TStreamTape& tape) const noexcept {
         if (g & 1) return false;
         const UInt64 packed = mPacked.load(std::memory_order_acquire);
-        tape.refNum = SInt16(UInt16(packed));
-        tape.stride = UInt32(packed >> 16) & 0xFFFF;
-        tape.bytesPerSample = UInt32(packed >> 32) & 0xFF;
-        tape.swap = (packed >> 40) & 1;
-        tape.loops = (packed >> 41) & 1;
+        tape.file = UInt32(packed >> kFileShift);
+        tape.stride = UInt32(packed) & 0xFFFF;
+        tape.bytesPerSample = UInt32(packed >> 16) & 0xFF;
+        tape.swap = (packed >> kSwapBit) & 1;
+        tape.loops = (packed >> kLoopsBit) & 1;
         tape.dataOffset = mDataOffset.load(std::memory_order_acquire);
         tape.lastFrame = mLastFrame.load(std::memory_order_acquire);
         tape.loopFrame = mLoopFrame.load(std::memory_order_acquire);
-        return mGeneration.load(std::memory_order_acquire) == g && ((packed >> 42) & 1);
+        return mGeneration.load(std::memory_order_acquire) == g && ((packed >> kPlayingBit) & 1);
     }
     UInt64 Consumed() const noexcept { return mConsumed.load(std::memory_order_acquire); }
     void Publish(UInt32 g, bool ended, UInt64 frames) noexcept {
@@ -150,6 +150,8 @@ public:
 
 private:
     static UInt32 GenerationBits(UInt32 g) { return g & ((UInt32(1) << 23) - 1); }
+    // The tape in one word: stride (16 bits), sample width (8), the flags, the file (32).
+    static constexpr int kSwapBit = 24, kLoopsBit = 25, kPlayingBit = 26, kFileShift = 32;
 
     // Whether the worker has filled `ahead` frames past the voice (or, for 0,
     // all it would fill now), or can give no more.
@@ -160,7 +162,7 @@ private:
         if ((stamp >> kGenerationShift) != GenerationBits(mGeneration.load(std::memory_order_relaxed))) return false;
         if (stamp & kEnded) return true;
         TStreamTape tape;
-        tape.loops = (packed >> 41) & 1;
+        tape.loops = (packed >> kLoopsBit) & 1;
         tape.lastFrame = mLastFrame.load(std::memory_order_relaxed);
         const UInt64 filled = stamp & kFrameMask, consumed = Consumed(), length = tape.Length();
         if (ahead == 0) return !WantsFrames(filled, consumed, length);
@@ -168,7 +170,7 @@ private:
     }
 
     std::atomic<UInt32> mGeneration{0};
-    std::atomic<UInt64> mPacked{0};  // file, stride, widths, flags; 0 when nothing plays
+    std::atomic<UInt64> mPacked{0};  // stride, width, flags, file; 0 when nothing plays
     std::atomic<UInt64> mDataOffset{0};
     std::atomic<UInt64> mLastFrame{0};
     std::atomic<UInt64> mLoopFrame{0};

@@ -28,10 +28,18 @@ void SwapSamples(char* bytes, UInt64 count, UInt32 width) {
 bool TStreamService::Prepare(const std::vector<FSSpec>& files, UInt32 frameBytes) noexcept {
     Unregister();
     mUnopened.clear();
+    // Tapes the render call started that the worker has not taken yet are
+    // taken here, so that every tape that plays has its file's number in the
+    // set it was started with.
+    for (int v = 0; v < kVoices; ++v) TakeTape(v);
+    mFiles.CloseAll();  // the files are checked one at a time, with what the process has
     try {
-        mFiles.KeepOpen(files, mUnopened);
+        TStreamFiles next;
+        next.Reset(files, mUnopened);
+        RenumberTapes(next);
+        mFiles.Swap(next);
     } catch (...) {
-        // Without memory for the list the files stay as they were.
+        // Without memory for the set the files stay as they were.
     }
     if (!mMemory || frameBytes > mFrameBytes) {
         const UInt64 bytes = RingBytes(frameBytes) * kVoices;
@@ -58,14 +66,6 @@ bool TStreamService::Prepare(const std::vector<FSSpec>& files, UInt32 frameBytes
             }
         }
     }
-    // A tape whose file is no longer open gives nothing more.
-    for (int v = 0; v < kVoices; ++v) {
-        TWorkerView& view = mViews[v];
-        if (view.playing && !view.ended && !mFiles.Holds(view.tape.refNum)) {
-            view.ended = true;
-            mRings[v].Publish(view.generation, true, view.filled);
-        }
-    }
     try {
         AddFileIOPoller(this);
     } catch (...) {
@@ -84,12 +84,38 @@ void TStreamService::Release() noexcept {
         mViews[v] = TWorkerView{};
         mRings[v].Attach(nullptr, 0);
     }
-    mFiles.CloseAll();
+    mFiles.Clear();
     mUnopened.clear();
     if (mMemory) munmap(mMemory, mMemoryBytes);
     mMemory = nullptr;
     mMemoryBytes = 0;
     mFrameBytes = 0;
+}
+
+void TStreamService::RenumberTapes(const TStreamFiles& next) noexcept {
+    for (int v = 0; v < kVoices; ++v) {
+        TWorkerView& view = mViews[v];
+        if (!view.playing || view.ended) continue;
+        const bool known = view.tape.file != 0 && view.tape.file <= mFiles.Count();
+        const UInt32 file = known ? next.Find(mFiles.Spec(view.tape.file)) : 0;
+        if (file != 0) {
+            view.tape.file = file;
+            continue;
+        }
+        view.ended = true;
+        mRings[v].Publish(view.generation, true, view.filled);
+    }
+}
+
+std::vector<TStreamOpenFailure> TStreamService::TakeOpenFailures() noexcept {
+    std::vector<TStreamOpenFailure> failures = std::move(mUnopened);
+    mUnopened.clear();
+    try {
+        mFiles.TakeFailures(failures);
+    } catch (...) {
+        // Without memory for the list the rest are handed over next time.
+    }
+    return failures;
 }
 
 void TStreamService::Unregister() noexcept {
@@ -142,7 +168,7 @@ void TStreamService::TakeTape(int v) noexcept {
     view = TWorkerView{generation, playing, false, tape, from, from};
     // A tape whose frames the ring cannot hold, or that names no file, gives nothing.
     if (playing && (tape.stride == 0 || UInt64(tape.stride) * kStreamRingFrames > ring.Capacity() ||
-                    tape.refNum == 0 || tape.lastFrame < kResidentStreamFrames ||
+                    tape.file == 0 || tape.file > mFiles.Count() || tape.lastFrame < kResidentStreamFrames ||
                     (tape.loops && tape.loopFrame < kResidentStreamFrames))) {
         view.ended = true;
         ring.Publish(generation, true, view.filled);
@@ -188,9 +214,10 @@ UInt64 TStreamService::ReadPiece(TStreamRing& ring, const TWorkerView& view, UIn
         std::memcpy(to, ring.Frames() + fromSlot * tape.stride, count * tape.stride);
         return count;
     }
-    if (SetFPos64(tape.refNum, tape.dataOffset + frame * tape.stride) != noErr) return 0;
+    const SInt16 refNum = mFiles.Open(tape.file);
+    if (refNum == 0 || SetFPos64(refNum, tape.dataOffset + frame * tape.stride) != noErr) return 0;
     SInt32 bytes = SInt32(count * tape.stride);
-    FSRead(tape.refNum, &bytes, to);
+    FSRead(refNum, &bytes, to);
     const UInt64 whole = bytes > 0 ? UInt64(bytes) / tape.stride : 0;
     if (tape.swap) SwapSamples(to, whole * tape.stride, tape.bytesPerSample);
     return whole;

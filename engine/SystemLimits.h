@@ -38,3 +38,9 @@ constexpr int kOutputPairs = 4;
 constexpr UInt32 kResidentStreamFrames = 65536;
 constexpr UInt64 kStreamRingFrames = 65536;
 constexpr UInt64 kStreamReadFrames = 8192;
+// Descriptors the disk streams of all engines of a process keep open at
+// once (each engine keeps at least one while it streams): the I/O worker
+// opens a streamed file when a voice needs its frames and closes the one
+// read least recently to make room, so that however many files a bank
+// streams, the process needs no more descriptors for them.
+constexpr int kStreamFilesOpen = 64;

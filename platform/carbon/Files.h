@@ -78,8 +78,8 @@ OSErr FSpSetFInfo(const FSSpec* spec, const FInfo* info);
 // in this process or another, gets permErr. Readers are never shut out.
 OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
 // True while this process may open a file and still have about `spare`
-// descriptors below its limit of open files, for those who keep many files
-// open (disk streams) to leave room for the rest of the process.
+// descriptors below its limit of open files, for those who keep files open
+// (disk streams) to leave room for the rest of the process.
 bool FileDescriptorsToSpare(int spare);
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID);
 
@@ -98,6 +98,16 @@ OSErr GetFPos64(SInt16 refNum, UInt64* position);
 OSErr GetEOF64(SInt16 refNum, UInt64* logEOF);
 // The spec of an open fork.
 OSErr GetFSSpecOfRefNum(SInt16 refNum, FSSpec* spec);
+// Which file an open fork reads, as the file system tells it: another file
+// that takes its name later (a copy put in its place) differs in its device
+// and file numbers, one written anew to another length in its size.
+struct ForkIdentity {
+    UInt64 device = 0;
+    UInt64 inode = 0;
+    SInt64 size = 0;
+    bool operator==(const ForkIdentity&) const = default;
+};
+OSErr GetForkIdentity(SInt16 refNum, ForkIdentity* identity);
 // Forces written data to disk (within an StDeferredFlush: when it ends).
 OSErr FSFlushFork(SInt16 refNum);
 

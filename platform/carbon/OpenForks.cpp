@@ -309,3 +309,15 @@ OSErr GetFSSpecOfRefNum(SInt16 refNum, FSSpec* spec) {
     if (!fork) return rfNumErr;
     return FSSpecFromPath(Table().PathOf(*fork), spec);
 }
+
+OSErr GetForkIdentity(SInt16 refNum, ForkIdentity* identity) {
+    if (!identity) return paramErr;
+    auto fork = Table().Find(refNum);
+    if (!fork) return rfNumErr;
+    struct stat st{};
+    if (::fstat(fork->fd, &st) != 0) return ErrFromErrno(errno);
+    identity->device = UInt64(st.st_dev);
+    identity->inode = UInt64(st.st_ino);
+    identity->size = SInt64(st.st_size);
+    return noErr;
+}

@@ -1,12 +1,17 @@
 // The idle task: engine errors reported in their order and followed by one
-// unload, or marked once while the application is in the background; CoreMIDI
-// set-up changes reach the MIDI input window.
+// unload, or marked once while the application is in the background;
+// streamed files gone when a note needed them named; CoreMIDI set-up changes
+// reach the MIDI input window.
+#include <chrono>
+#include <cstdio>
+
 #include "AppFixture.h"
 #include "FakeWindows.h"
 #include "app/AudioMidiLink.h"
 #include "engine/CDRE.h"
 #include "platform/powerplant/LPeriodical.h"
 #include "platform/powerplant/UDesktop.h"
+#include "tests/engine/EngineTestKit.h"
 
 namespace {
 
@@ -168,5 +173,60 @@ TEST_F(IdleTaskTest, AnAlertsModalLoopDoesNotReportTheSameErrorAgain) {
     Pass();
     EXPECT_EQ(AlertTexts().size(), 2u);
 }
+
+// A streamed file gone or replaced after the load, when a note needs it: the
+// next pass names it as a load names the files it could not open, once, and
+// the bank stays loaded; in the background the application is marked and
+// the message waits for its return.
+struct StreamedFileChange {
+    const char* name;
+    void (*change)(const std::string& path);
+    const char* message;
+};
+
+class IdleTaskStreamTest : public IdleTaskTest, public ::testing::WithParamInterface<StreamedFileChange> {};
+
+TEST_P(IdleTaskStreamTest, AStreamedFileGoneWhenANoteNeedsItIsNamedOnceAndTheBankStays) {
+    Start();
+    const std::string path = (mFolder / "long.raw").string();
+    const enginetest::SampleSpec sine = enginetest::Sine(0.002, 90000, 0.5);
+    enginetest::LoadStreamedSingle(Engine(), sine, enginetest::WriteSampleFile(path, sine));
+    GetParam().change(path);
+    enginetest::Send(Engine(), 0x90, 60, 100);
+    for (int block = 0; block < 3000 && !Engine().StreamOpenFailuresWaiting(); ++block) {
+        enginetest::Render(Engine());
+        ASSERT_TRUE(Engine().WaitForStreams(std::chrono::seconds(20)));
+    }
+    ASSERT_TRUE(Engine().StreamOpenFailuresWaiting());
+    host.ClearRecords();
+    app->TakeOffDuty();
+    Pass();
+    EXPECT_TRUE(AlertTexts().empty());
+    EXPECT_TRUE(app->IsNotificationPosted());
+
+    app->PutOnDuty(app.get());
+    Pass();
+    EXPECT_EQ(AlertTexts(), (std::vector<std::string>{GetParam().message}));
+    EXPECT_FALSE(app->IsNotificationPosted());
+    EXPECT_EQ(Engine().ready.load(), 1);  // still loaded
+    host.ClearRecords();
+    Pass();
+    EXPECT_TRUE(AlertTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, IdleTaskStreamTest,
+    ::testing::Values(
+        StreamedFileChange{"Deleted", [](const std::string& path) { ASSERT_EQ(std::remove(path.c_str()), 0); },
+                           "The sample file to stream from disk is no longer there; only its first part will play: "
+                           "long.raw"},
+        StreamedFileChange{"ReplacedByAnother",
+                           [](const std::string& path) {
+                               enginetest::WriteSampleFile(path + ".new", enginetest::Sine(0.01, 90000, 0.5));
+                               ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+                           },
+                           "The sample file to stream from disk was replaced or changed since it was loaded; only "
+                           "its first part will play: long.raw"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

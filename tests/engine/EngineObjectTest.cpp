@@ -1,6 +1,7 @@
 // The engine object: construction, resets, unload, the render gate's silence.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "engine/StreamService.h"
@@ -105,11 +106,16 @@ TEST(EngineObject, UnloadAndDestructorSurviveAStreamFileClosedBehindThem) {
     const FSSpec file = WriteSampleFile(path, spec);
     auto e = MakeEngine();
     LoadStreamedSingle(*e, spec, file);
-    const SInt16 refNum = e->streams->FileOf(file);
+    Send(*e, 0x90, 60, 127);
+    for (int b = 0; b < 1000 && e->streams->OpenRefNumOf(file) == 0; ++b) {  // until the worker opens it
+        Render(*e);
+        ASSERT_TRUE(e->WaitForStreams(std::chrono::seconds(20)));
+    }
+    const SInt16 refNum = e->streams->OpenRefNumOf(file);
     ASSERT_NE(refNum, 0);
     ASSERT_EQ(FSClose(refNum), noErr);
     EXPECT_NO_THROW(e->Unload());
-    EXPECT_EQ(e->streams->FileOf(file), 0);
+    EXPECT_EQ(e->streams->OpenRefNumOf(file), 0);
     EXPECT_NO_THROW(e.reset());
     std::filesystem::remove_all(dir);
 }

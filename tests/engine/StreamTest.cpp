@@ -1,7 +1,8 @@
 // Disk streaming: a streamed sample renders the same bits as the sample held
 // in memory (plain, looped across and beyond the resident part, pitched);
 // the end of the data, short notes and zones, one ring per voice, a remainder
-// past half a gigabyte, and the file kept open exactly while it is loaded.
+// past half a gigabyte, the file open from the first note that streams it
+// until the unload, and a note that streams on across another slot's load.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "engine/StreamService.h"
 #include "tests/engine/EngineTestKit.h"
+#include "tests/platform/carbon/IOWorkerHold.h"
 
 using namespace enginetest;
 
@@ -182,16 +184,25 @@ TEST_F(StreamFiles, TwoVoicesOfOneZoneReadIntoTwoRingsFromOneOpenFile) {
     EXPECT_EQ(OpenDescriptors(path), 0);
 }
 
-// The file is opened when the load ends, stays open however many notes start
-// and end, and is closed by the unload; nothing else opens it.
-TEST_F(StreamFiles, TheFileIsOpenExactlyWhileItsZoneIsLoaded) {
+// The file is opened when a voice first needs frames from it (the load only
+// checks that it opens), stays open however many notes start and end, and is
+// closed by the unload; nothing else opens it.
+TEST_F(StreamFiles, TheFileIsOpenFromItsFirstStreamedNoteUntilTheUnload) {
     SampleSpec spec = Sine(0.001, 90000, 0.5);
     const std::string path = mDir + "/kept.raw";
     const FSSpec file = WriteSampleFile(path, spec, false, kHeaderBytes);
     auto e = MakeEngine();
     EXPECT_EQ(OpenDescriptors(path), 0);
     LoadStreamed(*e, spec, file, false);
-    EXPECT_EQ(OpenDescriptors(path), 1);
+    EXPECT_EQ(OpenDescriptors(path), 0);
+    Send(*e, 0x90, 60, 127);
+    for (int b = 0; b < 400; ++b) {  // 12800 frames: short of where a voice starts to stream
+        Render(*e);
+        WaitForStreams(*e);
+    }
+    EXPECT_EQ(OpenDescriptors(path), 0);
+    Send(*e, 0xB0, 120, 0);
+    Render(*e);
     for (int note = 0; note < 6; ++note) {
         Send(*e, 0x90, UInt8(60 + note), 127);
         for (int b = 0; b < 700; ++b) {
@@ -205,6 +216,60 @@ TEST_F(StreamFiles, TheFileIsOpenExactlyWhileItsZoneIsLoaded) {
     e->Unload();
     EXPECT_EQ(OpenDescriptors(path), 0);
 }
+
+// A note streaming while another slot is loaded plays on to its end, the
+// same as in memory, although its file takes another place in the set of
+// streamed files the load makes: whether the I/O worker took the note's tape
+// before the load, or (held up meanwhile) only after it.
+class StreamAcrossALoad : public StreamFiles, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StreamAcrossALoad, ANoteStreamingWhileAnotherSlotLoadsPlaysOnWhole) {
+    const bool workerHeld = GetParam();
+    const SampleSpec spec = Sine(0.001, 150000, 0.5);
+    const FSSpec file = WriteFile(spec, false);
+    auto resident = MakeEngine(), streamed = MakeEngine();
+    LoadSingle(*resident, spec);
+    LoadStreamed(*streamed, spec, file, false);
+    Send(*resident, 0x90, 60, 127);
+    Send(*streamed, 0x90, 60, 127);
+    auto renderAlike = [&](int blocks, bool serve) {
+        for (int b = 0; b < blocks; ++b) {
+            const Block want = Render(*resident), got = Render(*streamed);
+            ASSERT_EQ(std::memcmp(want.out, got.out, sizeof want.out), 0) << "block " << b;
+            if (serve) WaitForStreams(*streamed);
+        }
+    };
+    auto hold = std::make_unique<StIOWorkerHold>();
+    if (workerHeld) {
+        ASSERT_TRUE(hold->Held());
+        renderAlike(520, false);  // the tape starts at frame 16384, block 512
+    } else {
+        hold.reset();
+        renderAlike(1000, true);
+    }
+    ASSERT_NE(streamed->voiceStream[0], nullptr);
+    const UInt32 numberBefore = streamed->streams->FileOf(file);
+
+    for (CDRE* e : {resident.get(), streamed.get()}) {
+        StRenderGate gate(e);
+        SetSlotDefaults(*e, 1);
+        for (int z = 0; z < 12; ++z) {
+            const SampleSpec other = Sine(0.003 + 0.0002 * z, 90000, 0.5);
+            if (e == resident.get()) LoadZone(*e, 1, z, other, 100, 127);
+            else LoadStreamedZone(*e, 1, z, other, WriteFile(other, false), kHeaderBytes, false, 100, 127);
+        }
+        MapSlot(*e, 1, 1);
+        e->SetSlots(2, false);
+    }
+    ASSERT_NE(streamed->streams->FileOf(file), numberBefore);  // the case this is about
+    hold.reset();
+    WaitForStreams(*streamed);
+    renderAlike(150000 / 32 + 8 - (workerHeld ? 520 : 1000), true);
+    EXPECT_EQ(streamed->voiceChannel[0], kFreeVoice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Worker, StreamAcrossALoad, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "HeldWhenTheTapeStarts" : "Running"; });
 
 // The part past the resident frames may be longer than any one buffer could
 // be: here 640 MB of 32-bit stereo frames (a sparse file), of which only a

@@ -47,8 +47,9 @@ TStreamRing* StartStream(CDRE& engine, RenderBlock renderBlock) {
     return StreamingRing(engine);
 }
 
-// The reference number under which the engine keeps slot 0 zone 0's file open.
-inline SInt16 StreamFileOf(CDRE& engine) { return engine.streams->FileOf(engine.Zone(0, 0).file); }
+// The reference number under which the I/O worker keeps slot 0 zone 0's
+// file open while a voice streams it.
+inline SInt16 StreamFileOf(CDRE& engine) { return engine.streams->OpenRefNumOf(engine.Zone(0, 0).file); }
 
 // While it lives, the I/O worker is held inside a completion routine and its
 // queue is full behind it, so that every asynchronous call is refused. Lets

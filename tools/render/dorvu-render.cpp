@@ -40,6 +40,7 @@
 #include "engine/CDRE.h"
 #include "model/DRBank.h"
 #include "model/DRInst.h"
+#include "model/EngineLoad.h"
 #include "platform/carbon/Files.h"
 #include "platform/carbon/LException.h"
 #include "tools/support/CommandLineFiles.h"
@@ -259,6 +260,7 @@ int main(int argc, char** argv) {
         }
         if (wave.IsOpen()) wave.Write(out[0], kBlockFrames);
     }
+    ReportStreamOpenFailures(*engine);  // streamed files that went away while it played
     if (wave.IsOpen() && !wave.Close()) {
         std::fprintf(stderr, "dorvu-render: cannot write %s\n", o.out.c_str());
         return 1;

@@ -1,5 +1,6 @@
-// The engine across threads: two ring writers at once, and loads, unloads and
-// resets while a render thread runs. Run under ThreadSanitizer too.
+// The engine across threads: two ring writers at once, and loads, unloads,
+// resets and streams of many files while a render thread runs. Run under
+// ThreadSanitizer too.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -7,11 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/StreamService.h"
 #include "tests/engine/EngineTestKit.h"
+#include "tests/platform/carbon/OpenFileLimit.h"
 
 using namespace enginetest;
 
@@ -25,6 +29,41 @@ void WriteVolumes(CDRE& e, int writer, int count) {
         e.ProcessPacket(&p);
     }
 }
+
+// Renders blocks of an engine on a thread of its own, as an audio output
+// does, until it goes; counts them.
+class RenderThread {
+public:
+    explicit RenderThread(CDRE& e)
+        : mThread([this, &e] {
+              Block b;
+              while (mRunning.load()) {
+                  e.CalcAudioBuffer(b.out, 32);
+                  mBlocks.fetch_add(1);
+              }
+          }) {}
+    ~RenderThread() { Stop(); }
+    RenderThread(const RenderThread&) = delete;
+    RenderThread& operator=(const RenderThread&) = delete;
+
+    void Stop() {
+        mRunning = false;
+        if (mThread.joinable()) mThread.join();
+    }
+    long Blocks() const { return mBlocks.load(); }
+    // Waits until `count` more blocks were rendered; false after two minutes.
+    bool RenderedMore(long count) const {
+        const long until = Blocks() + count;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Blocks() < until && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+        return Blocks() >= until;
+    }
+
+private:
+    std::atomic<bool> mRunning{true};
+    std::atomic<long> mBlocks{0};
+    std::thread mThread;  // last, so that it starts once the counters exist
+};
 
 }  // namespace
 
@@ -71,15 +110,7 @@ TEST(EngineThreads, TwoWritersAndARenderingReaderNeverTearAPacket) {
 
 TEST(EngineThreads, LoadsUnloadsAndResetsWhileARenderThreadRuns) {
     auto e = MakeEngine();
-    std::atomic<bool> running{true};
-    std::atomic<long> blocks{0};
-    std::thread render([&] {
-        Block b;
-        while (running.load()) {
-            e->CalcAudioBuffer(b.out, 32);
-            blocks.fetch_add(1);
-        }
-    });
+    RenderThread render(*e);
     for (int round = 0; round < 30; ++round) {
         e->Unload();
         {
@@ -100,17 +131,15 @@ TEST(EngineThreads, LoadsUnloadsAndResetsWhileARenderThreadRuns) {
         Send(*e, 0xC0, UInt8(round % 3), 0);
         e->voiceLimit = UInt32(8 + round);
         e->headroom = SInt8(round % 5);
-        const long seen = blocks.load();
-        while (blocks.load() < seen + 3) std::this_thread::yield();
+        ASSERT_TRUE(render.RenderedMore(3));
         if (round % 4 == 1) e->InitSound();
         if (round % 4 == 2) e->InitMidi();
         if (round % 4 == 3) e->SetSampleRate(round & 1 ? 48000.0f : 44100.0f);
         e->InitNoteMap();
     }
-    running = false;
-    render.join();
+    render.Stop();
     e->Unload();
-    EXPECT_GT(blocks.load(), 30);
+    EXPECT_GT(render.Blocks(), 30);
 }
 
 TEST(EngineThreads, StreamsFilledAndReleasedWhileARenderThreadRuns) {
@@ -146,7 +175,60 @@ TEST(EngineThreads, StreamsFilledAndReleasedWhileARenderThreadRuns) {
     running = false;
     render.join();
     e->Unload();
-    EXPECT_EQ(e->streams->FileOf(file), 0);  // closed by the unload
+    EXPECT_EQ(e->streams->OpenRefNumOf(file), 0);  // closed by the unload
     std::remove(path.c_str());
     rmdir(dir);
+}
+
+// Streams of more files than the I/O worker keeps open, while a render
+// thread runs: the set of files changes beneath playing tapes (another slot
+// loaded beside the one that plays), files go away while notes may need
+// them, and the control thread takes the failures as they come; at the end
+// no file is left open.
+TEST(EngineThreads, ManyStreamedFilesWhileTheSetChangesBeneathPlayingNotes) {
+    constexpr int kKeyFiles = 80, kOtherFiles = 40, kRounds = 4, kSlotOneZones = 10;
+    char dir[] = "/tmp/engine-thread-many-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    auto path = [&](int i) { return std::string(dir) + "/long" + std::to_string(i) + ".raw"; };
+    const SampleSpec spec = Sine(0.002, 90000, 0.5);
+    std::vector<FSSpec> files;
+    for (int i = 0; i < kKeyFiles + kOtherFiles; ++i) files.push_back(WriteSampleFile(path(i), spec));
+    auto e = MakeEngine();
+    e->voiceLimit = 64;
+    {
+        StRenderGate gate(e.get());
+        SetSlotDefaults(*e, 0);
+        e->InstallZones(0, kKeyFiles);
+        for (int i = 0; i < kKeyFiles; ++i) LoadStreamedZone(*e, 0, i, spec, files[i], 0, false, 20 + i, 20 + i);
+        MapSlot(*e, 0, 0);
+        e->SetSlots(2, false);
+    }
+    e->ready = 1;
+
+    RenderThread render(*e);
+    std::size_t failures = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < 40; ++k) Send(*e, 0x90, UInt8(20 + (round * 13 + k * 7) % kKeyFiles), 100);
+        ASSERT_TRUE(render.RenderedMore(1000));  // the voices stream from block 512 on
+        {
+            StRenderGate gate(e.get());
+            SetSlotDefaults(*e, 1);
+            e->InstallZones(1, kSlotOneZones);
+            for (int z = 0; z < kSlotOneZones; ++z)
+                LoadStreamedZone(*e, 1, z, spec, files[kKeyFiles + (round * kSlotOneZones + z) % kOtherFiles]);
+            MapSlot(*e, 1, 1);
+        }
+        ASSERT_EQ(std::remove(path(round * 11 % kKeyFiles).c_str()), 0);
+        for (int k = 0; k < 20; ++k) Send(*e, 0x90, UInt8(20 + (round * 11 + k) % kKeyFiles), 100);
+        ASSERT_TRUE(render.RenderedMore(1000));
+        if (e->StreamOpenFailuresWaiting()) failures += e->TakeStreamOpenFailures().size();
+        Send(*e, 0xB0, 120, 0);
+    }
+    render.Stop();
+    failures += e->TakeStreamOpenFailures().size();
+    EXPECT_GT(failures, 0u);  // a note needed a file that had gone
+    e->Unload();
+    EXPECT_EQ(TStreamFiles::OpenInProcess(), 0);
+    EXPECT_TRUE(OpenFilesIn(dir).empty());
+    std::filesystem::remove_all(dir);
 }

@@ -2,18 +2,16 @@
 // controls, refused chunks, the rate, and the host's events left untouched.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "plugins/vst/DorvuVST.h"
+#include "tests/platform/carbon/OpenFileLimit.h"
 #include "tests/plugins/PluginFixtures.h"
 
 namespace {
@@ -296,120 +294,59 @@ TEST_F(DorvuVSTStreaming, AStreamFileClosedBehindTheEngineReachesNoCaller) {
 }
 
 
-// For its scope the process may open only `spare` files more than it has
-// open now, as when a large streamed bank meets the limit of open files.
-class StOpenFileLimit {
-public:
-    explicit StOpenFileLimit(int spare) {
-        ::getrlimit(RLIMIT_NOFILE, &mSaved);
-        rlimit lowered = mSaved;
-        lowered.rlim_cur = 0;
-        for (int free = 0; free < spare; ++lowered.rlim_cur)
-            if (::fcntl(int(lowered.rlim_cur), F_GETFD) == -1) ++free;
-        ::setrlimit(RLIMIT_NOFILE, &lowered);
-    }
-    ~StOpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &mSaved); }
-    StOpenFileLimit(const StOpenFileLimit&) = delete;
-    StOpenFileLimit& operator=(const StOpenFileLimit&) = delete;
-
-private:
-    rlimit mSaved{};
-};
-
-// The names of the files in folder that this process has open.
-std::set<std::string> OpenFilesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ec);
-        if (!ec && target.parent_path() == folder) names.insert(target.filename().string());
-    }
-    return names;
-}
-
-// Streamed samples whose files will not open when the load ends (here: more
-// of them than the process may keep open, short of descriptors it leaves to
-// the rest of the process) are named in one message for the load, with the
-// reason; rendering says nothing more, and the next load that can open them
-// says nothing.
-TEST_F(DorvuVSTStreaming, StreamedFilesThatWillNotOpenAreNamedOnceWhenTheLoadEnds) {
-    constexpr int kSamples = 32;
+// An instrument streaming more files than the host's process has descriptors
+// to spare (the plug-in cannot raise its host's limit): the load names none
+// and keeps none open, every note plays whole, sample for sample as the same
+// instrument held in memory plays it, the host keeps descriptors for its own
+// work, and nothing is said.
+TEST_F(DorvuVSTStreaming, StreamedFilesOutnumberingTheFreeDescriptorsAllPlayWhole) {
+    constexpr int kSamples = 32, kAtOnce = 8, kSpare = 24;
     const std::filesystem::path samples = std::filesystem::path(std::string(files.folder / "Long"));
     std::filesystem::create_directories(samples);
-    std::set<std::string> names;
-    modeltest::SampleSpec longSine;
-    longSine.frames = 100000;  // longer than the part held in memory
     const std::string instrument = files.folder / "Many.drin";
     ASSERT_TRUE(modeltest::SaveInstrumentFile(instrument, kSamples, [&](DRInst& inst) {
         for (int i = 0; i < kSamples; ++i) {
+            modeltest::SampleSpec longSine;
+            longSine.frames = 100000;  // longer than the part held in memory
+            longSine.hertz = 200.0 + 10.0 * i;
             const std::string name = "long" + std::to_string(i) + ".wav";
-            names.insert(name);
             ASSERT_TRUE(modeltest::WriteSample(samples / name, longSine));
-            modeltest::SetPlayableRow(inst, i, samples / name, kResNumWAVE, 36 + i, 36 + i, 60);
+            modeltest::SetPlayableRow(inst, i, samples / name, kResNumWAVE, 36 + i, 36 + i, 36 + i);
         }
     }));
-    std::vector<UInt8> chunk = plugtest::Fixtures::Chunk({instrument}, kVSTSettingsTexts, 1);
+    auto resident = std::make_unique<DorvuVST>(Host);
+    std::vector<UInt8> inMemory = plugtest::Fixtures::Chunk({instrument}, kVSTSettingsTexts, 0);
+    ASSERT_GT(resident->setChunk(inMemory.data(), VstInt32(inMemory.size())), 0);
     host.ClearRecords();
-    auto load = [&] { EXPECT_GT(effect->setChunk(chunk.data(), VstInt32(chunk.size())), 0); };
-    load();  // with room for them all: every file opens, nothing is said
-    EXPECT_EQ(OpenFilesIn(samples), names);
-    EXPECT_TRUE(host.Alerts().empty());
-    effect->setProgram(1);  // no file: the engine lets go of them
-    EXPECT_TRUE(OpenFilesIn(samples).empty());
-    {
-        // The I/O worker waits meanwhile: the sanitizers' checks of its calls
-        // need files of their own.
-        StIOWorkerHold worker;
-        ASSERT_TRUE(worker.Held());
-        StOpenFileLimit limit(80);
-        effect->setProgram(0);
-        // The streams leave descriptors to the rest of the process (a host
-        // whose audio connection could not open a file would hang or fail).
-        std::vector<int> more;
-        for (int i = 0; i < 32; ++i) more.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-        EXPECT_EQ(std::count(more.begin(), more.end(), -1), 0);
-        for (int fd : more)
-            if (fd >= 0) ::close(fd);
-    }
+
+    StOpenFileLimit limit(kSpare);
+    std::vector<UInt8> streamed = plugtest::Fixtures::Chunk({instrument}, kVSTSettingsTexts, 1);
+    ASSERT_GT(effect->setChunk(streamed.data(), VstInt32(streamed.size())), 0);
     EXPECT_EQ(effect->Engine().ready.load(), 1);
-    const std::set<std::string> open = OpenFilesIn(samples);
-    ASSERT_GT(open.size(), 0u);
-    ASSERT_LT(open.size(), std::size_t(kSamples));  // some could not be opened
-    ASSERT_EQ(host.Alerts().size(), 1u);
-    const std::string message = host.Alerts()[0].message;
+    EXPECT_TRUE(OpenFilesIn(samples).empty());
+    ASSERT_EQ(effect->Engine().Zone(0, 0).sample.frames, kResidentStreamFrames);
 
-    // One line per file, up to a count of the rest: together every file
-    // that is not open, each named once, none that is.
-    std::istringstream lines(message);
-    std::set<std::string> named;
-    std::size_t further = 0;
-    for (std::string line; std::getline(lines, line);) {
-        const std::string kFurther = "Further sample files that could not be opened for streaming from disk: ";
-        if (line.rfind(kFurther, 0) == 0) {
-            further = std::stoul(line.substr(kFurther.size()));
-            continue;
+    for (int first = 0; first < kSamples; first += kAtOnce) {
+        for (int key = 36 + first; key < 36 + first + kAtOnce; ++key) {
+            VstMidiEvent note = NoteOn(0x90, 0);
+            note.midiData[1] = char(key);
+            SendNote(*resident, note);
+            SendNote(*effect, note);
         }
-        const std::string kText = "Too many files are open to stream this sample from disk; only its first part will play: ";
-        ASSERT_EQ(line.rfind(kText, 0), 0u) << line;
-        EXPECT_TRUE(names.count(line.substr(kText.size())) == 1 && named.insert(line.substr(kText.size())).second)
-            << line;
+        double pastMemory = 0;
+        for (int block = 0; block < 100000 / 512 + 2; ++block) {
+            const auto want = Render(*resident, 512), got = Render(*effect, 512);
+            ASSERT_EQ(want, got) << "keys from " << 36 + first << ", block " << block;
+            if (block * 512 > int(kResidentStreamFrames)) pastMemory += plugtest::Energy(got[0]);
+            ASSERT_TRUE(effect->Engine().WaitForStreams(std::chrono::seconds(20)));
+            if (block % 50 == 25) {
+                EXPECT_LE(OpenFilesIn(samples).size(), std::size_t(kStreamFilesOpen));
+                EXPECT_TRUE(CanOpenFiles(kSpare / 2)) << "keys from " << 36 + first << ", block " << block;
+            }
+        }
+        EXPECT_GT(pastMemory, 0.0) << "keys from " << 36 + first;
     }
-    for (const std::string& name : named) EXPECT_EQ(open.count(name), 0u) << name;
-    EXPECT_EQ(named.size() + further, kSamples - open.size());
-
-    // Notes render from what is in memory without another word.
-    for (int key = 36; key < 36 + kSamples; key += 4) {
-        VstMidiEvent note = NoteOn(0x90, 0);
-        note.midiData[1] = char(key);
-        SendNote(*effect, note);
-    }
-    for (int block = 0; block < 300; ++block) Render(*effect, 512);
-    EXPECT_EQ(host.Alerts().size(), 1u);
-
-    // Loaded again with room for them, every file opens and nothing is said.
-    load();
-    EXPECT_EQ(OpenFilesIn(samples), names);
-    EXPECT_EQ(host.Alerts().size(), 1u);
+    EXPECT_TRUE(host.Alerts().empty()) << host.Alerts().front().message;
 }
 
 }  // namespace
