@@ -7,6 +7,7 @@
 #include "app/AudioOutput.h"
 #include "app/DorvuApp.h"
 #include "app/SystemCheck.h"
+#include "platform/carbon/Files.h"
 #include "platform/host/fltk/FltkHost.h"
 #include "platform/powerplant/LGrowZone.h"
 #include "platform/powerplant/UEnvironment.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         std::fputs("Dorvu needs an X display.\n", stderr);
         return 1;
     }
+    RaiseOpenFileLimit();  // after the display's connection, which FLTK watches with select()
     UEnvironment::InitEnvironment();
     LGrowZone growZone(20000);
     if (!CheckSystem()) return 0;

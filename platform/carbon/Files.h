@@ -81,6 +81,11 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
 // descriptors below its limit of open files, for those who keep files open
 // (disk streams) to leave room for the rest of the process.
 bool FileDescriptorsToSpare(int spare);
+// Raises this process's limit of open files to the most the system lets it
+// have. For programs that own their process (the application, the tools),
+// never a plug-in inside its host's. The limit stays as it was when it
+// cannot be raised.
+void RaiseOpenFileLimit();
 OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirID);
 
 // --- Open forks (reference numbers) ---

@@ -66,3 +66,14 @@ bool FileDescriptorsToSpare(int spare) {
     ::close(lowest);
     return rlim_t(lowest) + rlim_t(spare < 0 ? 0 : spare) < limit.rlim_cur;
 }
+
+void RaiseOpenFileLimit() {
+    // The soft limit (1024 by default) is kept low for programs that watch
+    // descriptors with select(), which sees no number beyond it. The one
+    // ours watch so (the display's connection) is opened first and keeps a
+    // low number; documents, samples and audio connections get the room.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}

@@ -60,6 +60,7 @@ std::vector<std::string> BanksIn(const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RaiseOpenFileLimit();
     if (argc != 3) {
         std::fprintf(stderr, "usage: dorvu-import FILE.sf2 FOLDER\n");
         return 2;

@@ -156,6 +156,7 @@ bool InputsReadable(const Options& o) {
 }
 
 int main(int argc, char** argv) {
+    RaiseOpenFileLimit();
     Options o;
     if (!ParseOptions(argc, argv, o)) return Usage();
     if (!InputsReadable(o)) return 1;
