@@ -289,7 +289,10 @@ OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>&
     if (fork.size() > kMaxSidecarSize - 256) return dskFulErr;
     AppleDoubleContents contents;
     OSErr err = ReadSidecar(filePath, contents);
-    if (err != noErr) contents = {};  // an unreadable sidecar is replaced whole
+    // A sidecar that is no sidecar is replaced whole; one that could not be
+    // read (a failing disk) keeps the Finder info this write cannot see.
+    if (err == mapReadErr) contents = {};
+    else if (err != noErr) return err;
     contents.resourceFork = fork;
     contents.saveStamp.clear();  // the stamp speaks for the save that wrote it
     return WriteSidecar(filePath, contents);

@@ -18,6 +18,8 @@ OSErr ReadResourceForkOf(const std::string& filePath, std::vector<UInt8>& fork);
 
 // Replaces the resource fork, keeping the Finder info; written beside, flushed
 // and renamed over the old sidecar, so a failed write leaves the old one whole.
+// A sidecar that cannot be read is left as it is and its error returned; one
+// that is malformed is replaced whole.
 OSErr WriteResourceForkOf(const std::string& filePath, const std::vector<UInt8>& fork);
 
 // Finder info from the sidecar; false when there is none (or it has no entry 9).

@@ -46,10 +46,14 @@ inline void Fill(DRInst& inst, const Print& print, const std::string& folder) {
     }
 }
 
-// The instrument at path as the next open reads it; empty when it does not open.
+// The instrument at path as the next open reads it; empty when it does not
+// open, or when its type no longer says it is an instrument (the application
+// and the tools go by the type).
 inline std::optional<Print> Read(const std::string& path) {
     DRInst inst(nullptr);
     FSSpec spec = modeltest::SpecFor(path);
+    FInfo info{};
+    if (FSpGetFInfo(&spec, &info) != noErr || info.fdType != FourCC("DRIN")) return std::nullopt;
     if (!inst.OpenFile(spec, fsRdWrPerm)) return std::nullopt;
     Print print;
     for (int r = 0; r < inst.GetNumRows(); ++r)

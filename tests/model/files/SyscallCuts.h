@@ -224,14 +224,23 @@ inline CutOutcome RunJudged(const std::function<Verdict(const Call& call)>& judg
     return outcome;
 }
 
-// Runs work(arm) in a child and cuts it at its n-th file-changing call
-// (1-based) after the work called arm: killed before it runs (Crash), or
+// False for a write to a pipe or socket: no file changes (the sanitizers
+// probe memory by writing to a pipe of their own, and stop the program when
+// that write fails otherwise than they expect).
+inline bool OnAFile(const Call& call) {
+    for (const char* kind : {"pipe:", "socket:", "anon_inode:"})
+        if (call.path.starts_with(kind)) return false;
+    return true;
+}
+
+// Runs work(arm) in a child and cuts it at its n-th file-changing call on a
+// file (1-based) after the work called arm: killed before it runs (Crash), or
 // that one call failing with EIO (Fail).
 inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& arm)>& work) {
     long counted = 0;
     return RunJudged(
-        [&](const Call&) {
-            if (++counted != n) return Verdict{};
+        [&](const Call& call) {
+            if (!OnAFile(call) || ++counted != n) return Verdict{};
             return how == Cut::Crash ? Verdict{Verdict::Kill} : Verdict{Verdict::Fail, EIO};
         },
         work);

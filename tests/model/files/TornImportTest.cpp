@@ -1,10 +1,14 @@
 // A SoundFont import cut off at every system call that changes files: killed
-// there (a crash, a power cut of the process). The folder it imports into
-// already holds files of the user's, one of them named as an imported preset
-// and one as the font's sample. After every cut the user's files are there
-// byte for byte, and every instrument and bank the import left opens whole,
-// with every sample it names whole: the import's files are new ones beside
-// the user's, each written whole or not at all before anything names it.
+// there (a crash, a power cut of the process), or with that one call failing
+// (a failing disk; the import goes on). The folder it imports into already
+// holds files of the user's, one of them named as an imported preset and one
+// as the font's sample. After every cut the user's files are there byte for
+// byte, and every instrument and bank the import left opens whole, with every
+// sample it names whole: the import's files are new ones beside the user's,
+// each written whole or not at all before anything names it. An import that
+// says it worked left every instrument and bank, each known as one by its
+// type; one that met a failing call and went on to its end left nothing half
+// made: every file of its own is a whole document or a whole sample.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -79,8 +83,9 @@ protected:
     }
 
     // What the folder holds after a cut: the user's files as they were, and
-    // the import's documents whole.
-    void CheckFolder(bool importSaidItWorked) {
+    // the import's documents whole. wholeFilesOnly: the import lived on after
+    // the cut, so each file of its own is a document or a whole sample.
+    void CheckFolder(bool importSaidItWorked, bool wholeFilesOnly) {
         for (const auto& [name, bytes] : kUsersFiles) EXPECT_EQ(ReadBytes(out / name), bytes) << name;
         int instruments = 0, banks = 0;
         for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
@@ -88,7 +93,11 @@ protected:
             if (kUsersFiles.count(name) != 0 || name.rfind("._", 0) == 0 || !entry.is_regular_file()) continue;
             FInfo info{};
             const FSSpec spec = SpecFor(entry.path().string());
-            if (FSpGetFInfo(&spec, &info) != noErr) continue;
+            const bool typed = FSpGetFInfo(&spec, &info) == noErr;
+            if (wholeFilesOnly && !(typed && IsDocument(info.fdType))) {
+                EXPECT_EQ(FramesOf(entry.path().string()), kFrames + 1) << name << " is neither a document nor a whole sample";
+            }
+            if (!typed) continue;
             try {
                 CheckDocument(spec, info.fdType, instruments, banks);
             } catch (const LException& e) {
@@ -101,6 +110,8 @@ protected:
         }
         for (LDocument* doc : std::vector<LDocument*>(LDocument::GetDocumentList())) delete doc;
     }
+
+    static bool IsDocument(OSType type) { return type == FourCC("DRIN") || type == FourCC("DRBN"); }
 
     void CheckDocument(const FSSpec& spec, OSType type, int& instruments, int& banks) {
         const std::string name = TextOf(spec.name);
@@ -130,20 +141,22 @@ protected:
     PP::HeadlessHost host;
 };
 
-TEST_F(TornImportTest, EveryCrashLeavesTheUsersFilesAndWholeDocuments) {
-    bool ranToTheEnd = false;
-    for (long n = 1; !ranToTheEnd; ++n) {
-        SCOPED_TRACE("crash before call " + std::to_string(n));
-        FreshFolder();
-        const syscallcuts::CutOutcome outcome =
-            syscallcuts::RunCutAt(n, Cut::Crash, [this](const syscallcuts::Arm& arm) { return Import(arm); });
-        ASSERT_TRUE(outcome.traced) << "the test cannot trace its child";
-        ASSERT_FALSE(outcome.timedOut);
-        ranToTheEnd = !outcome.cut;
-        CheckFolder(outcome.exited && outcome.exitCode == 0);
-        if (HasFatalFailure()) return;
-        if (ranToTheEnd) {
-            EXPECT_EQ(outcome.exitCode, 0) << "an uncut import failed";
+TEST_F(TornImportTest, EveryCutLeavesTheUsersFilesAndWholeDocuments) {
+    for (Cut how : {Cut::Crash, Cut::Fail}) {
+        bool ranToTheEnd = false;
+        for (long n = 1; !ranToTheEnd; ++n) {
+            SCOPED_TRACE((how == Cut::Crash ? "crash before call " : "failure of call ") + std::to_string(n));
+            FreshFolder();
+            const syscallcuts::CutOutcome outcome =
+                syscallcuts::RunCutAt(n, how, [this](const syscallcuts::Arm& arm) { return Import(arm); });
+            ASSERT_TRUE(outcome.traced) << "the test cannot trace its child";
+            ASSERT_FALSE(outcome.timedOut);
+            ranToTheEnd = !outcome.cut;
+            CheckFolder(outcome.exited && outcome.exitCode == 0, outcome.exited);
+            if (HasFatalFailure()) return;
+            if (ranToTheEnd) {
+                EXPECT_EQ(outcome.exitCode, 0) << "an uncut import failed";
+            }
         }
     }
 }
