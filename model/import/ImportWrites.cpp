@@ -25,6 +25,11 @@ StImportWrite::StImportWrite(const FSSpec& newFile) : StImportWrite(newFile.name
     mNewFile = &newFile;
 }
 
+void StImportWrite::SetFile(const FSSpec& file) {
+    mFileName.assign(reinterpret_cast<const char*>(file.name + 1), file.name[0]);
+    mDirID = file.parID;
+}
+
 StImportWrite::~StImportWrite() {
     if (mFailed && mMade && mNewFile != nullptr) FSpDelete(mNewFile);
 }

@@ -24,6 +24,9 @@ public:
     explicit StImportWrite(const FSSpec& newFile);
     ~StImportWrite();
     void MadeFile() { mMade = true; }
+    // The file being written, once it is known: one the user chooses as the
+    // write begins (an import's Save As).
+    void SetFile(const FSSpec& file);
     StImportWrite(const StImportWrite&) = delete;
     StImportWrite& operator=(const StImportWrite&) = delete;
 

@@ -89,6 +89,7 @@ public:
     SInt32 Folder() const { return mInstSpec.parID; }  // where the new files go
 
 private:
+    SInt16 SaveEmptyInstrument();
     SInt16 ReadSampleFiles(CFormChunkFile& file);
     SInt16 ResolveAliases(const std::vector<FileAlias>& aliases);
     SInt16 FindPaths(const std::vector<FilePath>& paths);
@@ -121,7 +122,7 @@ SInt16 SampleCellImporter::Run() {
         CError::DoError("This is a SampleCell 1.x file and can not be imported."_p);
         return kStopped;
     }
-    if (!mInst.AskSaveAs(mInstSpec, true)) return kStopped;
+    if (const SInt16 result = SaveEmptyInstrument(); result != kImported) return result;
 
     if (const SInt16 result = ReadSampleFiles(file); result != kImported) return result;
 
@@ -176,6 +177,20 @@ SInt16 SampleCellImporter::Run() {
     if (mInst.GetView() != nullptr) mInst.GetView()->UpdateAllRows();
     mInst.ObeyCommand(cmd_Save, nullptr);
     return mInst.IsModified() ? kStopped : kImported;  // a failed save has said why
+}
+
+// The instrument is saved, still empty, where the user chooses before
+// anything is read. A save that fails says why in the import's words, and
+// leaves no file (DRDoc::DoAESave).
+SInt16 SampleCellImporter::SaveEmptyInstrument() {
+    import::StImportWrite write(""_p, 0);
+    try {
+        return mInst.AskSaveAs(mInstSpec, true) ? kImported : kStopped;
+    } catch (const LException& e) {
+        write.SetFile(mInstSpec);  // the file the user chose
+        write.Failed(e.GetErrorCode() == err_AlreadyReported ? OSErr(noErr) : OSErr(e.GetErrorCode()));
+        return kStopped;
+    }
 }
 
 SInt16 SampleCellImporter::ReadSampleFiles(CFormChunkFile& file) {

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -116,8 +117,9 @@ TEST_F(ImportFullDiskTest, TheFileThatFindsTheDiskFullIsNamed) {
     }
 }
 
-// A SampleCell import whose first region's sample finds the disk full.
-TEST_F(ImportFullDiskTest, ASampleCellRegionThatDoesNotFitIsNamed) {
+// A SampleCell instrument of one region named "Long Cut", whose sample
+// takes 380,000 bytes (93 pages).
+void WriteSampleCellInstrument(const TempFolder& in) {
     SampleSpec stereo;
     stereo.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
     stereo.frames = 200000;
@@ -131,11 +133,24 @@ TEST_F(ImportFullDiskTest, ASampleCellRegionThatDoesNotFitIsNamed) {
     DisposeHandle(reinterpret_cast<Handle>(alias));
     scwriter::Region region;
     region.name = "Long Cut";
-    region.end = 190001;  // 380,000 bytes of samples
+    region.end = 190001;
     instrument.regions.push_back(region);
     instrument.keygroups.push_back(scwriter::Keygroup{});
     scwriter::Write(in / "inst.scin", scwriter::Build(instrument));
+}
 
+// Fills the disk at folder with one file of the user's until no byte more fits.
+bool FillUp(const std::string& folder) {
+    std::ofstream filler(folder + "/filler", std::ios::binary);
+    const std::vector<char> page(kPage, 'x');
+    while (filler.write(page.data(), std::streamsize(page.size())) && filler.flush()) {
+    }
+    return std::filesystem::exists(folder + "/filler");
+}
+
+// A SampleCell import whose first region's sample finds the disk full.
+TEST_F(ImportFullDiskTest, ASampleCellRegionThatDoesNotFitIsNamed) {
+    WriteSampleCellInstrument(in);
     SmallDisk disk(40 * kPage);  // room for the instrument saved empty, not for the sample (93 pages)
     if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a file system here";
     DRInst inst(nullptr);
@@ -144,6 +159,27 @@ TEST_F(ImportFullDiskTest, ASampleCellRegionThatDoesNotFitIsNamed) {
     EXPECT_EQ(ImportSampleCell(inst, &spec), 1);
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{FullDiskText("Long Cut", disk.Path())});
     EXPECT_FALSE(std::filesystem::exists(disk.Path() + "/Long Cut")) << "a part of the file that did not fit";
+}
+
+// A SampleCell import saves its instrument, empty, where the user chose
+// before it reads anything: on a disk too full for even that, the import
+// ends there, with its result and its message, and leaves nothing behind.
+TEST_F(ImportFullDiskTest, ASampleCellInstrumentThatCannotBeSavedIsNamed) {
+    WriteSampleCellInstrument(in);
+    SmallDisk disk(8 * kPage);
+    if (!disk.Mounted()) GTEST_SKIP() << "no right to mount a file system here";
+    ASSERT_TRUE(FillUp(disk.Path()));
+    DRInst inst(nullptr);
+    host.ScriptSaveAs(SpecFor(disk.Path() + "/Imported"));
+    FSSpec spec = SpecFor(in / "inst.scin");
+    SInt16 result = -1;
+    EXPECT_NO_THROW(result = ImportSampleCell(inst, &spec));
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{FullDiskText("Imported", disk.Path())});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"filler"}) << "a part of the import";
 }
 
 }  // namespace
