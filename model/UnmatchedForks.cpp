@@ -47,6 +47,9 @@ void ReportUnmatchedForks(ConstStr255Param fileName, const std::vector<bool>& ro
     Str255 detailText{};
     detailText[0] = static_cast<UInt8>(std::min(detail.size(), kMaxText));
     std::memcpy(detailText + 1, detail.data(), detailText[0]);
+    // The file by name, then its rows: two lines of one alert.
+    StHeldErrors oneAlert(StHeldErrors::Shown::Together);
     CError::DoError("This file was changed by another program after Dorvu saved it; the settings saved beside it (the \"._\" file) are from that save:"_p,
-                    fileName, detailText);
+                    fileName);
+    CError::DoError(detailText);
 }

@@ -160,6 +160,11 @@ TEST(DocumentFiles, AnInstrumentOpenedThroughALinkIsSavedAtItsTarget) {
 // same file in that row, and with its defaults where another file took the
 // row; the message says which rows those are, and the document is marked
 // changed so that the next save makes the pair whole again.
+const std::string kChangedByAnotherProgram =
+    "This file was changed by another program after Dorvu saved it; the settings saved beside it (the \"._\" file) "
+    "are from that save: ";
+const std::string kRowTwoWithDefaults = "Rows opened with default settings, as the file now names other files for them: 2.";
+
 TEST(DocumentFiles, ABackupCopiedOverADocumentOpensWithTheSettingsThatStillFit) {
     PP::HeadlessHost host;
     DocumentFolder files;
@@ -207,6 +212,8 @@ TEST(DocumentFiles, ABackupCopiedOverADocumentOpensWithTheSettingsThatStillFit) 
         ASSERT_EQ(host.Alerts().size(), 1u);
         EXPECT_TRUE(SawAlert(host, "changed by another program"));
         EXPECT_TRUE(SawAlert(host, "default settings") && SawAlert(host, ": 2."));
+        // The file's name ends the first sentence; the rows are a line of their own.
+        EXPECT_EQ(host.Alerts().front().message, kChangedByAnotherProgram + "inst\n" + kRowTwoWithDefaults);
     }
     host.ClearRecords();
     {
@@ -220,6 +227,8 @@ TEST(DocumentFiles, ABackupCopiedOverADocumentOpensWithTheSettingsThatStillFit) 
         EXPECT_EQ(bank.GetLevel(1), 127);
         EXPECT_TRUE(bank.IsModified());
         EXPECT_TRUE(SawAlert(host, "changed by another program") && SawAlert(host, ": 2."));
+        ASSERT_EQ(host.Alerts().size(), 1u);
+        EXPECT_EQ(host.Alerts().front().message, kChangedByAnotherProgram + "bank\n" + kRowTwoWithDefaults);
     }
 }
 
