@@ -84,9 +84,10 @@ void DRBank::DoRevert() {
     if (mFile == nullptr) return;
     FSSpec spec;
     mFile->GetSpecifier(spec);
-    const Boolean hasResources = ReopenResourceFork(spec);
+    Boolean hasResources = false;
+    if (!ReopenForRevert(spec, hasResources)) return;
     ReadDocFile(mFile->GetDataForkRefNum(), spec);  // failures have been reported; the revert goes on
     if (hasResources) ReadResources(mFile->GetResourceForkRefNum());
-    SetModified(false);
+    SetModified(mForksUnmatched);  // as an open marks forks of different saves
     if (mView != nullptr) mView->UpdateAllRows();
 }

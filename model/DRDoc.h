@@ -123,9 +123,12 @@ protected:
     // or a file refused for writing; then its resource fork, when it has one,
     // with the same permission. False after "Error opening Dorvu file:".
     Boolean OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& hasResources);
-    // Closes and opens the resource fork again (read-only for a read-only
-    // document); false when the file has none or it cannot be opened.
-    Boolean ReopenResourceFork(const FSSpec& spec);
+    // Opens the document's file again for Revert, as the next open would
+    // read it: a save left to finish is finished, and both forks are opened
+    // again on the file now in place (read-only for a read-only document);
+    // hasResources tells whether it has a resource fork. False, after saying
+    // why, when the file cannot be read back: the document is left as it is.
+    Boolean ReopenForRevert(const FSSpec& spec, Boolean& hasResources);
     // Makes the table window the target; false when the current target refuses.
     Boolean SwitchToWindow();
     // Replaces both forks of the document's file with what writeForks writes

@@ -1,7 +1,8 @@
 // Opening a document's file: an interrupted save finished first, a data fork
 // that another program replaced since the last save told to the readers,
 // read-only on a locked volume or when the file is refused for writing, the
-// resource fork with the permission the data fork got.
+// resource fork with the permission the data fork got. Revert opens the file
+// again the same way.
 #include "foundation/windows/CError.h"
 #include "foundation/windows/UnreadableFiles.h"
 #include "model/DRDoc.h"
@@ -92,9 +93,31 @@ Boolean DRDoc::OpenDocumentFile(const FSSpec& spec, SInt8 permission, Boolean& h
     return true;
 }
 
-Boolean DRDoc::ReopenResourceFork(const FSSpec& spec) {
+Boolean DRDoc::ReopenForRevert(const FSSpec& spec, Boolean& hasResources) {
+    hasResources = false;
     StSidecarReads readOnce;
-    if (!HasResourceForkQuietly(spec)) return false;
+    // What the next open would read: a save left to finish is finished first
+    // (the data fork open till now is then the one it replaced), and forks of
+    // different saves are told to the readers.
+    const OSErr finished = FinishInterruptedSave(spec);
+    if (finished != noErr && finished != forkPairErr) {
+        CError::DoError("The file could not be reverted: the last step of its save still cannot be finished; the document is unchanged:"_p,
+                        spec.name);
+        return false;
+    }
+    if (ReportIfUnreadable(kCannotOpen, spec)) return false;  // as an open refuses it
+    mForksUnmatched = finished == forkPairErr;
+    const SInt8 permission = mReadOnly ? fsRdPerm : fsRdWrPerm;
     mFile->CloseResourceFork();
-    return TryOpen([&] { mFile->OpenResourceFork(mReadOnly ? fsRdPerm : fsRdWrPerm); }) == noErr;
+    OSErr err = TryOpen([&] {
+        mFile->CloseDataFork();
+        mFile->OpenDataFork(permission);
+    });
+    hasResources = err == noErr && HasResourceForkQuietly(spec);
+    if (hasResources) err = TryOpen([&] { mFile->OpenResourceFork(permission); });
+    if (err != noErr) {
+        ReportCannotOpen(spec);
+        return false;
+    }
+    return true;
 }

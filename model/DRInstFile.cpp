@@ -370,12 +370,13 @@ void DRInst::ReadAmpMods(SInt16 refNum) {
 void DRInst::DoRevert() {
     FSSpec spec;
     mFile->GetSpecifier(spec);
-    const Boolean hasResources = ReopenResourceFork(spec);
+    Boolean hasResources = false;
+    if (!ReopenForRevert(spec, hasResources)) return;
     ReadDocFile(spec);  // failures have been reported; the revert goes on
     if (hasResources) {
         ReadResources(mFile->GetResourceForkRefNum(), false);
     }
-    SetModified(false);
+    SetModified(mForksUnmatched);  // as an open marks forks of different saves
     if (mView != nullptr) mView->UpdateAllRows();
 #if DORVU_APP
     for (SInt32 refresh : {cmd_RefreshEnvelopeEditor, cmd_RefreshFilterEditor, cmd_RefreshLFOEditor,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct RowPrint {
     bool operator==(const RowPrint&) const = default;
 };
 using Print = std::vector<RowPrint>;
+
+inline void PrintTo(const RowPrint& row, std::ostream* out) {
+    *out << "{" << row.file << " keys " << row.lo << "-" << row.hi << " level " << row.level << "}";
+}
 
 inline Print Version(const std::string& sample, int rows, int levelBase) {
     Print print;
@@ -46,6 +51,15 @@ inline void Fill(DRInst& inst, const Print& print, const std::string& folder) {
     }
 }
 
+// What an instrument in memory shows.
+inline Print PrintOf(const DRInst& inst) {
+    Print print;
+    for (int r = 0; r < inst.GetNumRows(); ++r)
+        print.push_back({modeltest::TextOf(inst.GetSndFile(r).name), inst.GetLoNote(r), inst.GetHiNote(r),
+                         inst.GetLevel(r)});
+    return print;
+}
+
 // The instrument at path as the next open reads it; empty when it does not
 // open, or when its type no longer says it is an instrument (the application
 // and the tools go by the type).
@@ -55,11 +69,7 @@ inline std::optional<Print> Read(const std::string& path) {
     FInfo info{};
     if (FSpGetFInfo(&spec, &info) != noErr || info.fdType != FourCC("DRIN")) return std::nullopt;
     if (!inst.OpenFile(spec, fsRdWrPerm)) return std::nullopt;
-    Print print;
-    for (int r = 0; r < inst.GetNumRows(); ++r)
-        print.push_back({modeltest::TextOf(inst.GetSndFile(r).name), inst.GetLoNote(r), inst.GetHiNote(r),
-                         inst.GetLevel(r)});
-    return print;
+    return PrintOf(inst);
 }
 
 // Scratch folders in memory where there is one: the cuts are a process's
