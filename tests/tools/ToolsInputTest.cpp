@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -153,6 +154,51 @@ TEST(ToolsInputTest, AQuoteInTheSoundFontsNameRunsNothing) {
     EXPECT_EQ(ran.status, 0) << ran.output;
     EXPECT_NE(ran.output.find("import_seconds="), std::string::npos) << ran.output;
     for (const char* made : {"RAN", "RAN2", "RAN3"}) EXPECT_FALSE(fs::exists(scratch / made)) << made;
+}
+
+// The process ID of a process that has ended.
+pid_t GoneProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+// The import's folder holds files of the user's named as older builds named
+// a save's work files (".dorvu-save-<process>", ".#<name>.<process>.<n>" and
+// their sidecars), of a process that is gone and untouched for hours, and a
+// folder named as a save's work folder holding a file of the user's; the
+// font's own sample and presets are named so too. The import keeps every
+// file of the user's byte for byte.
+TEST(ToolsInputTest, FilesNamedLikeASavesWorkFilesKeepTheirBytes) {
+    Scratch scratch;
+    const fs::path out = scratch / "out";
+    fs::create_directory(out);
+    const std::string gone = std::to_string(GoneProcess());
+    const std::vector<std::string> users = {
+        ".dorvu-save-" + gone, "._.dorvu-save-" + gone, ".#x." + gone + ".4", ".#._x." + gone + ".7",
+        ".dorvu-save-123",     ".#x.123.4",           ".dorvu-save-" + gone + "-0/notes",
+    };
+    const auto hoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(3);
+    fs::create_directory(out / (".dorvu-save-" + gone + "-0"));
+    for (const std::string& name : users) {
+        std::ofstream(out / name, std::ios::binary) << "the user's own " << name;
+        fs::last_write_time(out / name, hoursAgo);
+    }
+    fs::last_write_time(out / (".dorvu-save-" + gone + "-0"), hoursAgo);
+
+    sfwriter::Font font = sfwriter::OneSampleFont({{}}, {{}});
+    font.samples[0].name = ".dorvu-save-" + gone;
+    font.presets[0].name = ".#x." + gone + ".2";
+    font.presets.push_back(sfwriter::Preset{".dorvu-save-" + gone + "-1", 1, 0,
+                                            {{sfwriter::Amount(sfwriter::kInstrument, 0)}}});
+    sfwriter::Write(scratch / "works.sf2", sfwriter::Build(font));
+
+    const Ran ran = RunTool({kImport, scratch / "works.sf2", out.string()}, scratch);
+    ASSERT_EQ(ran.status, 0) << ran.output;
+    ASSERT_NE(ran.output.find("bank=" + out.string() + "/"), std::string::npos) << ran.output;
+    for (const std::string& name : users) EXPECT_EQ(ReadText(out / name), "the user's own " + name) << name;
 }
 
 // The folders under the given temporary folder.
