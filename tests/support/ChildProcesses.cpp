@@ -123,4 +123,12 @@ int Run(const std::vector<std::string>& argv, double seconds) {
     return pid < 0 ? -1 : WaitForEnd(pid, seconds);
 }
 
+pid_t EndedProcessID() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
 }  // namespace child

@@ -38,4 +38,8 @@ int Stop(pid_t pid, double graceSeconds);
 // Runs a program to its end; its exit status, -1 when it overran `seconds`.
 int Run(const std::vector<std::string>& argv, double seconds);
 
+// The process ID of a process that has ended (a child that exits at once):
+// what a leftover of a process that is gone carries.
+pid_t EndedProcessID();
+
 }  // namespace child

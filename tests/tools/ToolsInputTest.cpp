@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -156,15 +155,6 @@ TEST(ToolsInputTest, AQuoteInTheSoundFontsNameRunsNothing) {
     for (const char* made : {"RAN", "RAN2", "RAN3"}) EXPECT_FALSE(fs::exists(scratch / made)) << made;
 }
 
-// The process ID of a process that has ended.
-pid_t GoneProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return pid;
-}
-
 // The import's folder holds files of the user's named as older builds named
 // a save's work files (".dorvu-save-<process>", ".#<name>.<process>.<n>" and
 // their sidecars), of a process that is gone and untouched for hours, and a
@@ -175,7 +165,7 @@ TEST(ToolsInputTest, FilesNamedLikeASavesWorkFilesKeepTheirBytes) {
     Scratch scratch;
     const fs::path out = scratch / "out";
     fs::create_directory(out);
-    const std::string gone = std::to_string(GoneProcess());
+    const std::string gone = std::to_string(child::EndedProcessID());
     const std::vector<std::string> users = {
         ".dorvu-save-" + gone, "._.dorvu-save-" + gone, ".#x." + gone + ".4", ".#._x." + gone + ".7",
         ".dorvu-save-123",     ".#x.123.4",           ".dorvu-save-" + gone + "-0/notes",

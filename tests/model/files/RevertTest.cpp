@@ -43,10 +43,6 @@ Print WithKeysFrom(Print print, int firstKey) {
     return print;
 }
 
-bool IsRename(const Call& call) {
-    return call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2;
-}
-
 struct RevertCase {
     const char* what;
     bool fullAgainAtTheRevert;  // every move of a data fork into place fails, the revert's too
@@ -63,7 +59,7 @@ protected:
     // The disk: the data fork's move into place fails (the first one, or
     // every one), and so does the first move of the old sidecar back.
     Verdict Disk(const Call& call) {
-        if (!IsRename(call)) return Verdict{};
+        if (!syscallcuts::IsRename(call)) return Verdict{};
         if (call.path == folder / "inst" && (!dataForkMoveFailed || GetParam().fullAgainAtTheRevert)) {
             dataForkMoveFailed = true;
             return Verdict{Verdict::Fail, ENOSPC};

@@ -87,9 +87,7 @@ const FailureCase kCases[] = {
     {"the data fork's move meets a full disk and every call after it fails", SaveBy::Save, false,
      [](const std::string& folder) {
          return [folder, failing = false](const Call& call) mutable {
-             const bool movesDataFork = (call.number == SYS_rename || call.number == SYS_renameat ||
-                                         call.number == SYS_renameat2) &&
-                                        call.path == folder + "/inst";
+             const bool movesDataFork = syscallcuts::IsRename(call) && call.path == folder + "/inst";
              if (!OnDisk(call, folder) || (!failing && !movesDataFork)) return Verdict{};
              const int error = failing ? EIO : ENOSPC;
              failing = true;
@@ -112,9 +110,7 @@ const FailureCase kCases[] = {
     {"Save As Replace: the data fork's move meets a full disk, the rest works", SaveBy::SaveAsReplacing, false,
      [](const std::string& folder) {
          return [folder](const Call& call) {
-             const bool movesDataFork = (call.number == SYS_rename || call.number == SYS_renameat ||
-                                         call.number == SYS_renameat2) &&
-                                        call.path == folder + "/inst";
+             const bool movesDataFork = syscallcuts::IsRename(call) && call.path == folder + "/inst";
              return movesDataFork ? Verdict{Verdict::Fail, ENOSPC} : Verdict{};
          };
      },

@@ -224,6 +224,10 @@ inline CutOutcome RunJudged(const std::function<Verdict(const Call& call)>& judg
     return outcome;
 }
 
+inline bool IsRename(const Call& call) {
+    return call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2;
+}
+
 // False for a write to a pipe or socket: no file changes (the sanitizers
 // probe memory by writing to a pipe of their own, and stop the program when
 // that write fails otherwise than they expect).

@@ -4,8 +4,6 @@
 // libsndfile, instruments and banks by opening them again.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -26,6 +24,7 @@
 #include "model/import/SoundFontImport.h"
 #include "platform/powerplant/LDocument.h"
 #include "platform/powerplant/LFile.h"
+#include "tests/support/ChildProcesses.h"
 
 using namespace modeltest;
 using namespace sfwriter;
@@ -497,11 +496,7 @@ TEST_F(SoundFontImportTest, OddNamesBecomeFilesInsideTheFolder) {
 // during the import (each instrument, the bank) keep every one of those files
 // byte for byte, and every file the import wrote.
 TEST_F(SoundFontImportTest, NamesLikeASavesWorkFilesKeepTheirFiles) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const std::string gone = std::to_string(child);
+    const std::string gone = std::to_string(child::EndedProcessID());
     const std::vector<std::string> users = {".dorvu-save-" + gone, "._.dorvu-save-" + gone, ".#x." + gone + ".1",
                                             ".#._x." + gone + ".7"};
     for (const std::string& name : users) std::ofstream(out / name) << "the user's";

@@ -17,20 +17,12 @@
 #include "platform/carbon/Files.h"
 #include "platform/carbon/StagedSave.h"
 #include "tests/platform/carbon/FilesFixture.h"
+#include "tests/support/ChildProcesses.h"
 
 namespace {
 
 using StagedSaves = CarbonFilesFixture;
 namespace fs = std::filesystem;
-
-// The process ID of a process that has ended.
-pid_t GoneProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
 
 std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;
@@ -102,7 +94,7 @@ TEST_F(StagedSaves, OnlyTheWorkOfGoneSaversGoesNeverAFileForItsName) {
 
     // Files and a folder that only carry the names of a save's work (from
     // imports, the user, or older builds), with no process behind them.
-    const std::string gone = std::to_string(GoneProcess());
+    const std::string gone = std::to_string(child::EndedProcessID());
     const std::vector<std::string> lookalikes = {".dorvu-save-" + gone, "._.dorvu-save-" + gone,
                                                  ".#._doc." + gone + ".7", ".dorvu-save-" + gone + "-3/kept"};
     fs::create_directory(PathOf(".dorvu-save-" + gone + "-3"));
