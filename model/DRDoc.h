@@ -92,16 +92,34 @@ public:
     // --- Moved files ---
     // The last file a search found; only its folder is used, as the first place to look.
     static FSSpec fLastFile;
-    // The name of the last file the user was asked for and did not choose
-    // (the plug-ins show it where a host user looks); whoever reads it empties it.
+    // The name of the last file the user was asked for and did not choose,
+    // or that was not asked for (StAskingForFiles); the plug-ins show it
+    // where a host user looks. Whoever reads it empties it.
     static Str63 fLastMissing;
+    // Whether the searches of this thread may ask the user for a moved file,
+    // while it lives; outside every scope they may (the application always
+    // can). Where they may not (a plug-in whose editor is not on screen, so
+    // that no dialog could follow the message), a file that is not where it
+    // was nor in the folders searched by name is not asked for: nothing is
+    // shown, and its name is kept in fLastMissing for the caller to report.
+    class StAskingForFiles {
+    public:
+        explicit StAskingForFiles(bool userCanBeAsked);
+        ~StAskingForFiles();
+        StAskingForFiles(const StAskingForFiles&) = delete;
+        StAskingForFiles& operator=(const StAskingForFiles&) = delete;
+
+    private:
+        bool mOuter;
+    };
     static void FindFile(AliasHandle alias, FSSpec& found, const LFileTypeList& types, const char* kindName);
     static void FindInst(AliasHandle alias, FSSpec& found);
     static void FindInstOrBank(AliasHandle alias, FSSpec& found);
     // Asks the user for name through the chooser after the "Please find the file:"
     // alert; true when a file was chosen (found and fLastFile become it). The
     // chooser lists the files of the types first (kindName names them for the
-    // user) and offers all files beside them.
+    // user) and offers all files beside them. Where the user may not be asked
+    // (StAskingForFiles), false at once.
     static Boolean AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types,
                                   const char* kindName);
     // True when a file called name exists in the folder of fLastFile (found becomes it).

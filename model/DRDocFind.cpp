@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kMaxFileName = 63;
 
+// Each thread's searches: a plug-in's loads run on its host's threads.
+thread_local bool tUserCanBeAsked = true;
+
 void ClearSpec(FSSpec& spec) { spec.name[0] = 0; }
 
 // The name the alias records for its target; empty when it has none usable.
@@ -32,19 +35,29 @@ Boolean DRDoc::FindInLastFolder(ConstStr255Param name, FSSpec& found) {
     return true;
 }
 
+DRDoc::StAskingForFiles::StAskingForFiles(bool userCanBeAsked) : mOuter(tUserCanBeAsked) {
+    tUserCanBeAsked = userCanBeAsked;
+}
+
+DRDoc::StAskingForFiles::~StAskingForFiles() { tUserCanBeAsked = mOuter; }
+
 Boolean DRDoc::AskUserForFile(ConstStr255Param name, FSSpec& found, const LFileTypeList& types,
                                const char* kindName) {
-    CError::DoError("Please find the file:"_p, name, "in the next dialog."_p, ""_p);
-    // The host runs the dialog's own loop, also where no event loop runs (a plug-in).
-    UNavServicesDialogs::LFileChooser chooser;
-    chooser.SetTitle("Find File");
-    const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
-    chooser.SetPrompt("Where is \u201C" + wanted + "\u201D?");
-    chooser.SetKindName(kindName);
     FSSpec chosen;
-    if (!chooser.AskChooseOneFile(types, chosen) || chosen.name[0] == 0) {
-        std::memcpy(fLastMissing, name, std::size_t(std::min<UInt8>(name[0], kMaxFileName)) + 1);
+    chosen.name[0] = 0;
+    if (tUserCanBeAsked) {
+        CError::DoError("Please find the file:"_p, name, "in the next dialog."_p, ""_p);
+        // The host runs the dialog's own loop, also where no event loop runs (a plug-in).
+        UNavServicesDialogs::LFileChooser chooser;
+        chooser.SetTitle("Find File");
+        const std::string wanted(reinterpret_cast<const char*>(name + 1), name[0]);
+        chooser.SetPrompt("Where is \u201C" + wanted + "\u201D?");
+        chooser.SetKindName(kindName);
+        if (!chooser.AskChooseOneFile(types, chosen)) chosen.name[0] = 0;
+    }
+    if (chosen.name[0] == 0) {
         fLastMissing[0] = std::min<UInt8>(name[0], kMaxFileName);
+        std::memcpy(fLastMissing + 1, name + 1, fLastMissing[0]);
         return false;
     }
     found = chosen;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 
 #include "ModelTestSupport.h"
 #include "model/DRInst.h"
@@ -77,6 +79,47 @@ TEST_F(MovedFilesTest, CancelledSearchFailsTheOpen) {
     EXPECT_FALSE(inst.OpenFile(spec, fsRdWrPerm));
     EXPECT_EQ(host.FileRequests().size(), 1u);
     EXPECT_THROW(DRInst(SpecFor(folder / "inst/i.drin"), nullptr), LException);
+}
+
+// Where the user may not be asked (a plug-in whose editor is not on the
+// screen), a moved file is still found where no one need be asked, and one
+// that is not is named for the caller to report: no alert, no chooser. A
+// scope that allows asking inside one that does not asks again, and the
+// scope holds for its own thread only.
+TEST_F(MovedFilesTest, WhereTheUserMayNotBeAskedAFileNotFoundIsOnlyNamed) {
+    std::filesystem::rename(folder / "samples/b.wav", folder / "inst/b.wav");         // found beside the instrument
+    std::filesystem::rename(folder / "samples/a.wav", folder / "elsewhere/a.wav");  // found nowhere
+    FSSpec spec = SpecFor(folder / "inst/i.drin");
+    auto opens = [&] {
+        DRInst inst(nullptr);
+        return inst.OpenFile(spec, fsRdWrPerm);
+    };
+    DRDoc::fLastMissing[0] = 0;
+    {
+        DRDoc::StAskingForFiles notAsking(false);
+        EXPECT_FALSE(opens());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(DRDoc::fLastMissing + 1), DRDoc::fLastMissing[0]), "a.wav");
+        EXPECT_TRUE(host.Alerts().empty());
+        EXPECT_TRUE(host.FileRequests().empty());
+
+        std::filesystem::rename(folder / "elsewhere/a.wav", folder / "inst/a.wav");
+        EXPECT_TRUE(opens());  // both beside the instrument now
+        std::filesystem::rename(folder / "inst/a.wav", folder / "elsewhere/a.wav");
+
+        {
+            DRDoc::StAskingForFiles asking(true);
+            EXPECT_FALSE(opens());  // the chooser, cancelled
+        }
+        EXPECT_EQ(host.FileRequests().size(), 1u);
+        std::thread other([&] { EXPECT_FALSE(opens()); });
+        other.join();
+        EXPECT_EQ(host.FileRequests().size(), 2u);
+        EXPECT_FALSE(opens());
+        EXPECT_EQ(host.FileRequests().size(), 2u);
+    }
+    EXPECT_FALSE(opens());
+    EXPECT_EQ(host.FileRequests().size(), 3u);
+    EXPECT_EQ(host.Alerts().size(), 3u);  // "Please find the file:" before each chooser
 }
 
 // The same limit for instrument and sample searches: names of 63 bytes are searched.
