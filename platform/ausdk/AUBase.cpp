@@ -1,5 +1,6 @@
 #include "AUBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -515,6 +516,11 @@ OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropert
         return l.id == id && l.proc == proc && (!matchUserData || l.userData == userData);
     });
     return noErr;
+}
+
+bool AUBase::IsListenedTo(AudioUnitPropertyID id) {
+    std::lock_guard lock(mListenerMutex);
+    return std::any_of(mListeners.begin(), mListeners.end(), [id](const Listener& l) { return l.id == id; });
 }
 
 void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element) {

@@ -88,6 +88,8 @@ public:
     ComponentInstance GetComponentInstance() const { return mComponentInstance; }
     // Calls every listener of the property, synchronously, on this thread.
     void PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element);
+    // Whether anyone listens for the property now.
+    bool IsListenedTo(AudioUnitPropertyID id);
 
     // The standard dispatch (also for units that set properties on themselves).
     // These, and the base class's parameter calls, return errors, never throw.

@@ -138,6 +138,9 @@ public:
     // Takes an embedded window away, also when the other program has
     // destroyed its window (and ours with it) already.
     virtual void LeaveEmbeddingParent() {}
+    // Whether the user can see the window: shown and, when embedded, the
+    // other program's windows around it shown too.
+    virtual bool IsOnScreen() const { return IsVisible(); }
     // The shown window's native ID; 0 when it has none.
     virtual std::uintptr_t NativeID() const { return 0; }
 };

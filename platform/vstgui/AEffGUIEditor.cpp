@@ -20,6 +20,8 @@ void AEffGUIEditor::close() {
     systemWindow = nullptr;
 }
 
+bool AEffGUIEditor::isOnScreen() const { return frame != nullptr && frame->isOnScreen(); }
+
 void AEffGUIEditor::idle() {
     if (frame == nullptr) return;
     frame->followParent();

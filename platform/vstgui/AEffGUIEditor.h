@@ -20,6 +20,8 @@ public:
 
     CFrame* getFrame() const { return frame; }
     bool isOpen() const { return frame != nullptr; }
+    // Open, and its window seen by the user (hosts hide the window of an open editor).
+    bool isOnScreen() const;
 
 protected:
     ERect rect{};

@@ -65,6 +65,11 @@ CFrame::~CFrame() {
     if (mBackground) mBackground->forget();
 }
 
+bool CFrame::isOnScreen() const {
+    const PP::HostWindow* native = GetHostWindow();
+    return native != nullptr && native->IsOnScreen();
+}
+
 unsigned long CFrame::getNativeWindow() const {
     const PP::HostWindow* native = GetHostWindow();
     return native != nullptr ? native->NativeID() : 0;

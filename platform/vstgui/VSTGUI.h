@@ -227,6 +227,9 @@ public:
     // An embedded frame follows its parent's place on the screen (the host
     // moved its window), so that clicks keep landing on the right controls.
     void followParent();
+    // Whether the user can see the frame (a host may hide its window with
+    // the editor still open).
+    bool isOnScreen() const;
 
 protected:
     void DrawSelf() override;

@@ -133,6 +133,18 @@ void FltkWindow::LeaveEmbeddingParent() {
     mEmbeddingParent = 0;
 }
 
+bool FltkWindow::IsOnScreen() const {
+    if (mEmbeddingParent == 0) return IsVisible();
+    // Hosts hide their plug-in window without closing the editor: ours stays
+    // mapped inside it, but X tells whether every window around it is mapped.
+    Fl_Window& window = const_cast<FltkWindow*>(this)->NativeWindow();  // fl_xid is not const
+    if (!window.shown()) return false;
+    StXErrorTrap trap;
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(fl_display, fl_xid(&window), &attributes) != 0 && !trap.Failed() &&
+           attributes.map_state == IsViewable;
+}
+
 std::uintptr_t FltkWindow::NativeID() const {
     Fl_Window& window = const_cast<FltkWindow*>(this)->NativeWindow();  // fl_xid is not const
     return window.shown() ? fl_xid(&window) : 0;

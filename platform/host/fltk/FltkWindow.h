@@ -33,6 +33,7 @@ public:
     bool EmbedIn(std::uintptr_t systemWindow) override;
     void FollowEmbeddingParent() override;
     void LeaveEmbeddingParent() override;
+    bool IsOnScreen() const override;
     std::uintptr_t NativeID() const override;
 
     void MenusChanged();  // the menu titles changed
