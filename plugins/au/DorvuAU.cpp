@@ -11,6 +11,7 @@
 #include "plugins/common/CBundleResource.h"
 #include "plugins/common/CErrorDialogResource.h"
 #include "plugins/common/SettingsChunk.h"
+#include "plugins/common/runtime/LoadedFileReport.h"
 #include "plugins/common/runtime/PluginLoader.h"
 
 namespace {
@@ -318,9 +319,16 @@ Handle DorvuAU::getChunk() {
     return WriteSettingsChunk(&mProgram, 1, kAUSettingsTexts);
 }
 
+bool DorvuAU::UserCanBeAsked() {
+    // Its view listens for the file it shows (64005) while it is open.
+    return DialogCanFollow(IsListenedTo(kDorvuAUProperty_ShownFile));
+}
+
 SInt32 DorvuAU::setChunk(const void* data, SInt32 size) {
     CBundleResource bundle(RegisterDorvuAUBundle());
     CErrorDialogResource alerts;
+    // Without the view on screen the file is looked for without asking; the load reports it.
+    DRDoc::StAskingForFiles asking(UserCanBeAsked());
     return ReadSettingsChunk(data, size, &mProgram, 1, kAUSettingsTexts, DRDoc::FindInstOrBank);
 }
 
@@ -341,8 +349,9 @@ bool DorvuAU::LoadFile() {
     request.headroomStep = mProgram.headroomStep;
     request.stream = mProgram.streamFlag != 0;
     request.showProgress = true;
+    request.userCanBeAsked = UserCanBeAsked();
     const bool loaded = LoadPluginFile(*mEngine, mRenderer, request);
-    ShowFileName(mShownFileName, mProgram);
+    ReportLoadedFile(mShownFileName, mProgram, request.userCanBeAsked, "Dorvu AU");
     PropertyChanged(kDorvuAUProperty_ShownFile, kAudioUnitScope_Global, 0);  // the view shows the outcome
     return loaded;
 }

@@ -92,6 +92,8 @@ public:
 
 private:
     bool OnRenderThread() const;
+    // Whether a moved file may be asked for with a dialog: only while its view is open on a display.
+    bool UserCanBeAsked();
     // Loads now, or after the render call when asked on the render thread.
     void RequestLoad();
     void LoadIfRequested();

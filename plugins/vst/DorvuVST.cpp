@@ -9,6 +9,7 @@
 #include "platform/carbon/MacMemory.h"
 #include "plugins/common/NavChooser.h"
 #include "plugins/common/SettingsChunk.h"
+#include "plugins/common/runtime/LoadedFileReport.h"
 #include "plugins/common/runtime/PluginLoader.h"
 #include "plugins/vst/DREditor.h"
 
@@ -200,6 +201,11 @@ void DorvuVST::getParameterName(VstInt32 index, char* text) {
     CopyText(text, name, kProgramNameSize);  // the dispatcher cuts it to what the host takes
 }
 
+bool DorvuVST::UserCanBeAsked() {
+    const auto* editor = dynamic_cast<const AEffGUIEditor*>(getEditor());
+    return DialogCanFollow(editor != nullptr && editor->isOnScreen());
+}
+
 bool DorvuVST::LoadFile() {
     UnloadEngine();
     if (Current().FindMissingFile()) mCurrentFile = Current().fileSpec;
@@ -208,8 +214,9 @@ bool DorvuVST::LoadFile() {
     request.maxVoices = mPolyphony;
     request.headroomStep = static_cast<SInt16>(mHeadroomStep);
     request.stream = mStream;
+    request.userCanBeAsked = UserCanBeAsked();
     const bool loaded = LoadPluginFile(*mEngine, mRenderer, request);
-    ShowFileName(mShownFileName, Current());
+    ReportLoadedFile(mShownFileName, Current(), request.userCanBeAsked, "Dorvu VST");
     return loaded;
 }
 
@@ -258,8 +265,14 @@ VstInt32 DorvuVST::getChunk(void** data, bool) {
 
 VstInt32 DorvuVST::setChunk(void* data, VstInt32 byteSize, bool) {
     if (data == nullptr || byteSize <= 0) return 0;
-    SInt32 read = ReadSettingsChunk(data, byteSize, mPrograms.data(), mPrograms.size(), kVSTSettingsTexts,
-                                    DRDoc::FindInstOrBank);
+    SInt32 read = 0;
+    {
+        // Without the editor on screen the records' files are looked for
+        // without asking; the load of the current program reports its own.
+        DRDoc::StAskingForFiles asking(UserCanBeAsked());
+        read = ReadSettingsChunk(data, byteSize, mPrograms.data(), mPrograms.size(), kVSTSettingsTexts,
+                                 DRDoc::FindInstOrBank);
+    }
     if (read == 0) return 0;
     setProgram(curProgram);
     return read;

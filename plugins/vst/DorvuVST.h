@@ -75,6 +75,8 @@ public:
 
 private:
     DorvuVSTProgram& Current() { return mPrograms[static_cast<std::size_t>(curProgram)]; }
+    // Whether a moved file may be asked for with a dialog: only while the editor is on screen.
+    bool UserCanBeAsked();
     void UnloadEngine() noexcept;
     void ResetEngine() noexcept;
     void ShowValue(VstInt32 index);  // the editor, when open, shows the control's value

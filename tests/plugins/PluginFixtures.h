@@ -124,9 +124,27 @@ private:
 struct AwayCase {
     const char* what;
     std::string path;
+    const char* missing;  // the file a load of the instrument finds missing first
 };
 inline std::vector<AwayCase> AwayCases(const Fixtures& files) {
-    return {{"the folder", files.folder.Path()}, {"the sample", files.folder / "sine.wav"}};
+    return {{"the folder", files.folder.Path(), "Sine.drin"}, {"the sample", files.folder / "sine.wav", "sine.wav"}};
+}
+
+// The line a plug-in writes on its host's console for a load that missed a
+// file (nobody could be asked for it).
+inline std::string MissingFileLine(const std::string& plugin, const std::string& file) {
+    return plugin + ": the file \u201C" + file + "\u201D is missing. Put it back and choose Reload in the " + plugin +
+           " window, or choose another instrument or bank there with Select.";
+}
+
+// The lines of a console's text.
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
 }
 
 // Moves a file or folder away while it lives, and back.

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/windows/CError.h"
 #include "model/DRBank.h"
 #include "model/DRDoc.h"
 #include "model/DRInst.h"
 #include "model/EngineLoad.h"
 #include "platform/carbon/Files.h"
+#include "platform/powerplant/Host.h"
 
 namespace {
 
@@ -21,12 +23,9 @@ bool LoadBank(CDRE& engine, const PluginLoadRequest& request) {
     return bank->LoadBank(false, true, request.showProgress, request.stream);
 }
 
-}  // namespace
-
-bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept {
-    DRDoc::fLastMissing[0] = 0;
-    if (request.file.name[0] == 0) return true;
+bool LoadInto(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept {
     try {
+        DRDoc::StAskingForFiles asking(request.userCanBeAsked);
         // A render already inside leaves before the tables change; a streamed
         // file that will not open is reported once the load ends.
         StEngineLoad load(&engine);
@@ -53,18 +52,19 @@ bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadReq
     }
 }
 
-void ShowFileName(Str255 out, const DorvuVSTProgram& program) {
-    Str63 missing;
-    std::memcpy(missing, DRDoc::fLastMissing, std::size_t(DRDoc::fLastMissing[0]) + 1);
+}  // namespace
+
+bool DialogCanFollow(bool editorOnScreen) { return editorOnScreen && PP::GetHost().HasDisplay(); }
+
+bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept {
     DRDoc::fLastMissing[0] = 0;
-    if (missing[0] == 0 && program.HasMissingFile()) program.ReferencedName(missing);
-    if (missing[0] == 0) {
-        std::memcpy(out, program.fileSpec.name, std::size_t(program.fileSpec.name[0]) + 1);
-        return;
-    }
-    static constexpr char kMissing[] = "Missing: ";
-    constexpr std::size_t kMissingLength = sizeof kMissing - 1;
-    out[0] = static_cast<unsigned char>(kMissingLength + missing[0]);
-    std::memcpy(out + 1, kMissing, kMissingLength);
-    std::memcpy(out + 1 + kMissingLength, missing + 1, missing[0]);
+    if (request.file.name[0] == 0) return true;
+    if (request.userCanBeAsked) return LoadInto(engine, renderer, request);
+    // Where nobody could be asked for a file, what the load then met (the
+    // bank rows whose instrument could not load) is said by the one line
+    // naming that file.
+    StHeldErrors held;
+    const bool loaded = LoadInto(engine, renderer, request);
+    if (DRDoc::fLastMissing[0] != 0) held.Drop();
+    return loaded;
 }

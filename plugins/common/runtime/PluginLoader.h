@@ -13,14 +13,17 @@ struct PluginLoadRequest {
     SInt16 headroomStep = 0;
     bool stream = false;
     bool showProgress = false;
+    // Whether a search for a file that moved may ask the user (DialogCanFollow).
+    bool userCanBeAsked = false;
 };
+
+// A dialog can follow a message only where the user sees the plug-in: its
+// editor on the screen of a display.
+bool DialogCanFollow(bool editorOnScreen);
 
 // True on success (the engine is then ready) and when there is no file. The
 // render gate is closed while the engine's tables are written; the load's own
-// messages are shown by the model; nothing is thrown.
+// messages are shown by the model; nothing is thrown. A file that moved (a
+// sample, a bank's instrument) is asked for only when the request allows it;
+// else its name is left for ReportLoadedFile.
 bool LoadPluginFile(CDRE& engine, TPluginRenderer& renderer, const PluginLoadRequest& request) noexcept;
-
-// What a host user is shown of the settings' file after a load: its name, or
-// "Missing: " and the name of the file that the load, or the settings before
-// it, did not find (the user's search for it found nothing).
-void ShowFileName(Str255 out, const DorvuVSTProgram& program);

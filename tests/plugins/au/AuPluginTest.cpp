@@ -351,9 +351,9 @@ TEST_F(DorvuAUHosted, ResetClearsVoicesAndQueuedMidi) {
 }
 
 // A song whose files are away while it is reopened and saved keeps its
-// instrument: the unit says on the host's console what it did not find, stays
-// silent, and saves the state it was given; once the files are back, that
-// state loads and plays, and the unit saves it unchanged.
+// instrument: the unit says on the host's console, once, what it did not find
+// and what to do, stays silent, and saves the state it was given; once the
+// files are back, that state loads and plays, and the unit saves it unchanged.
 TEST_F(DorvuAUHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
     modeltest::TempFolder songs;
     for (const AwayCase& away : AwayCases(files)) {
@@ -368,7 +368,8 @@ TEST_F(DorvuAUHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
         {
             StCapturedConsole console;
             ASSERT_EQ(reopened->RestoreStateFromFile(song), noErr);
-            EXPECT_NE(console.Text().find("Please find the file:"), std::string::npos) << console.Text();
+            EXPECT_EQ(plugtest::Lines(console.Text()),
+                      std::vector<std::string>{plugtest::MissingFileLine("Dorvu AU", away.missing)});
         }
         reopened->SendMIDI(0x90, 60, 127, 0);
         EXPECT_EQ(BusEnergy(Pull(*reopened), 0), 0);

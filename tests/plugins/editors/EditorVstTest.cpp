@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -142,11 +141,10 @@ TEST_F(VstEditor, AMissingFileIsShownAndReloadFindsItOnceItIsBack) {
     for (const plugtest::AwayCase& away : plugtest::AwayCases(files)) {
         SCOPED_TRACE(away.what);
         plugtest::StMovedAway moved(away.path);
-        host.ScriptCancel();  // the user's search finds nothing
         std::vector<UInt8> given = chunk;
         effect->setChunk(given.data(), VstInt32(given.size()));
         Open();
-        const std::string name = std::filesystem::path(away.path).filename() == "sine.wav" ? "sine.wav" : "Sine.drin";
+        const std::string name = away.missing;
         EXPECT_EQ(editor->NameDisplay()->getText(), "Missing: " + name);
         EXPECT_EQ(effect->Engine().ready.load(), 0);
 

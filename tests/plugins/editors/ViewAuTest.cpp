@@ -4,7 +4,6 @@
 // through the unit's properties, and its texts follow property 64001.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include <memory>
 
@@ -141,9 +140,8 @@ TEST_F(AuView, AMissingFileIsShownAndReloadFindsItOnceItIsBack) {
     for (const plugtest::AwayCase& away : plugtest::AwayCases(files)) {
         SCOPED_TRACE(away.what);
         plugtest::StMovedAway moved(away.path);
-        host.ScriptCancel();  // the user's search finds nothing
         ASSERT_EQ(unit->RestoreState(state), noErr);
-        const std::string name = std::filesystem::path(away.path).filename() == "sine.wav" ? "sine.wav" : "Sine.drin";
+        const std::string name = away.missing;
         EXPECT_EQ(FileName(), "Missing: " + name);
         EXPECT_FALSE(EngineReady());
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "tests/hosts/ExportedSymbols.h"
 #include "tests/hosts/vst/VstHost.h"
@@ -210,9 +211,10 @@ TEST_F(DorvuVSTHosted, AnUnreadableProgramFileIsKeptAndSilent) {
 }
 
 // A song whose files are away while it is reopened and saved keeps its
-// instrument: the plug-in says on the host's console what it did not find,
-// stays silent, and saves the state it was given; once the files are back,
-// that state loads and plays, and the plug-in saves it unchanged.
+// instrument: the plug-in says on the host's console, once, what it did not
+// find and what to do, stays silent, and saves the state it was given; once
+// the files are back, that state loads and plays, and the plug-in saves it
+// unchanged.
 TEST_F(DorvuVSTHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
     for (const plugtest::AwayCase& away : plugtest::AwayCases(files)) {
         SCOPED_TRACE(away.what);
@@ -226,7 +228,8 @@ TEST_F(DorvuVSTHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
         {
             plugtest::StCapturedConsole console;
             EXPECT_EQ(reopened->SetChunk(saved), VstIntPtr(saved.size()));
-            EXPECT_NE(console.Text().find("Please find the file:"), std::string::npos) << console.Text();
+            EXPECT_EQ(plugtest::Lines(console.Text()),
+                      std::vector<std::string>{plugtest::MissingFileLine("Dorvu VST", away.missing)});
         }
         for (const auto& channel : Block(*reopened, {{0, 0x90, 60, 127}}, 512)) EXPECT_EQ(Energy(channel), 0);
         EXPECT_EQ(reopened->GetChunk(), saved);
@@ -237,6 +240,50 @@ TEST_F(DorvuVSTHosted, FilesAwayWhileASongIsReopenedAndSavedKeepItsInstrument) {
         EXPECT_GT(Energy(Block(*reopened, {{0, 0x90, 60, 127}}, 512)[0]), 0);
         EXPECT_EQ(reopened->GetChunk(), saved);
     }
+}
+
+// Each load that misses a file says so once on the host's console (no
+// dialog can follow without an editor), for the program it loads: the
+// other programs' files are not looked for until they are chosen.
+TEST_F(DorvuVSTHosted, AMissingFileIsToldOnceForTheProgramLoaded) {
+    struct Case {
+        const char* what;
+        std::string away;
+        const char* missingFirst;   // by the bank of program 0
+        const char* missingSecond;  // by the instrument of program 1
+    };
+    const Case cases[] = {
+        {"the folder", files.folder.Path(), "Pairs.drbn", "Sine.drin"},
+        {"the sample", files.folder / "sine.wav", "sine.wav", "sine.wav"},
+        {"the bank's instrument", files.instrument, "Sine.drin", "Sine.drin"},
+    };
+    const std::vector<unsigned char> song = plugtest::Fixtures::Chunk({files.bank, files.instrument}, kVSTSettingsTexts);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto reopened = Start();
+        plugtest::StMovedAway moved(c.away);
+        auto toldWhile = [&](const std::function<void()>& act) {
+            plugtest::StCapturedConsole console;
+            act();
+            return plugtest::Lines(console.Text());
+        };
+        EXPECT_EQ(toldWhile([&] { reopened->SetChunk(song); }),
+                  std::vector<std::string>{plugtest::MissingFileLine("Dorvu VST", c.missingFirst)});
+        EXPECT_EQ(toldWhile([&] { reopened->SetProgram(1); }),
+                  std::vector<std::string>{plugtest::MissingFileLine("Dorvu VST", c.missingSecond)});
+        EXPECT_TRUE(toldWhile([&] { reopened->SetProgram(2); }).empty());  // no file: nothing missing
+    }
+}
+
+// A program's file that goes away after it was loaded is missing at the next
+// load too (the host selecting the program again).
+TEST_F(DorvuVSTHosted, AFileGoneSinceItLoadedIsToldAtTheNextLoad) {
+    Play(*plugin, files.instrument);
+    plugtest::StMovedAway moved(files.folder.Path());
+    plugtest::StCapturedConsole console;
+    plugin->SetProgram(0);
+    EXPECT_EQ(plugtest::Lines(console.Text()),
+              std::vector<std::string>{plugtest::MissingFileLine("Dorvu VST", "Sine.drin")});
 }
 
 }  // namespace
