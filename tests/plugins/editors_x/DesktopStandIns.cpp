@@ -133,6 +133,13 @@ bool PlainHostWindow::Viewable() { return FactsOf(mWindow).viewable; }
 
 Point PlainHostWindow::ScreenOrigin() { return FactsOf(mWindow).screen; }
 
+void PlainHostWindow::Hide() {
+    auto* display = static_cast<Display*>(mDisplay);
+    if (display == nullptr || mWindow == 0) return;
+    XUnmapWindow(display, mWindow);
+    XSync(display, False);
+}
+
 void PlainHostWindow::Destroy() {
     auto* display = static_cast<Display*>(mDisplay);
     if (display == nullptr || mWindow == 0) return;

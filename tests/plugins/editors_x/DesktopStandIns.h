@@ -46,6 +46,7 @@ public:
     bool Viewable();                // mapped with every ancestor
     Point ScreenOrigin();           // where its corner lies on the screen
     void Destroy();                 // as a host closing its plug-in window does
+    void Hide();                    // as a host hiding its plug-in window (editor still open) does
 
 private:
     void* mDisplay = nullptr;  // Display*

@@ -19,11 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/augui/AUCarbonViewBase.h"
-#include "tests/hosts/au/AuHost.h"
-#include "tests/hosts/vst/VstHost.h"
 #include "tests/platform/fltk/XvfbSession.h"
 #include "tests/plugins/editors_x/DesktopStandIns.h"
+#include "tests/plugins/editors_x/HostedEditors.h"
 
 namespace {
 
@@ -34,114 +32,10 @@ const Rect kPanelPatch{50, 5, 80, 60};
 // The voice-limit slider: its track runs from x 119 to 278 at y 155 to 171.
 const Rect kVoiceSlider{155, 119, 171, 278};
 
-// An editor as the host sees it.
-class Editor {
-public:
-    virtual ~Editor() = default;
-    virtual int Width() = 0;   // the size the host is told
-    virtual int Height() = 0;
-    virtual bool Open(void* parent) = 0;
-    virtual void Idle() = 0;   // what the host does while the editor is open
-    virtual int Voices() = 0;  // the voice limit the plug-in holds
-    virtual void Close() = 0;
-};
-
-class VstEditor final : public Editor {
-public:
-    VstEditor() {
-        std::string error;
-        mPlugin = testhost::VstPlugin::Load(DORVU_VST_PATH, error);
-        EXPECT_NE(mPlugin, nullptr) << error;
-        if (mPlugin == nullptr) return;
-        mPlugin->Open();
-        mPlugin->SetSampleRate(44100);
-        mPlugin->SetBlockSize(512);
-        mPlugin->Resume();
-        ERect* rect = nullptr;
-        if (mPlugin->Dispatch(effEditGetRect, 0, 0, &rect) == 1 && rect != nullptr) mRect = *rect;
-    }
-    ~VstEditor() override {
-        if (mPlugin) mPlugin->Close();
-    }
-    // As hosts size their window from the editor's rectangle.
-    int Width() override { return mRect.right - mRect.left; }
-    int Height() override { return mRect.bottom - mRect.top; }
-    bool Open(void* parent) override { return mPlugin && mPlugin->Dispatch(effEditOpen, 0, 0, parent) == 1; }
-    void Idle() override {
-        if (mPlugin) mPlugin->Dispatch(effEditIdle);
-    }
-    // The voice limit of program 0 as the settings chunk holds it (version
-    // byte, file name length 0, headroom step, then the voices, big-endian).
-    int Voices() override {
-        const std::vector<unsigned char> chunk = mPlugin->GetChunk();
-        return chunk.size() > 30 && chunk[1] == 0 ? chunk[4] << 8 | chunk[5] : -1;
-    }
-    void Close() override { mPlugin->Dispatch(effEditClose); }
-
-private:
-    std::unique_ptr<testhost::VstPlugin> mPlugin;
-    ERect mRect{};
-};
-
-class AuView final : public Editor {
-public:
-    AuView() {
-        std::string error;
-        mLibrary = testhost::AuComponentLibrary::Load(DORVU_AU_PATH, error);
-        EXPECT_NE(mLibrary, nullptr) << error;
-        if (mLibrary == nullptr) return;
-        const AudioComponentRegistration* unit =
-            mLibrary->Find(kAudioUnitType_MusicDevice, FourCC("Drvu"), FourCC("Drvu"));
-        mViewComponent = mLibrary->Find(FourCC("auvw"), FourCC("Drvu"), FourCC("Drvu"));
-        EXPECT_NE(unit, nullptr);
-        EXPECT_NE(mViewComponent, nullptr);
-        if (unit == nullptr) return;
-        OSStatus result = noErr;
-        mUnit = testhost::AuInstance::Open(*unit, result);
-        EXPECT_EQ(result, noErr);
-        if (mUnit == nullptr) return;
-        mUnit->SetAllOutputFormats(44100, 2);
-        mUnit->Initialize();
-    }
-    ~AuView() override { AuView::Close(); }
-    int Width() override { return 302; }
-    int Height() override { return 237; }
-    bool Open(void* parent) override {
-        if (mUnit == nullptr || mViewComponent == nullptr ||
-            AudioComponentInstanceNew(*mViewComponent, &mView) != noErr)
-            return false;
-        const Float32Point location{0, 0}, size{static_cast<Float32>(Width()), static_cast<Float32>(Height())};
-        ControlRef pane = nullptr;
-        return AudioUnitCarbonViewCreate(mView, mUnit->Unit(), parent, nullptr, &location, &size, &pane) == noErr;
-    }
-    void Idle() override {}  // the view's own timer runs within the host's loop
-    int Voices() override {
-        Float32 value = -1;
-        AudioUnitGetParameter(mUnit->Unit(), 0, kAudioUnitScope_Global, 0, &value);
-        return static_cast<int>(value);
-    }
-    void Close() override {
-        if (mView != nullptr) AudioComponentInstanceDispose(mView);
-        mView = nullptr;
-    }
-
-private:
-    std::unique_ptr<testhost::AuComponentLibrary> mLibrary;
-    const AudioComponentRegistration* mViewComponent = nullptr;
-    std::unique_ptr<testhost::AuInstance> mUnit;
-    ComponentInstance mView = nullptr;
-};
-
-// Runs the process's events and the editor's idle calls, as a host's loop does.
-bool RunHostUntil(Editor& editor, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(xvfb::kDeadline);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        PP::GetHost().ProcessEvents(0.02);
-        editor.Idle();
-    }
-    return true;
-}
+using hosted::AuView;
+using hosted::Editor;
+using hosted::RunHostUntil;
+using hosted::VstEditor;
 
 std::set<unsigned long> WindowSet() {
     const std::vector<unsigned long> all = desktop::AllWindows();
