@@ -79,51 +79,10 @@ processor_kernel_sets() {
   echo baseline
 }
 
-# The stages of the test run. Each runs in the background, its output in
-# build-logs/<stage>.log, and prints one line with its result and time when
-# it ends; a stage whose build failed leaves out the stages that need it.
+# The stages of the test run, each with its output in build-logs/<stage>.log
+# and one line with its result and time when it ends.
 LOG_DIR=build-logs
-declare -A STAGE_PID=()
-STAGES=()
 RUN_START=$SECONDS
-
-# stage_start <name> <command...>
-stage_start() {
-  local name=$1; shift
-  STAGES+=("$name")
-  echo "stage $name: started at $(elapsed $RUN_START) (log: $LOG_DIR/$name.log)"
-  (
-    local begin=$SECONDS rc=0 result=ok
-    # In the background so that the stage's commands stop it at their first
-    # failure (set -e), as everywhere else in this script.
-    "$@" >"$LOG_DIR/$name.log" 2>&1 &
-    wait $! || rc=$?
-    [ $rc -eq 0 ] || result=FAILED
-    echo "$result $(elapsed $begin)" >"$LOG_DIR/$name.result"
-    stage_line "$name"
-  ) &
-  STAGE_PID[$name]=$!
-}
-
-# stage_skip <name> <reason>: a stage that cannot run.
-stage_skip() {
-  STAGES+=("$1")
-  echo "skipped ($2)" >"$LOG_DIR/$1.result"
-  stage_line "$1"
-}
-
-# stage_ok <name>: waits for the stage; true when it passed.
-stage_ok() {
-  [ -z "${STAGE_PID[$1]:-}" ] || wait "${STAGE_PID[$1]}" 2>/dev/null || true
-  [ "$(cut -d' ' -f1 "$LOG_DIR/$1.result")" = ok ]
-}
-
-stage_line() {
-  local warnings
-  warnings=$(grep -c 'warning:' "$LOG_DIR/$1.log" 2>/dev/null || true)
-  printf 'stage %-14s %s%s\n' "$1" "$(cat "$LOG_DIR/$1.result")" \
-    "$([ "${warnings:-0}" -gt 0 ] && echo ", $warnings compiler warnings")"
-}
 
 # elapsed <start second>: the time since then as 3m07s.
 elapsed() {
@@ -131,15 +90,46 @@ elapsed() {
   printf '%dm%02ds' $((s / 60)) $((s % 60))
 }
 
-# After every stage has ended: one line per stage, then the log of each
-# that failed (its last 200 lines); false when any failed or was left out.
+# stage_run <name> <command...>: runs the stage to its end and notes its
+# result (see stage_passed). Called as a command of its own, never as a
+# condition: a condition would turn off set -e in the stage's commands.
+stage_run() {
+  local name=$1 begin=$SECONDS rc=0 result=ok
+  shift
+  echo "stage $name: started at $(elapsed $RUN_START)"
+  # In the background so that the stage's commands stop it at their first
+  # failure (set -e), as everywhere else in this script.
+  "$@" >"$LOG_DIR/$name.log" 2>&1 &
+  wait $! || rc=$?
+  [ $rc -eq 0 ] || result=FAILED
+  echo "$result $(elapsed $begin)" >"$LOG_DIR/$name.result"
+  stage_line "$name"
+}
+
+stage_passed() {
+  [ "$(cut -d' ' -f1 "$LOG_DIR/$1.result" 2>/dev/null)" = ok ]
+}
+
+# stage_line <name>: the stage's result and time, and a build's warnings.
+stage_line() {
+  local result="not run (what it needs failed)" warnings=0
+  [ -f "$LOG_DIR/$1.result" ] && result=$(cat "$LOG_DIR/$1.result")
+  if [[ $1 == *-build ]]; then
+    warnings=$(grep -c 'warning:' "$LOG_DIR/$1.log" 2>/dev/null || true)
+  fi
+  printf 'stage %-14s %s%s\n' "$1" "$result" \
+    "$([ "${warnings:-0}" -gt 0 ] && echo ", $warnings compiler warnings")"
+}
+
+# report_stages <name>...: once every stage has ended, one line per stage,
+# then the end of the log of each that failed; false when any failed or did
+# not run.
 report_stages() {
   local name failed=0
-  for name in "${STAGES[@]}"; do stage_ok "$name" || true; done
-  echo "== stages (whole run $(elapsed $RUN_START))"
-  for name in "${STAGES[@]}"; do stage_line "$name"; done
-  for name in "${STAGES[@]}"; do
-    stage_ok "$name" && continue
+  echo "== stages (the whole run took $(elapsed $RUN_START); logs in $LOG_DIR/)"
+  for name in "$@"; do stage_line "$name"; done
+  for name in "$@"; do
+    stage_passed "$name" && continue
     failed=1
     [ -f "$LOG_DIR/$name.log" ] || continue
     echo "== $name failed: the end of $LOG_DIR/$name.log"
@@ -171,12 +161,14 @@ release_e2e() {
 }
 
 # The address and undefined-behaviour sanitizer build: every test, and the
-# fuzz targets on the same libraries (clang, a little optimised: -O1 lets a
-# fuzz target's brief run try several times as many inputs as unoptimised
-# code would).
+# fuzz targets on the same libraries. Clang, with libFuzzer's coverage, the
+# libraries a little optimised: -O1 lets a fuzz target's brief run try several
+# times as many inputs as unoptimised code would. The tests' own code stays
+# unoptimised, which halves its compile time.
 build_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link -O1" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -O1" \
+    -DDORVU_TEST_COMPILE_OPTIONS=-O0 \
     -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$JOBS"
 }
@@ -203,8 +195,7 @@ tsan_tests() {
   run_ctest build-tsan -L threads
 }
 
-# The whole suite. The builds follow one another, each over every core;
-# each build's tests run while the next one compiles.
+# The whole suite. The builds follow one another, each over every core.
 run_tests() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -213,32 +204,24 @@ run_tests() {
   mkdir -p "$LOG_DIR"
   echo "== test run on $JOBS cores; each stage's output is in $LOG_DIR/"
 
-  stage_start release-build build_release_for_tests
-  if stage_ok release-build; then
-    stage_start release-tests release_tests
-    stage_start release-e2e release_e2e
-  else
-    stage_skip release-tests "release-build failed"
-    stage_skip release-e2e "release-build failed"
+  # Each build's tests run in the background while the next build compiles.
+  stage_run release-build build_release_for_tests
+  if stage_passed release-build; then
+    stage_run release-tests release_tests &
+    stage_run release-e2e release_e2e &
   fi
-
-  stage_start asan-build build_asan
-  if stage_ok asan-build; then
-    stage_start asan-tests asan_tests
-    stage_start fuzz-runs fuzz_runs
-  else
-    stage_skip asan-tests "asan-build failed"
-    stage_skip fuzz-runs "asan-build failed"
+  stage_run asan-build build_asan
+  if stage_passed asan-build; then
+    # The fuzz targets after the tests: each target's run is a time-box, so
+    # every core they share costs them inputs.
+    { stage_run asan-tests asan_tests; stage_run fuzz-runs fuzz_runs; } &
   fi
-
-  stage_start tsan-build build_tsan
-  if stage_ok tsan-build; then
-    stage_start tsan-tests tsan_tests
-  else
-    stage_skip tsan-tests "tsan-build failed"
+  stage_run tsan-build build_tsan
+  if stage_passed tsan-build; then
+    stage_run tsan-tests tsan_tests &
   fi
-
-  report_stages
+  wait
+  report_stages release-build release-tests release-e2e asan-build asan-tests fuzz-runs tsan-build tsan-tests
 }
 
 case "${1:-}" in
