@@ -205,23 +205,27 @@ run_tests() {
   echo "== test run on $JOBS cores; each stage's output is in $LOG_DIR/"
 
   # Each build's tests run in the background while the next build compiles.
+  # The sanitizer build comes first: its tests take longest.
+  stage_run asan-build build_asan
+  if stage_passed asan-build; then
+    stage_run asan-tests asan_tests &
+  fi
   stage_run release-build build_release_for_tests
   if stage_passed release-build; then
     stage_run release-tests release_tests &
     stage_run release-e2e release_e2e &
   fi
-  stage_run asan-build build_asan
-  if stage_passed asan-build; then
-    # The fuzz targets after the tests: each target's run is a time-box, so
-    # every core they share costs them inputs.
-    { stage_run asan-tests asan_tests; stage_run fuzz-runs fuzz_runs; } &
-  fi
   stage_run tsan-build build_tsan
   if stage_passed tsan-build; then
     stage_run tsan-tests tsan_tests &
   fi
+  # The fuzz targets once no compiler takes their cores: each target's run
+  # is a time-box, so every core they share costs them inputs.
+  if stage_passed asan-build; then
+    stage_run fuzz-runs fuzz_runs &
+  fi
   wait
-  report_stages release-build release-tests release-e2e asan-build asan-tests fuzz-runs tsan-build tsan-tests
+  report_stages asan-build asan-tests release-build release-tests release-e2e tsan-build tsan-tests fuzz-runs
 }
 
 case "${1:-}" in
