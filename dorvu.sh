@@ -161,14 +161,14 @@ release_e2e() {
 }
 
 # The address and undefined-behaviour sanitizer build: every test, and the
-# fuzz targets on the same libraries. Clang, with libFuzzer's coverage, the
-# libraries a little optimised: -O1 lets a fuzz target's brief run try several
-# times as many inputs as unoptimised code would. The tests' own code stays
-# unoptimised, which halves its compile time.
+# fuzz targets on the same libraries. Clang, with libFuzzer's coverage, a
+# little optimised: -O1 lets a fuzz target's brief run try several times as
+# many inputs as unoptimised code would, and the tests that work out their
+# expected sound (the engine's reference renderer) stay far within their
+# time-out on a busy machine.
 build_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link -O1" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -O1" \
-    -DDORVU_TEST_COMPILE_OPTIONS=-O0 \
     -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$JOBS"
 }
