@@ -63,48 +63,169 @@ run_ctest() {
   (cd "$dir" && ctest --output-on-failure -j "$JOBS" "$@")
 }
 
+# The kernel sets this processor runs, best first: the features the engine
+# asks of the processor (engine/CpuFeatures.h), as the kernel names them.
+# A set the processor lacks would fall back to the best it has, and so run
+# the same kernels twice.
+processor_kernel_sets() {
+  local flags
+  flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+  local f avx512=yes
+  for f in avx512f avx512bw avx512dq avx512vl avx512vbmi; do
+    [[ $flags == *" $f "* ]] || avx512=no
+  done
+  [ $avx512 = yes ] && echo avx512
+  [[ $flags == *" avx2 "* ]] && echo avx2
+  echo baseline
+}
+
+# The stages of the test run, each with its output in build-logs/<stage>.log
+# and one line with its result and time when it ends.
+LOG_DIR=build-logs
+RUN_START=$SECONDS
+
+# elapsed <start second>: the time since then as 3m07s.
+elapsed() {
+  local s=$((SECONDS - $1))
+  printf '%dm%02ds' $((s / 60)) $((s % 60))
+}
+
+# stage_run <name> <command...>: runs the stage to its end and notes its
+# result (see stage_passed). Called as a command of its own, never as a
+# condition: a condition would turn off set -e in the stage's commands.
+stage_run() {
+  local name=$1 begin=$SECONDS rc=0 result=ok
+  shift
+  echo "stage $name: started at $(elapsed $RUN_START)"
+  # In the background so that the stage's commands stop it at their first
+  # failure (set -e), as everywhere else in this script.
+  "$@" >"$LOG_DIR/$name.log" 2>&1 &
+  wait $! || rc=$?
+  [ $rc -eq 0 ] || result=FAILED
+  echo "$result $(elapsed $begin)" >"$LOG_DIR/$name.result"
+  stage_line "$name"
+}
+
+stage_passed() {
+  [ "$(cut -d' ' -f1 "$LOG_DIR/$1.result" 2>/dev/null)" = ok ]
+}
+
+# stage_line <name>: the stage's result and time, and a build's warnings.
+stage_line() {
+  local result="not run (what it needs failed)" warnings=0
+  [ -f "$LOG_DIR/$1.result" ] && result=$(cat "$LOG_DIR/$1.result")
+  if [[ $1 == *-build ]]; then
+    warnings=$(grep -c 'warning:' "$LOG_DIR/$1.log" 2>/dev/null || true)
+  fi
+  printf 'stage %-14s %s%s\n' "$1" "$result" \
+    "$([ "${warnings:-0}" -gt 0 ] && echo ", $warnings compiler warnings")"
+}
+
+# report_stages <name>...: once every stage has ended, one line per stage,
+# then the end of the log of each that failed; false when any failed or did
+# not run.
+report_stages() {
+  local name failed=0
+  echo "== stages (the whole run took $(elapsed $RUN_START); logs in $LOG_DIR/)"
+  for name in "$@"; do stage_line "$name"; done
+  for name in "$@"; do
+    stage_passed "$name" && continue
+    failed=1
+    [ -f "$LOG_DIR/$name.log" ] || continue
+    echo "== $name failed: the end of $LOG_DIR/$name.log"
+    tail -n 200 "$LOG_DIR/$name.log"
+  done
+  return $failed
+}
+
+# Stage commands. The builds take every core; the test runs beside them are
+# CTest runs over every core too.
+
+build_release_for_tests() {
+  build_release -DDORVU_TESTS=ON -DDORVU_TEST_AREAS="$RELEASE_TEST_AREAS"
+}
+
+# The Release build's tests other than the end-to-end ones: once with the
+# processor's best kernels, then with each lesser set it runs.
+release_tests() {
+  local kernels failed=0
+  for kernels in $(processor_kernel_sets); do
+    echo "== $kernels kernels"
+    DORVU_KERNELS=$kernels run_ctest build -LE e2e || failed=1
+  done
+  return $failed
+}
+
+release_e2e() {
+  run_ctest build -L e2e
+}
+
+# The address and undefined-behaviour sanitizer build: every test, and the
+# fuzz targets on the same libraries. Clang, with libFuzzer's coverage, a
+# little optimised: -O1 lets a fuzz target's brief run try several times as
+# many inputs as unoptimised code would, and the tests that work out their
+# expected sound (the engine's reference renderer) stay far within their
+# time-out on a busy machine.
+build_asan() {
+  cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link -O1" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -O1" \
+    -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$JOBS"
+}
+
+asan_tests() {
+  run_ctest build-asan -LE fuzz
+}
+
+# Brief runs of the fuzz targets, side by side.
+fuzz_runs() {
+  run_ctest build-asan -L fuzz
+}
+
+# The thread sanitizer build: the thread test programs and what they link.
+build_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
+  local thread_targets
+  thread_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(test_[A-Za-z0-9_]*_threads\):.*/\1/p')
+  [ -n "$thread_targets" ] || { echo "no thread test programs"; return 1; }
+  cmake --build build-tsan -j "$JOBS" --target $thread_targets
+}
+
+tsan_tests() {
+  run_ctest build-tsan -L threads
+}
+
+# The whole suite. The builds follow one another, each over every core.
 run_tests() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-  local failed=0
+  rm -rf "$LOG_DIR"
+  mkdir -p "$LOG_DIR"
+  echo "== test run on $JOBS cores; each stage's output is in $LOG_DIR/"
 
-  # A kernel set the processor lacks falls back to the best it has.
-  local kernels
-  for kernels in avx512 avx2 baseline; do
-    echo "== Release build: engine, sample-file and model tests, $kernels kernels"
-    DORVU_KERNELS=$kernels run_ctest build -LE e2e || failed=1
-  done
-
-  echo "== end-to-end scenarios of the Release application (build/app/Dorvu)"
-  run_ctest build -L e2e || failed=1
-
-  echo "== address and undefined-behaviour sanitizer build"
-  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_BENCH=OFF
-  run_ctest build-asan || failed=1
-
-  echo "== thread sanitizer build (the thread test programs only)"
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
-  local thread_targets
-  thread_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(test_[A-Za-z0-9_]*_threads\):.*/\1/p')
-  if [ -n "$thread_targets" ]; then
-    cmake --build build-tsan -j "$JOBS" --target $thread_targets
-    run_ctest build-tsan -L threads || failed=1
+  # Each build's tests run in the background while the next build compiles.
+  # The sanitizer build comes first: its tests take longest.
+  stage_run asan-build build_asan
+  if stage_passed asan-build; then
+    stage_run asan-tests asan_tests &
   fi
-
-  echo "== fuzz targets (brief runs, side by side)"
-  # A little optimised (-O1): in their brief runs the targets try several
-  # times as many inputs as unoptimised code would.
-  CC=clang CXX=clang++ CXXFLAGS="-fsanitize=fuzzer-no-link -O1" CFLAGS="-fsanitize=fuzzer-no-link -O1" \
-    cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address \
-      -DDORVU_FUZZ=ON -DDORVU_TESTS=OFF -DDORVU_BENCH=OFF >/dev/null
-  local fuzz_targets
-  fuzz_targets=$(cmake --build build-fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
-  if [ -n "$fuzz_targets" ]; then
-    cmake --build build-fuzz -j "$JOBS" --target $fuzz_targets
-    run_ctest build-fuzz -L fuzz || failed=1
+  stage_run release-build build_release_for_tests
+  if stage_passed release-build; then
+    stage_run release-tests release_tests &
+    stage_run release-e2e release_e2e &
   fi
-  return $failed
+  stage_run tsan-build build_tsan
+  if stage_passed tsan-build; then
+    stage_run tsan-tests tsan_tests &
+  fi
+  # The fuzz targets once no compiler takes their cores: each target's run
+  # is a time-box, so every core they share costs them inputs.
+  if stage_passed asan-build; then
+    stage_run fuzz-runs fuzz_runs &
+  fi
+  wait
+  report_stages asan-build asan-tests release-build release-tests release-e2e tsan-build tsan-tests fuzz-runs
 }
 
 case "${1:-}" in
@@ -116,7 +237,6 @@ case "${1:-}" in
     ;;
   test)
     install_packages
-    build_release -DDORVU_TESTS=ON -DDORVU_TEST_AREAS="$RELEASE_TEST_AREAS"
     run_tests
     ;;
   *)

@@ -244,6 +244,11 @@ struct VstEvents {
     VstEvent* events[2];   // numEvents pointers (the host allocates as many as it needs)
 };
 
+// The list's numEvents event pointers. Its sender allocates room for as many
+// as it sends, past the two declared, so they are reached through a pointer
+// to the first: indexing the declared array past two is out of its bounds.
+inline VstEvent** EventPointers(VstEvents* list) { return list->events; }
+
 enum VstMidiEventFlags : VstInt32 {
     kVstMidiEventIsRealtime = 1 << 0,
 };

@@ -89,8 +89,9 @@ void DorvuVST::setSampleRate(float rate) {
 void DorvuVST::setBlockSize(VstInt32 size) { AudioEffectX::setBlockSize(size); }
 
 VstInt32 DorvuVST::processEvents(VstEvents* events) noexcept {
+    VstEvent** const pointers = EventPointers(events);
     for (VstInt32 i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = pointers[i];
         if (event == nullptr || event->type != kVstMidiType) continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         // An offset before the block would wrap round to a frame hours away.

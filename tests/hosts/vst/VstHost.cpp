@@ -117,7 +117,7 @@ VstIntPtr VstPlugin::SendEvents(const std::vector<MidiMessage>& messages) {
         e.midiData[0] = static_cast<char>(messages[i].status);
         e.midiData[1] = static_cast<char>(messages[i].data1);
         e.midiData[2] = static_cast<char>(messages[i].data2);
-        list->events[i] = reinterpret_cast<VstEvent*>(&e);
+        EventPointers(list)[i] = reinterpret_cast<VstEvent*>(&e);
     }
     return Dispatch(effProcessEvents, 0, 0, list);
 }

@@ -55,8 +55,9 @@ public:
     }
 
     VstInt32 processEvents(VstEvents* events) override {
+        VstEvent** const pointers = EventPointers(events);
         for (VstInt32 i = 0; i < events->numEvents && mPendingCount < kMaxPending; ++i) {
-            const VstEvent* e = events->events[i];
+            const VstEvent* e = pointers[i];
             if (e == nullptr || e->type != kVstMidiType) continue;
             const auto* midi = reinterpret_cast<const VstMidiEvent*>(e);
             mPending[mPendingCount++] = {midi->deltaFrames, static_cast<unsigned char>(midi->midiData[0]),

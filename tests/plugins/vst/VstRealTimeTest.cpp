@@ -51,7 +51,7 @@ Outputs RenderScene(AEffect* effect, RealTimeSpan* span) {
             e.midiData[0] = static_cast<char>(scene[next].status);
             e.midiData[1] = static_cast<char>(scene[next].data1);
             e.midiData[2] = static_cast<char>(scene[next].data2);
-            list->events[list->numEvents++] = reinterpret_cast<VstEvent*>(&e);
+            EventPointers(list)[list->numEvents++] = reinterpret_cast<VstEvent*>(&e);
         }
         float* outputs[kOutputs];
         for (int o = 0; o < kOutputs; ++o)
