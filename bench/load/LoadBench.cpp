@@ -193,7 +193,7 @@ bool Sounds(AEffect* effect) {
         events[i].type = kVstMidiType;
         events[i].byteSize = sizeof(VstMidiEvent);
         std::memcpy(events[i].midiData, messages[i], 3);
-        list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+        EventPointers(list)[i] = reinterpret_cast<VstEvent*>(&events[i]);
     }
     VstModule::Dispatch(effect, effProcessEvents, 0, 0, list);
     std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(512));

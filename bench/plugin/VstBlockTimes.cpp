@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
                 e.midiData[0] = status;
                 e.midiData[1] = char(48 + note * 7 % 36);
                 e.midiData[2] = status == char(0x90) ? 100 : 0;
-                list->events[list->numEvents++] = reinterpret_cast<VstEvent*>(&e);
+                EventPointers(list)[list->numEvents++] = reinterpret_cast<VstEvent*>(&e);
             };
             if (b < blocks - 40 * period) add(char(0x90), i);
             for (int k = std::max(0, i - 32); k < i; ++k)
