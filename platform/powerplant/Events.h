@@ -50,6 +50,16 @@ enum : UInt16 {
 // Mouse moves travel as osEvt with this in the message's high byte.
 enum : UInt32 { mouseMovedMessage = 0xFA };
 
+// Turns of the mouse wheel travel as osEvt with this in the message's high
+// byte; the low two bytes hold the notches turned across and down (signed:
+// right and down are positive), and `where` is the pointer.
+enum : UInt32 { mouseWheelMessage = 0xFB };
+constexpr UInt32 MouseWheelMessage(SInt8 notchesAcross, SInt8 notchesDown) {
+    return mouseWheelMessage << 24 | UInt32(UInt8(notchesAcross)) << 8 | UInt8(notchesDown);
+}
+constexpr SInt8 WheelNotchesAcross(UInt32 message) { return SInt8(UInt8(message >> 8)); }
+constexpr SInt8 WheelNotchesDown(UInt32 message) { return SInt8(UInt8(message)); }
+
 // The message of a key event: character code in the low byte, key code in the next.
 enum : UInt32 { charCodeMask = 0x000000FF, keyCodeMask = 0x0000FF00 };
 

@@ -51,7 +51,10 @@ void LEventDispatcher::DispatchEvent(const EventRecord& event) {
             case keyDown: EventKeyDown(event); break;
             case autoKey: EventAutoKey(event); break;
             case keyUp: EventKeyUp(event); break;
-            case osEvt: EventMouseMoved(event); break;
+            case osEvt:
+                if (event.message >> 24 == mouseWheelMessage) EventMouseWheel(event);
+                else EventMouseMoved(event);
+                break;
             case nullEvent: UseIdleTime(event); break;
             default: break;
         }
@@ -104,6 +107,16 @@ void LEventDispatcher::EventMouseMoved(const EventRecord& event) {
         const Point port = window->GlobalToPort(event.where);
         window->FindDeepSubPaneContaining(port.h, port.v)->AdjustMouse(port, event);
     }
+}
+
+void LEventDispatcher::EventMouseWheel(const EventRecord& event) {
+    LWindow* window = WindowOfEvent(event);
+    if (window == nullptr || !window->IsVisible()) return;
+    // While a modal window shows, the windows behind it stay as they are.
+    if (LWindow* modal = UDesktop::FetchTopModal(); modal && window != modal) return;
+    const Point port = window->GlobalToPort(event.where);
+    window->FindDeepSubPaneContaining(port.h, port.v)->WheelScrolled(WheelNotchesAcross(event.message),
+                                                                      WheelNotchesDown(event.message));
 }
 
 void LEventDispatcher::EventKeyDown(const EventRecord& event) {

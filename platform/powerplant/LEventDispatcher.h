@@ -1,6 +1,6 @@
 // Hands each event to whoever should have it: clicks to the window and pane
 // under the mouse (mouse-up to the pane that took the mouse-down, wherever it
-// is released), keys to the target commander (command-key equivalents first
+// is released), wheel turns to the pane under the pointer, keys to the target commander (command-key equivalents first
 // to the menu bar), key-ups to EventKeyUp. Every dispatch runs inside a
 // StDispatchScope, so windows and panes closed by their own handlers are
 // deleted after the handler returns; an error a handler throws is shown and
@@ -28,6 +28,9 @@ public:
     virtual void EventMouseDown(const EventRecord& event);
     virtual void EventMouseUp(const EventRecord& event);
     virtual void EventMouseMoved(const EventRecord& event);
+    // A wheel turn goes to the pane under the pointer, which hands it up to
+    // the scroller around it.
+    virtual void EventMouseWheel(const EventRecord& event);
     virtual void EventKeyDown(const EventRecord& event);
     virtual void EventAutoKey(const EventRecord& event);
     virtual void EventKeyUp(const EventRecord& event);  // default: nothing

@@ -405,6 +405,10 @@ void LPane::EventMouseUp(const EventRecord&) {}
 
 void LPane::TrackMouseDrag(Point, const EventRecord&) {}
 
+bool LPane::WheelScrolled(SInt16 notchesAcross, SInt16 notchesDown) {
+    return mSuperView != nullptr && mSuperView->WheelScrolled(notchesAcross, notchesDown);
+}
+
 LPane* LPane::FindSubPaneHitBy(SInt32, SInt32) const { return nullptr; }
 
 LPane* LPane::FindDeepSubPaneContaining(SInt32 h, SInt32 v) const {

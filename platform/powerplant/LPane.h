@@ -136,6 +136,10 @@ public:
     virtual void EventMouseUp(const EventRecord& event);
     // The mouse moved with the button down after this pane took the click.
     virtual void TrackMouseDrag(Point portWhere, const EventRecord& event);
+    // The mouse wheel turned over this pane by whole notches (right and down
+    // positive); true when something scrolled. Panes hand it to their super
+    // view, up to one that scrolls.
+    virtual bool WheelScrolled(SInt16 notchesAcross, SInt16 notchesDown);
     virtual LPane* FindSubPaneHitBy(SInt32 h, SInt32 v) const;
     LPane* FindDeepSubPaneContaining(SInt32 h, SInt32 v) const;
     virtual void AdjustMouse(Point portMouse, const EventRecord& event);

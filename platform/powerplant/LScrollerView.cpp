@@ -45,30 +45,27 @@ SInt32 LScrollerView::PageStep(bool vertical) const {
     return std::max<SInt32>(page, mLineStep);
 }
 
-void LScrollerView::VertScroll(SInt16 part) {
-    if (mScrollingView == nullptr) return;
-    SInt32 dv = 0;
+SInt32 LScrollerView::PartDistance(SInt16 part, SInt32 line, SInt32 page) {
     switch (part) {
-        case kControlUpButtonPart: dv = -mLineStep; break;
-        case kControlDownButtonPart: dv = mLineStep; break;
-        case kControlPageUpPart: dv = -PageStep(true); break;
-        case kControlPageDownPart: dv = PageStep(true); break;
-        default: return;
+        case kControlUpButtonPart: return -line;
+        case kControlDownButtonPart: return line;
+        case kControlPageUpPart: return -page;
+        case kControlPageDownPart: return page;
+        default: return 0;
     }
-    if (mScrollingView->ScrollPinnedImageBy(0, dv, true)) Refresh();
+}
+
+void LScrollerView::ScrollAlong(bool vertical, SInt32 distance) {
+    if (mScrollingView == nullptr) return;
+    if (mScrollingView->ScrollPinnedImageBy(vertical ? 0 : distance, vertical ? distance : 0, true)) Refresh();
+}
+
+void LScrollerView::VertScroll(SInt16 part) {
+    if (mScrollingView) ScrollAlong(true, PartDistance(part, mLineStep, PageStep(true)));
 }
 
 void LScrollerView::HorizScroll(SInt16 part) {
-    if (mScrollingView == nullptr) return;
-    SInt32 dh = 0;
-    switch (part) {
-        case kControlUpButtonPart: dh = -mLineStep; break;
-        case kControlDownButtonPart: dh = mLineStep; break;
-        case kControlPageUpPart: dh = -PageStep(false); break;
-        case kControlPageDownPart: dh = PageStep(false); break;
-        default: return;
-    }
-    if (mScrollingView->ScrollPinnedImageBy(dh, 0, true)) Refresh();
+    if (mScrollingView) ScrollAlong(false, PartDistance(part, mLineStep, PageStep(false)));
 }
 
 void LScrollerView::AdjustScrollBars() {
@@ -76,56 +73,107 @@ void LScrollerView::AdjustScrollBars() {
     Refresh();
 }
 
-// Clicks on a bar: the end arrows scroll a line, the track above or below the thumb a page.
-void LScrollerView::ClickSelf(const SMouseDownEvent& event) {
-    Rect frame;
-    if (mScrollingView == nullptr || !CalcLocalFrameRect(frame)) return;
-    const Point p = event.wherePort;
-    if (mVertical && p.h >= frame.right - kBarWidth) {
-        const SInt32 barTop = frame.top, barBottom = frame.bottom - (mHorizontal ? kBarWidth : 0);
-        SPoint32 scroll;
-        mScrollingView->GetScrollPosition(scroll);
-        SDimension32 image;
-        mScrollingView->GetImageSize(image);
-        const SInt32 track = barBottom - barTop - 2 * kBarWidth;
-        const SInt32 thumb = barTop + kBarWidth + (image.height > 0 ? SInt32(SInt64(track) * scroll.v / image.height) : 0);
-        if (p.v < barTop + kBarWidth) VertScroll(kControlUpButtonPart);
-        else if (p.v >= barBottom - kBarWidth) VertScroll(kControlDownButtonPart);
-        else VertScroll(p.v < thumb ? kControlPageUpPart : kControlPageDownPart);
-    } else if (mHorizontal && p.v >= frame.bottom - kBarWidth) {
-        const SInt32 barLeft = frame.left, barRight = frame.right - (mVertical ? kBarWidth : 0);
-        if (p.h < barLeft + kBarWidth) HorizScroll(kControlUpButtonPart);
-        else if (p.h >= barRight - kBarWidth) HorizScroll(kControlDownButtonPart);
-        else HorizScroll(p.h < (barLeft + barRight) / 2 ? kControlPageUpPart : kControlPageDownPart);
-    }
+// Turns along an axis without a bar go on to the views around this one.
+bool LScrollerView::WheelScrolled(SInt16 notchesAcross, SInt16 notchesDown) {
+    const SInt16 across = mHorizontal ? notchesAcross : 0, down = mVertical ? notchesDown : 0;
+    if (mScrollingView == nullptr || (across == 0 && down == 0))
+        return LView::WheelScrolled(notchesAcross, notchesDown);
+    const auto perNotch = [&](bool vertical) { return std::min<SInt32>(kWheelLines * mLineStep, PageStep(vertical)); };
+    if (!mScrollingView->ScrollPinnedImageBy(across * perNotch(false), down * perNotch(true), true)) return false;
+    Refresh();
+    return true;
 }
 
-void LScrollerView::DrawSelf() {
-    Rect frame;
-    if (mScrollingView == nullptr || !CalcLocalFrameRect(frame)) return;
+SInt32 LScrollerView::Bar::ThumbStart() const {
+    const SInt32 at = std::clamp<SInt32>(scroll, 0, maxScroll);
+    return TrackStart() + static_cast<SInt32>((SInt64(ThumbTravel()) * at + maxScroll / 2) / maxScroll);
+}
+
+SInt32 LScrollerView::Bar::ScrollForThumbAt(SInt32 thumbStart) const {
+    const SInt32 offset = std::clamp<SInt32>(thumbStart - TrackStart(), 0, ThumbTravel());
+    return static_cast<SInt32>((SInt64(offset) * maxScroll + ThumbTravel() / 2) / ThumbTravel());
+}
+
+LScrollerView::Bar LScrollerView::BarAlong(bool vertical, const Rect& frame) const {
     SPoint32 scroll;
     mScrollingView->GetScrollPosition(scroll);
     SDimension32 image;
     mScrollingView->GetImageSize(image);
     SDimension16 size;
     mScrollingView->GetFrameSize(size);
-    if (mVertical) {
-        Rect bar{frame.top, static_cast<SInt16>(frame.right - kBarWidth),
-                 static_cast<SInt16>(frame.bottom - (mHorizontal ? kBarWidth : 0)), frame.right};
-        EraseRect(&bar);
-        FrameRect(&bar);
-        const SInt32 track = bar.bottom - bar.top - 2 * kBarWidth;
-        if (image.height > size.height && track > kBarWidth) {
-            const SInt32 thumbTop = bar.top + kBarWidth + SInt32(SInt64(track - kBarWidth) * scroll.v /
-                                                                  std::max<SInt32>(1, image.height - size.height));
-            Rect thumb{static_cast<SInt16>(thumbTop), bar.left, static_cast<SInt16>(thumbTop + kBarWidth), bar.right};
+    Bar bar;
+    if (vertical) {
+        bar.start = frame.top;
+        bar.end = frame.bottom - (mHorizontal ? kBarWidth : 0);
+        bar.scroll = scroll.v;
+        bar.maxScroll = std::max<SInt32>(0, image.height - size.height);
+    } else {
+        bar.start = frame.left;
+        bar.end = frame.right - (mVertical ? kBarWidth : 0);
+        bar.scroll = scroll.h;
+        bar.maxScroll = std::max<SInt32>(0, image.width - size.width);
+    }
+    return bar;
+}
+
+void LScrollerView::ClickSelf(const SMouseDownEvent& event) {
+    Rect frame;
+    if (mScrollingView == nullptr || !CalcLocalFrameRect(frame)) return;
+    const Point p = event.wherePort;
+    if (mVertical && p.h >= frame.right - kBarWidth) ClickBar(true, BarAlong(true, frame), p.v);
+    else if (mHorizontal && p.v >= frame.bottom - kBarWidth) ClickBar(false, BarAlong(false, frame), p.h);
+}
+
+// The end arrows scroll a line, the track before or after the thumb a page;
+// a press on the thumb takes it for a drag.
+void LScrollerView::ClickBar(bool vertical, const Bar& bar, SInt32 where) {
+    const SInt32 thumb = bar.HasThumb() ? bar.ThumbStart() : (bar.TrackStart() + bar.TrackEnd()) / 2;
+    SInt16 part;
+    if (where < bar.TrackStart()) part = kControlUpButtonPart;
+    else if (where >= bar.TrackEnd()) part = kControlDownButtonPart;
+    else if (bar.HasThumb() && where >= thumb && where < thumb + kBarWidth) {
+        mDraggingThumb = true;
+        mDragVertical = vertical;
+        mDragGrip = where - thumb;
+        return;
+    } else part = where < thumb ? kControlPageUpPart : kControlPageDownPart;
+    if (vertical) VertScroll(part);
+    else HorizScroll(part);
+}
+
+// The thumb keeps the place under the pointer where it was taken.
+void LScrollerView::TrackMouseDrag(Point portWhere, const EventRecord&) {
+    Rect frame;
+    if (!mDraggingThumb || mScrollingView == nullptr || !CalcLocalFrameRect(frame)) return;
+    const Bar bar = BarAlong(mDragVertical, frame);
+    if (!bar.HasThumb()) return;
+    const SInt32 where = mDragVertical ? portWhere.v : portWhere.h;
+    ScrollAlong(mDragVertical, bar.ScrollForThumbAt(where - mDragGrip) - bar.scroll);
+}
+
+void LScrollerView::EventMouseUp(const EventRecord& event) {
+    if (mDraggingThumb) TrackMouseDrag(GlobalToPortPoint(event.where), event);
+    mDraggingThumb = false;
+}
+
+void LScrollerView::DrawSelf() {
+    Rect frame;
+    if (mScrollingView == nullptr || !CalcLocalFrameRect(frame)) return;
+    for (const bool vertical : {true, false}) {
+        if (!(vertical ? mVertical : mHorizontal)) continue;
+        const Bar bar = BarAlong(vertical, frame);
+        // The part of the bar from `from` to `to` along it.
+        const auto along = [&](SInt32 from, SInt32 to) {
+            const auto a = static_cast<SInt16>(from), b = static_cast<SInt16>(to);
+            return vertical ? Rect{a, static_cast<SInt16>(frame.right - kBarWidth), b, frame.right}
+                            : Rect{static_cast<SInt16>(frame.bottom - kBarWidth), a, frame.bottom, b};
+        };
+        Rect whole = along(bar.start, bar.end);
+        EraseRect(&whole);
+        FrameRect(&whole);
+        if (bar.HasThumb()) {
+            Rect thumb = along(bar.ThumbStart(), bar.ThumbStart() + kBarWidth);
             FillRect(&thumb, &kGrayPattern);
         }
-    }
-    if (mHorizontal) {
-        Rect bar{static_cast<SInt16>(frame.bottom - kBarWidth), frame.left,
-                 frame.bottom, static_cast<SInt16>(frame.right - (mVertical ? kBarWidth : 0))};
-        EraseRect(&bar);
-        FrameRect(&bar);
     }
 }

@@ -110,6 +110,9 @@ public:
             // (knobs, sliders, the keyboard); without it they set the cursor.
             PostMouseMoved(event == FL_DRAG);
             return 1;
+        case FL_MOUSEWHEEL:
+            PostWheel();
+            return 1;
         case FL_ENTER:
         case FL_LEAVE:
             return 1;
@@ -163,6 +166,16 @@ private:
         // meant for other windows) belongs to no window of ours.
         const int ex = Fl::event_x(), ey = Fl::event_y();
         if (ex < 0 || ey < MenuHeight() || ex >= w() || ey >= h()) e.window = nullptr;
+        PP::PostEvent(e);
+    }
+
+    // The framework scrolls the view under the pointer by the notches turned;
+    // a turn over another window than this modal one goes by its point alone.
+    void PostWheel() {
+        EventRecord e = NewEvent(osEvt);
+        const auto notches = [](int n) { return static_cast<SInt8>(std::clamp(n, -127, 127)); };
+        e.message = MouseWheelMessage(notches(Fl::event_dx()), notches(Fl::event_dy()));
+        if (!Fl::event_inside(0, 0, w(), h())) e.window = nullptr;
         PP::PostEvent(e);
     }
 

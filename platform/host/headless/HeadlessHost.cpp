@@ -186,6 +186,12 @@ void HeadlessHost::MouseDrag(LWindow* window, Point portWhere) {
     Post(e);
 }
 
+void HeadlessHost::Wheel(LWindow* window, Point portWhere, SInt8 notchesAcross, SInt8 notchesDown) {
+    EventRecord e = MouseEvent(osEvt, window, portWhere, 0);
+    e.message = MouseWheelMessage(notchesAcross, notchesDown);
+    Post(e);
+}
+
 void HeadlessHost::Click(LWindow* window, Point portWhere, UInt16 modifiers) {
     MouseDown(window, portWhere, modifiers);
     MouseUp(window, portWhere, modifiers);

@@ -81,6 +81,8 @@ public:
     void MouseUp(LWindow* window, Point portWhere, UInt16 modifiers = 0);
     void MouseDrag(LWindow* window, Point portWhere);
     void Click(LWindow* window, Point portWhere, UInt16 modifiers = 0);  // down and up
+    // The mouse wheel turned with the pointer at a port point (notches: right and down positive).
+    void Wheel(LWindow* window, Point portWhere, SInt8 notchesAcross, SInt8 notchesDown);
     // A key: kind keyDown, autoKey or keyUp; cmdKey in modifiers stands for Ctrl.
     void Key(char charCode, UInt16 modifiers = 0, UInt16 kind = keyDown);
     void TypeText(const std::string& text);

@@ -91,6 +91,14 @@ Box InstrumentRows(const Shown& table, int rows) {
     return Box{view.box.x, view.box.y, view.box.w, rows * rowHeight}.Offset(content.x, content.y);
 }
 
+Box InstrumentScroller(const Shown& table) {
+    const SLayout& layout = LayoutOf(kInstrumentLayout);
+    const Box content = Content(table, layout);
+    const Found scroller = PaneWithID(layout, kTableScrollerPane);
+    // Bound to every side of the window: it takes all the height below its top.
+    return Box{scroller.box.x, scroller.box.y, scroller.box.w, content.h - scroller.box.y}.Offset(content.x, content.y);
+}
+
 Spot KeyboardKey(const Shown& keyboardWindow, int key) {
     const SLayout& layout = LayoutOf(CKeyboardWindow::kLayoutID);
     const Box content = Content(keyboardWindow, layout);

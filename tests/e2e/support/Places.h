@@ -15,6 +15,10 @@ enum InstrumentColumn { kSampleColumn = 1, kLowColumn = 3, kHighColumn = 4, kRoo
 // The rows of an instrument table, from the first row's top to the last's bottom.
 Box InstrumentRows(const Shown& table, int rows);
 
+// The scroller of an instrument table: its rows' view with the vertical
+// scroll bar along its right edge, down to the window's bottom.
+Box InstrumentScroller(const Shown& table);
+
 // A point on a key of the on-screen keyboard where only that key is hit
 // (the lower half of a white key).
 struct Spot {

@@ -243,6 +243,13 @@ void Screen::Drag(int x, int y, int dx, int dy) const {
     Xdotool(args);
 }
 
+void Screen::Wheel(int x, int y, int notches) const {
+    if (notches == 0) return;
+    // X reports the wheel as buttons: 4 turns up, 5 down.
+    Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "--repeat", std::to_string(std::abs(notches)),
+             "--delay", "20", notches > 0 ? "5" : "4"});
+}
+
 void Screen::Keys(const std::vector<std::string>& keys) const {
     std::vector<std::string> args{"key", "--delay", "40"};
     args.insert(args.end(), keys.begin(), keys.end());

@@ -87,6 +87,8 @@ public:
     void ButtonUp() const;
     // Presses at (x, y), moves by (dx, dy) in small steps, releases.
     void Drag(int x, int y, int dx, int dy) const;
+    // Turns the mouse wheel at (x, y) by whole notches, down when positive.
+    void Wheel(int x, int y, int notches) const;
     void Keys(const std::vector<std::string>& keys) const;  // e.g. {"ctrl+s"}, {"Return"}
     void Type(const std::string& text) const;
 

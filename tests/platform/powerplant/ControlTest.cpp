@@ -239,4 +239,118 @@ TEST_F(ControlTest, ScrollersPageTheirViewAndStopAtTheEnds) {
     EXPECT_EQ(at.v, 24 * 100 - 200);
 }
 
+// Two scrollers side by side in a 300 x 200 window:
+//  A (left, 150 wide): vertical bar only, lines of 24, a view 135 x 200 showing
+//    an image 2400 tall (scrolls 0..2200), with a row pane at its top;
+//  B (right, 150 wide): both bars, lines of 50, a view 135 x 185 showing an
+//    image 1000 x 1000 (scrolls 0..865 across, 0..815 down).
+// A's bar runs from 0 to 200: arrows 0..14 and 185..199, a 15-pixel thumb
+// travelling 155 pixels from 15, so thumb offset t means scroll t * 2200 / 155.
+class ScrollerTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        static const SLayout layout(
+            4401, LayoutWindow(0, "Scrollers", Rect{100, 100, 300, 400}),
+            {LayoutPane(LScrollerView::class_ID, 1, 0, 0, 150, 200).Values(1, 0, 24).Extra(2).Sub(
+                 {LayoutPane(LView::class_ID, 2, 0, 0, 135, 200).Image(135, 2400).Sub(
+                     {LayoutPane(LView::class_ID, 3, 0, 0, 135, 24)})}),
+             LayoutPane(LScrollerView::class_ID, 4, 150, 0, 150, 200).Values(3, 0, 50).Extra(5).Sub(
+                 {LayoutPane(LView::class_ID, 5, 0, 0, 135, 185).Image(1000, 1000)})});
+        ULayouts::Register(layout);
+        window = LWindow::CreateWindow(4401, &top);
+        window->Show();
+        viewA = dynamic_cast<LView*>(window->FindPaneByID(2));
+        viewB = dynamic_cast<LView*>(window->FindPaneByID(5));
+        ASSERT_NE(viewA, nullptr);
+        ASSERT_NE(viewB, nullptr);
+    }
+    static SPoint32 At(const LView* view) {
+        SPoint32 at;
+        view->GetScrollPosition(at);
+        return at;
+    }
+    LWindow* window = nullptr;
+    LView* viewA = nullptr;
+    LView* viewB = nullptr;
+};
+
+// A notch scrolls three lines, but never more than a page (the view's
+// height or width less a line); the view under the pointer scrolls, pinned
+// at its ends; turns across go to a horizontal bar only.
+TEST_F(ScrollerTest, TheWheelScrollsTheViewUnderThePointerAFewLinesANotch) {
+    struct Case {
+        const char* what;
+        Point where;
+        std::vector<std::pair<SInt8, SInt8>> turns;  // (across, down) per event
+        SPoint32 a, b;                               // scroll positions (h, v) after them
+    };
+    const Case cases[] = {
+        {"one notch down over A's row pane: 3 lines of 24", Point{10, 50}, {{0, 1}}, {0, 72}, {0, 0}},
+        {"two notches in one event", Point{100, 60}, {{0, 2}}, {0, 144}, {0, 0}},
+        {"down and back up", Point{100, 60}, {{0, 1}, {0, -1}}, {0, 0}, {0, 0}},
+        {"up at the top stays", Point{100, 60}, {{0, -1}}, {0, 0}, {0, 0}},
+        {"far down stops at the end", Point{100, 60}, {{0, 127}}, {0, 2200}, {0, 0}},
+        {"across over a vertical-only scroller", Point{100, 60}, {{1, 0}}, {0, 0}, {0, 0}},
+        {"over B, down: a page of 185 - 50 is less than 3 lines", Point{100, 220}, {{0, 1}}, {0, 0}, {0, 135}},
+        {"over B, across: a page of 135 - 50", Point{100, 220}, {{1, 0}}, {0, 0}, {85, 0}},
+        {"over B, both at once", Point{100, 220}, {{1, 1}, {1, 1}}, {0, 0}, {170, 270}},
+        {"over B's bar, far right and down", Point{100, 290}, {{100, 100}}, {0, 0}, {865, 815}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        viewA->ScrollImageTo(0, 0, false);
+        viewB->ScrollImageTo(0, 0, false);
+        for (const auto& [across, down] : c.turns) host.Wheel(window, c.where, across, down);
+        EXPECT_EQ(At(viewA).h, c.a.h);
+        EXPECT_EQ(At(viewA).v, c.a.v);
+        EXPECT_EQ(At(viewB).h, c.b.h);
+        EXPECT_EQ(At(viewB).v, c.b.v);
+    }
+}
+
+TEST_F(ScrollerTest, TheWheelLeavesAWindowBehindAModalOneAlone) {
+    LWindow* modal = NewWindow("Modal", PP::WindowKind::Modal, Rect{400, 400, 500, 500});
+    modal->Show();
+    host.Wheel(window, Point{100, 60}, 0, 1);
+    EXPECT_EQ(At(viewA).v, 0);
+}
+
+// The thumb keeps the point where it was taken under the pointer, along its
+// bar only; the track on either side still pages and the arrows step.
+TEST_F(ScrollerTest, TheThumbFollowsADragAndTheTrackAndArrowsStillStep) {
+    host.MouseDown(window, Point{20, 142});  // 5 pixels into the thumb at 15
+    EXPECT_EQ(At(viewA).v, 0);
+    host.MouseDrag(window, Point{51, 142});  // thumb at 46: offset 31, 31 * 2200 / 155
+    EXPECT_EQ(At(viewA).v, 440);
+    host.MouseDrag(window, Point{250, 142});  // past the end
+    EXPECT_EQ(At(viewA).v, 2200);
+    host.MouseDrag(window, Point{113, 20});  // away from the bar: offset 93
+    EXPECT_EQ(At(viewA).v, 1320);
+    host.MouseUp(window, Point{82, 142});  // released at offset 62
+    EXPECT_EQ(At(viewA).v, 880);
+    host.MouseDrag(window, Point{150, 142});  // a move after the release drags nothing
+    EXPECT_EQ(At(viewA).v, 880);
+
+    host.Click(window, Point{80, 142});  // on the thumb, now at 15 + 62: no paging
+    EXPECT_EQ(At(viewA).v, 880);
+    host.Click(window, Point{40, 142});  // track above: a page up of 200 - 24
+    EXPECT_EQ(At(viewA).v, 704);
+    host.Click(window, Point{150, 142});  // track below the thumb (at 15 + 50)
+    EXPECT_EQ(At(viewA).v, 880);
+    host.Click(window, Point{5, 142});  // up arrow: a line
+    EXPECT_EQ(At(viewA).v, 856);
+    host.Click(window, Point{195, 142});  // down arrow
+    EXPECT_EQ(At(viewA).v, 880);
+    EXPECT_EQ(At(viewB).v, 0);
+
+    // B's horizontal bar runs from 150 to 285: its thumb travels 90 pixels
+    // from 165, so offset t means t * 865 / 90.
+    host.MouseDown(window, Point{192, 170});
+    host.MouseDrag(window, Point{192, 188});  // offset 18
+    host.MouseUp(window, Point{192, 188});
+    EXPECT_EQ(At(viewB).h, 173);
+    EXPECT_EQ(At(viewB).v, 0);
+}
+
 }  // namespace
