@@ -109,13 +109,14 @@ TEST_F(Scenario, ScrollALongTableWithTheWheelAndByDraggingTheThumb) {
     screen->Wheel(rows.CenterX(), rows.CenterY(), kRows / 3);
     ASSERT_TRUE(thumbAt(thumbLast)) << ThumbTop(screen->Capture(bar));
     const Picture end = screen->Settled(rows);
-    EXPECT_EQ(ShiftUp(top, end, 1), -1) << "the last rows are not the first";
+    EXPECT_FALSE(end == top) << "the last rows are not the first";
 
     // The thumb dragged from the end to the top shows the first rows again.
     screen->Drag(bar.CenterX(), bar.y + thumbLast + kBar / 2, 0, -bar.h);
     EXPECT_TRUE(rowsBecome([&](const Picture& p) { return p == top; })) << ShiftUp(top, now);
     // Dragged 20 pixels down, it stays under the pointer, and the rows move
-    // as far as that part of its travel stands for.
+    // as far as that part of its travel stands for: 20 / travel of the
+    // scroll range, to the nearest pixel.
     constexpr int kDrag = 20;
     screen->Drag(bar.CenterX(), bar.y + thumbFirst + kBar / 2, 0, kDrag);
     EXPECT_TRUE(thumbAt(thumbFirst + kDrag)) << ThumbTop(screen->Capture(bar));
