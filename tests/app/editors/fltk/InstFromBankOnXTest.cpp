@@ -1,10 +1,13 @@
 // An instrument opened from a bank row in the real application on an X
 // server opens as tall as the place stored in its file says, or, without one
 // (an instrument written by an import), as tall as a new instrument's window:
-// never at the few rows of the window's layout.
+// never at the few rows of the window's layout; the user can still make it
+// taller or shorter.
 #include "tests/app/editors/fltk/AppOnX.h"
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
+#include <X11/Xutil.h>
 
 #include "app/editors/DRBankWindow.h"
 #include "foundation/utilities/ResourceHelpers.h"
@@ -88,6 +91,15 @@ TEST_F(InstFromBankOnX, OpensAtItsStoredHeightOrANewInstrumentsHeight) {
         ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(window)));
         const Rect bounds = BoundsOf(window);
         EXPECT_EQ(bounds.bottom - bounds.top, kCases[i].expected);
+        if (kCases[i].rows > 16) {
+            // The size range the window manager is told leaves room both ways.
+            XSizeHints hints{};
+            long supplied = 0;
+            Fl_Window& native = xvfb::NativeOf(window);
+            ASSERT_TRUE(XGetWMNormalHints(fl_display, fl_xid(&native), &hints, &supplied));
+            EXPECT_LT(hints.min_height, native.h());
+            EXPECT_GT(hints.max_height, native.h());
+        }
     }
 }
 
