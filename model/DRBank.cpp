@@ -36,9 +36,14 @@ void DRBank::MakeWindow() {
 
 void DRBank::FinishWindow(Boolean isNew) {
     if (mView == nullptr) return;
-    if (!mReadOnly && mFile != nullptr) mView->KeepPositionIn(mFile);
+    // As an instrument's (DRInst::FinishWindow): the stored place comes last.
     mView->UpdateAllRows();
-    if (isNew) mView->ShowAsNew();
+    if (isNew) {
+        mView->ShowAsNew();
+        return;
+    }
+    mView->ShowAsOpened();
+    if (!mReadOnly && mFile != nullptr) mView->KeepPositionIn(mFile);
 }
 #endif
 

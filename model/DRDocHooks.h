@@ -22,6 +22,9 @@ public:
     virtual void KeepPositionIn(LFile* file) { (void)file; }
     // A new document's window: its standard size and its first message.
     virtual void ShowAsNew() {}
+    // An opened document's window, once it shows the file's rows and before
+    // it takes the place stored in the file: as tall as a new document's.
+    virtual void ShowAsOpened() {}
 };
 
 // What the application's audio output does for an instrument (commands 1290,

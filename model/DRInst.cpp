@@ -58,7 +58,7 @@ void DRInst::Init() {
     mFilter = std::make_unique<FilterPacket>();
     mLFO = std::make_unique<LFOPacket>();
     mLoaded.reset(new LoadedZone[kMaxRows]);
-    SetNumRows(16);
+    SetNumRows(kNewRows);
     mTrack = 1;
     mChannel = 1;
 }
@@ -441,12 +441,16 @@ void DRInst::MakeWindow() {
 
 void DRInst::FinishWindow(Boolean isNew) {
     if (mView == nullptr) return;
-    if (!mReadOnly && mFile != nullptr) mView->KeepPositionIn(mFile);
+    // The stored place comes last: the window's size limits follow the
+    // file's rows only once the table shows them.
     mView->UpdateAllRows();
     if (isNew) {
         mView->ShowMessage(true);
         mView->ShowAsNew();
+        return;
     }
+    mView->ShowAsOpened();
+    if (!mReadOnly && mFile != nullptr) mView->KeepPositionIn(mFile);
 }
 
 #endif

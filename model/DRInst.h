@@ -41,6 +41,7 @@ class DRInst : public DRDoc {
 
 public:
     static constexpr int kMaxRows = kMaxInstRows;
+    static constexpr int kNewRows = 16;  // a new instrument's rows
 
 #if DORVU_APP
     // The application's form: new, open and imports.

@@ -32,6 +32,15 @@ void CDRFloatingWindow::ClickInGoAway(const EventRecord&) {
 }
 
 void CDRFloatingWindow::EnableWindow(bool enabled) {
+    // Without an instrument the window is empty as well: its controls keep
+    // the copy (read back by the Get operation) but show no values, neither
+    // the last instrument's nor the layout's defaults.
+    for (LPane* pane : GetSubPanes()) {
+        if (enabled)
+            pane->Show();
+        else
+            pane->Hide();
+    }
     if (enabled)
         Enable();
     else

@@ -7,7 +7,8 @@
 // records with the application: a Set operation fills it (null disables it
 // and keeps the copy), a Get operation reads the controls back, every user
 // change sends the editor's changed command up the commander chain, and the
-// destructor sends its closed command.
+// destructor sends its closed command. Without a record the window is
+// disabled and shows none of its controls.
 #pragma once
 
 #include "foundation/windows/CStdWindow.h"
@@ -25,7 +26,7 @@ public:
     Boolean CanResize() override { return false; }
 
 protected:
-    // Enables the window with its controls, or disables them all.
+    // Enables the window with its controls and shows them, or disables and hides them all.
     void EnableWindow(bool enabled);
     // Moves the window so that the top-left corner of its content lies there.
     void PlaceAt(SInt32 left, SInt32 top);

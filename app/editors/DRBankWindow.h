@@ -39,6 +39,7 @@ public:
     void EnableRowCells(SInt32 row) override;
     void ProcessDroppedFiles() override;
     SInt32 GetMaxRows() override { return kMaxRows; }
+    SInt32 GetNewDocumentRows() override { return kBankNewRows; }
     bool IsRowEmpty(SInt32 row) override;
     bool ObeyCommand(CommandT command, void* param) override;
     void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,

@@ -304,13 +304,7 @@ void DRDocWindow::FitToRows() {
     ThrowIfNil_(table);
     SDimension32 image;
     table->GetImageSize(image);
-    Rect desktop;
-    UDesktop::GetDesktopBounds(desktop);
-    const SInt32 available = (desktop.bottom - desktop.top) - kMenuBarHeight - kDesktopBottomMargin;
-    // The rows and what lies around the table (heads, check box), so that the
-    // table shows its rows without a scroll range of its own.
-    const SInt32 wanted = image.height + mChromeHeight;
-    const SInt16 height = static_cast<SInt16>(std::clamp<SInt32>(std::min(available, wanted), 1, 32767));
+    const SInt16 height = HeightForImage(image.height);
     SDimension16 frame;
     GetFrameSize(frame);
     if (frame.width != mFrameSize.width || height < frame.height) ResizeWindowTo(mFrameSize.width, height);
@@ -321,6 +315,16 @@ void DRDocWindow::FitToRows() {
     limits.bottom = height;
     SetMinMaxSize(limits);
     SetStandardSize(SDimension16{mFrameSize.width, height});
+}
+
+SInt16 DRDocWindow::HeightForImage(SInt32 imageHeight) const {
+    Rect desktop;
+    UDesktop::GetDesktopBounds(desktop);
+    const SInt32 available = (desktop.bottom - desktop.top) - kMenuBarHeight - kDesktopBottomMargin;
+    // The rows and what lies around the table (heads, check box), so that the
+    // table shows its rows without a scroll range of its own.
+    const SInt32 wanted = imageHeight + mChromeHeight;
+    return static_cast<SInt16>(std::clamp<SInt32>(std::min(available, wanted), 1, 32767));
 }
 
 void DRDocWindow::GrowToRows() {
@@ -355,6 +359,17 @@ void DRDocWindow::ResizeToStandardSize() {
     SDimension16 size;
     GetStandardSize(size);
     ResizeWindowTo(size.width, size.height);
+}
+
+void DRDocWindow::ResizeToNewDocumentHeight() {
+    // mImageSize is the image of the one-row template (BuildRows).
+    const SInt32 newRows = std::max<SInt32>(1, GetNewDocumentRows());
+    const SInt16 height = HeightForImage(mImageSize.height + kTableRowHeight * (newRows - 1));
+    Rect limits;  // top = min height, bottom = max height
+    GetMinMaxSize(limits);
+    SDimension16 frame;
+    GetFrameSize(frame);
+    ResizeWindowTo(frame.width, std::clamp(height, limits.top, limits.bottom));
 }
 
 // --- Moving the edit target along a column ---
@@ -456,3 +471,5 @@ void DRDocWindow::DocLink::KeepPositionIn(LFile* file) {
 }
 
 void DRDocWindow::DocLink::ShowAsNew() { mWindow.ResizeToStandardSize(); }
+
+void DRDocWindow::DocLink::ShowAsOpened() { mWindow.ResizeToNewDocumentHeight(); }

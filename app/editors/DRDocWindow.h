@@ -106,6 +106,8 @@ public:
     virtual SInt32 GetPaneID(SInt32 row, SInt32 column);
     virtual SInt32 GetMaxRows() { return 0; }
     virtual bool IsRowEmpty(SInt32 row) { (void)row; return false; }
+    // The rows of a new document of the window's kind.
+    virtual SInt32 GetNewDocumentRows() { return 1; }
 
     bool ObeyCommand(CommandT command, void* param) override;
     void FindCommandStatus(CommandT command, Boolean& outEnabled, Boolean& outUsesMark, UInt16& outMark,
@@ -115,6 +117,8 @@ public:
     void ChangeNumRows(SInt32 delta);
     SInt32 FindFirstEmptyRow();
     void FitToRows();
+    // The window's height that shows a table image of this height, within the screen.
+    SInt16 HeightForImage(SInt32 imageHeight) const;
     // Rows the user added come into view: the window grows toward the height
     // that shows every row, as far as the screen below it allows.
     void GrowToRows();
@@ -122,6 +126,9 @@ public:
     // the first as it can.
     void RevealRows(SInt32 first, SInt32 last);
     void ResizeToStandardSize();
+    // The height a new document's window opens at (its rows, within the
+    // screen), kept within the size limits of the rows shown now.
+    void ResizeToNewDocumentHeight();
 
     SInt32 GetSelectedRow() const { return mSelectedRow; }
     SInt32 GetNumRows() const { return static_cast<SInt32>(mNumRows); }
@@ -181,6 +188,7 @@ private:
         void ShowMessage(Boolean show) override;
         void KeepPositionIn(LFile* file) override;
         void ShowAsNew() override;
+        void ShowAsOpened() override;
 
     private:
         DRDocWindow& mWindow;

@@ -112,6 +112,8 @@ void DRInstWindow::EnableRowCells(SInt32 row) {
         enable(GetCellPane(row, c), hasFile && kind != kResNumNone);
 }
 
+SInt32 DRInstWindow::GetNewDocumentRows() { return DRInst::kNewRows; }
+
 bool DRInstWindow::IsRowEmpty(SInt32 row) {
     return mInstrument->GetSndFile(row).name[0] == 0 && mInstrument->GetResNum(row) == 0 &&
            mInstrument->GetLoNote(row) == 0 && mInstrument->GetHiNote(row) == 0 && mInstrument->GetPitch(row) == -1 &&

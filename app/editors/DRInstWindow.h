@@ -52,6 +52,7 @@ public:
     void EnableRowCells(SInt32 row) override;
     void ProcessDroppedFiles() override;
     SInt32 GetMaxRows() override { return kMaxRows; }
+    SInt32 GetNewDocumentRows() override;
     bool IsRowEmpty(SInt32 row) override;
     bool ObeyCommand(CommandT command, void* param) override;
     void ShowMessage(unsigned char show) { (void)show; }

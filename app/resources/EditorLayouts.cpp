@@ -169,7 +169,7 @@ const SLayout kTuningLayout(
 // --- MIDI input window ---
 const SLayout kMidiInputLayout(
     CMidiInputWindow::kLayoutID,
-    LayoutWindow(CMidiInputWindow::class_ID, "MIDI Input", Rect{45, 0, 285, 340}),
+    LayoutWindow(CMidiInputWindow::class_ID, "MIDI Input", Rect{45, 0, 285, 340}).MenuBar(false),
     {LayoutPane(LCheckBoxGroupBox::class_ID, 5, 10, 10, 320, 64)
          .Title("OMS input")
          .Message(1309)
@@ -226,7 +226,7 @@ const SLayout kPreferencesLayout(
 // --- On-screen keyboard ---
 const SLayout kKeyboardLayout(
     CKeyboardWindow::kLayoutID,
-    LayoutWindow(CKeyboardWindow::class_ID, "Keyboard", Rect{600, 0, 720, 749}),
+    LayoutWindow(CKeyboardWindow::class_ID, "Keyboard", Rect{600, 0, 720, 749}).MenuBar(false),
     {LayoutPane(CKeyboard::class_ID, 1, 10, 10, 729, 64).Values(60, 21, 108),
      Caption("Channel", 10, 88, 60),
      LayoutPane(LPopupButton::class_ID, 2, 74, 84, 70, 22).Items(Numbers(1, 16)).Values(1, 1, 16).Message(1325),
@@ -237,7 +237,7 @@ const SLayout kKeyboardLayout(
 // --- About box ---
 const SLayout kAboutLayout(
     CAboutWindow::kLayoutID,
-    LayoutWindow(CAboutWindow::class_ID, "About Dorvu", Rect{200, 340, 390, 680}),
+    LayoutWindow(CAboutWindow::class_ID, "About Dorvu", Rect{200, 340, 390, 680}).MenuBar(false),
     {LayoutPane(LPicture::class_ID, 1, 10, 10, 320, 96).Resource(1005),
      LayoutPane(LCaption::class_ID, 3, 10, 116, 320, 18).Title("Dorvu, a sampler for musicians"),
      LayoutPane(LCaption::class_ID, CAboutWindow::kVersionCaption, 10, 138, 320, 18),

@@ -121,7 +121,7 @@ SLayout MakeQuickSetLayout() {
         "Highest velocity", "Group",  "Level",       "Tuning (cents)", "Use envelope",
         "Attack",      "Hold",        "Decay",       "Sustain (%)", "Release"};
     return SLayout(
-        1013, LayoutWindow(CQuickSetInstWindow::class_ID, "Quick Set", Rect{100, 100, 230, 560}),
+        1013, LayoutWindow(CQuickSetInstWindow::class_ID, "Quick Set", Rect{100, 100, 230, 560}).MenuBar(false),
         {LayoutPane(LCaption::class_ID, 0, 12, 14, 60, 18).Title("Rows"),
          LayoutPane(CIntegerPopupMenu::class_ID, 11, 70, 10, 80, 22).Message(cmd_QuickSetFirstRow),
          LayoutPane(LCaption::class_ID, 0, 156, 14, 20, 18).Title("to"),

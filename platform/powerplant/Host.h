@@ -67,7 +67,7 @@ public:
 // Native windows.
 
 enum class WindowKind : UInt8 {
-    Document,  // a normal window; document windows carry the menu bar
+    Document,  // a normal window; a document's own windows carry the menu bar
     Floating,  // stays above the document windows, never takes the keyboard focus by itself
     Modal,     // a modal dialog or alert: blocks the other windows
 };

@@ -21,6 +21,7 @@ SWindowInfo InfoFromLayout(const SLayout& layout) {
     info.title = w.title;
     info.hasCloseBox = w.hasCloseBox;
     info.resizable = w.resizable;
+    info.menuBar = w.menuBar;
     info.minSize = w.minSize;
     info.maxSize = w.maxSize;
     info.paneID = 0;
@@ -116,7 +117,7 @@ void LWindow::MakeNativeWindow(const SWindowInfo& info) {
     spec.title = info.title;
     spec.hasCloseBox = info.hasCloseBox;
     spec.resizable = info.resizable;
-    spec.hasMenuBar = info.kind == PP::WindowKind::Document;
+    spec.hasMenuBar = info.kind == PP::WindowKind::Document && info.menuBar;
     spec.minSize = Point{mMinMaxSize.top, mMinMaxSize.left};
     spec.maxSize = Point{mMinMaxSize.bottom, mMinMaxSize.right};
     mHostWindow = PP::GetHost().NewWindow(*mLink, spec);

@@ -21,6 +21,7 @@ struct SWindowInfo {
     std::string title;
     bool hasCloseBox = true;
     bool resizable = false;
+    bool menuBar = true;  // a Document window shows the application's menu bar
     Point minSize{0, 0};  // v = height, h = width; 0 x 0: the bounds' size
     Point maxSize{0, 0};
     PaneIDT paneID = 0;

@@ -92,6 +92,7 @@ struct SLayoutWindow {
     Point minSize{0, 0};  // v = height, h = width; 0: the bounds' size
     Point maxSize{0, 0};  // 0: the bounds' size (resizable windows: unlimited)
     bool visible = false; // shown as soon as it is built
+    bool menuBar = true;  // a Document window shows the application's menu bar
     SInt32 userCon = 0;
     ResIDT textTraits = 0;
     PaneIDT defaultButton = 0;  // dialogs: Return and Enter press it
@@ -103,6 +104,7 @@ struct SLayoutWindow {
         return resizable = true, minSize = minimum, maxSize = maximum, *this;
     }
     SLayoutWindow& Visible(bool on = true) { return visible = on, *this; }
+    SLayoutWindow& MenuBar(bool on) { return menuBar = on, *this; }
     SLayoutWindow& Buttons(PaneIDT defaultID, PaneIDT cancelID) {
         return defaultButton = defaultID, cancelButton = cancelID, *this;
     }

@@ -114,6 +114,32 @@ private:
     std::unique_ptr<MenuArray> mArray;
 };
 
+// The screen row to pop `items` up at (FLTK's popup y) so that the menu lies
+// within the work area of the screen at (x, y): FLTK puts the current item
+// under y, and leaves a menu with a current item where that lands, even
+// partly off the screen. A menu taller than the work area fills it from top to
+// bottom and scrolls (FLTK's own scrolling of a menu at the screen's edge);
+// the current item then lies within it, if not under the pointer.
+int PopupYOnScreen(const Fl_Menu_Item* items, const Fl_Menu_Item* current, int x, int y) {
+    // FLTK's menu window: its item height (the tallest label and a leading
+    // of 4), its border and its height.
+    constexpr int kLeading = 4;
+    int itemHeight = 1, count = 0, selected = -1;
+    for (const Fl_Menu_Item* item = items; item->text != nullptr; item = item->next(), ++count) {
+        int labelHeight = 0;
+        item->measure(&labelHeight, nullptr);
+        itemHeight = std::max(itemHeight, labelHeight + kLeading);
+        if (item == current) selected = count;
+    }
+    const int border = Fl::box_dx(FL_UP_BOX);
+    const int height = (count > 0 ? itemHeight * count - kLeading : 0) + 2 * border + 3;
+    const int top = selected >= 0 ? y - itemHeight / 2 - selected * itemHeight - border : y;
+    int workX = 0, workY = 0, workW = 0, workH = 0;
+    Fl::screen_work_area(workX, workY, workW, workH, x, y);
+    const int lastTop = workY + workH - height;
+    return y + std::clamp(top, std::min(workY, lastTop), std::max(workY, lastTop)) - top;
+}
+
 }  // namespace
 
 Fl_Widget* NewMenuBar(FltkHost& host, PP::HostWindowClient& window, int width) {
@@ -130,7 +156,8 @@ SInt16 RunPopupMenu(const PP::MenuSpec& menu, SInt16 currentItem, Point where) {
         if (MenuArray::NumberOf(&array.Items()[i]) == currentItem) current = &array.Items()[i];
     // Popup coordinates are relative to the window of the last event.
     const int dx = Fl::event_x_root() - Fl::event_x(), dy = Fl::event_y_root() - Fl::event_y();
-    const Fl_Menu_Item* chosen = array.Items()->popup(where.h - dx, where.v - dy, nullptr, current);
+    const int y = PopupYOnScreen(array.Items(), current, where.h, where.v);
+    const Fl_Menu_Item* chosen = array.Items()->popup(where.h - dx, y - dy, nullptr, current);
     return chosen ? MenuArray::NumberOf(chosen) : 0;
 }
 

@@ -48,7 +48,10 @@ public:
         mSettingBounds = true;
         const int W = std::max(1, r.right - r.left), H = std::max(1, r.bottom - r.top) + MenuHeight();
         resize(r.left, r.top - MenuHeight(), W, H);
+        // FLTK pins the size range of a window the program resizes; the
+        // user's range is given back.
         if (!mResizable) size_range(W, H, W, H);
+        else SetLimits(mMinSize, mMaxSize, true);
         mSettingBounds = false;
     }
 
@@ -59,6 +62,8 @@ public:
         else
             size_range(w(), h(), w(), h());
         mResizable = resizable;
+        mMinSize = minSize;
+        mMaxSize = maxSize;
     }
 
     void InvalidateContent(const Rect& area) {
@@ -206,6 +211,7 @@ private:
     QDRegion mInvalid;
     bool mSettingBounds = false;
     bool mResizable = false;
+    Point mMinSize{0, 0}, mMaxSize{0, 0};  // the content's size range while resizable
     bool mDropPending = false;
 };
 

@@ -55,7 +55,7 @@ TEST_F(Scenario, AnInstrumentCutShortOpened) {
     ASSERT_TRUE(screen->WaitForNoWindow(cut.filename().string()));
     fs::resize_file(cut, fs::file_size(cut) / 2);
 
-    const std::optional<Shown> keyboard = screen->WaitForWindow("Keyboard");  // the window left with a menu bar
+    const std::optional<Shown> keyboard = screen->WaitForWindow("Keyboard");  // the window left open; its menu keys act
     ASSERT_TRUE(keyboard);
     const std::vector<Shown> before = screen->Windows();
     dorvu->Key(*keyboard, "ctrl+o");

@@ -63,7 +63,7 @@ Found PaneWithID(const SLayout& layout, PaneIDT id) {
 }
 
 // Where a window's content starts on the screen: below the menu bar, which
-// document windows (and the keyboard's) have and floating editors have not.
+// document windows have and the application's other windows have not.
 // A window that keeps its layout's size shows the bar as the difference.
 Box Content(const Shown& window, const SLayout& layout) {
     const int layoutHeight = layout.window.bounds.bottom - layout.window.bounds.top;
