@@ -10,6 +10,8 @@
 // system call): the worker wakes by itself every kPollMillis, takes what was
 // issued and runs the pollers. Otherwise it sleeps until woken.
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -88,7 +90,10 @@ void Complete(CallKind kind, void* block, OSErr result) {
 
 class IOWorker {
 public:
-    IOWorker() : mWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mThread([this] { Loop(); }) {}
+    IOWorker() : mWakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), mThread([this] {
+        TakeRealTimePriority();
+        Loop();
+    }) {}
     ~IOWorker() {
         mStopping.store(true, std::memory_order_release);
         Wake();
@@ -153,6 +158,18 @@ public:
     }
 
 private:
+    // The reads that feed streamed voices have the audio's deadlines: on a
+    // machine busy with other work a worker of ordinary priority can wait
+    // longer than a voice's ring lasts. It asks for the lowest real-time
+    // priority, below any audio thread's; where the system does not grant it
+    // (no real-time limit for the user) it runs as before. It spends its time
+    // waiting on the wake-up or the disk, never spinning.
+    static void TakeRealTimePriority() {
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        [[maybe_unused]] const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+    }
+
     UInt64 RunIssued(UInt64 head) {
         for (;;) {
             Cell& cell = mCells[head % kQueueCapacity];

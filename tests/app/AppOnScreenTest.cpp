@@ -119,10 +119,18 @@ public:
     }
     // A command on the application's display; its output.
     std::string OnDisplay(const std::string& command) const { return Output("DISPLAY=" + mServer.Display() + " " + command); }
-    // The first window whose name matches, waiting up to 30 seconds; empty when none.
+    // The first window whose name matches, looking again until it is there or
+    // 60 seconds have gone; empty when none came. A search stops at an X error
+    // when a window it walks past goes away meanwhile (a busy start-up makes
+    // and removes windows), so each look is a search of its own.
     std::string WindowNamed(const std::string& pattern) const {
-        const std::string found = OnDisplay("timeout 30 xdotool search --sync --name '" + pattern + "' | head -n 1");
-        return found.substr(0, found.find('\n'));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        do {
+            const std::string found = OnDisplay("xdotool search --name '" + pattern + "' 2>/dev/null | head -n 1");
+            if (!found.empty()) return found.substr(0, found.find('\n'));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < giveUp);
+        return {};
     }
 
 private:

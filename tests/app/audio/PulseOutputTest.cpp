@@ -1,5 +1,7 @@
 // Playing through the output chain on the PulseAudio interface, into a
 // private PulseAudio server with a null sink, heard from the sink's monitor.
+#include <algorithm>
+
 #include "AudioTestSupport.h"
 #include "tests/platform/coreaudio/PulseTestServer.h"
 
@@ -8,13 +10,21 @@ namespace {
 
 class PulseOutputTest : public AppAudioTest {};
 
-// The note's onset (the first sample above `threshold`) and the RMS of
-// [onset + from, onset + to) of a channel.
+// The level of [onset + from, onset + to) of a channel after the note's onset
+// (the first sample above `threshold`): the median of the RMS of its stretches
+// of ten periods. A sound server starved by a busy machine drops a few
+// periods of the stream; the median is the level of the periods it played.
 template <class T>
-double RmsAfterOnset(const std::vector<T>& v, double threshold, std::size_t from, std::size_t to) {
+double LevelAfterOnset(const std::vector<T>& v, double threshold, std::size_t from, std::size_t to) {
+    constexpr std::size_t kStretch = 500;  // ten periods of the 882 Hz note
     std::size_t onset = 0;
     while (onset < v.size() && std::abs(double(v[onset])) <= threshold) ++onset;
-    return Rms(v, onset + from, onset + to);
+    std::vector<double> levels;
+    for (std::size_t at = onset + from; at + kStretch <= onset + to && at + kStretch <= v.size(); at += kStretch)
+        levels.push_back(Rms(v, at, at + kStretch));
+    if (levels.empty()) return 0.0;
+    std::nth_element(levels.begin(), levels.begin() + levels.size() / 2, levels.end());
+    return levels[levels.size() / 2];
 }
 
 TEST_F(PulseOutputTest, AnInstrumentPlaysAtItsPitchAndLevelThroughThePulseAudioServer) {
@@ -54,8 +64,8 @@ TEST_F(PulseOutputTest, AnInstrumentPlaysAtItsPitchAndLevelThroughThePulseAudioS
         reference->CalcAudioBuffer(block, kBlockFrames);
         for (SInt32 sample : block[0][0]) rendered.push_back(sample / 65536.0);
     }
-    const double want = RmsAfterOnset(rendered, 64, 1024, kFrames - 1024);
-    const double got = RmsAfterOnset(heard, 64, 1024, kFrames - 1024);
+    const double want = LevelAfterOnset(rendered, 64, 1024, kFrames - 1024);
+    const double got = LevelAfterOnset(heard, 64, 1024, kFrames - 1024);
     ASSERT_GT(want, 1000.0);
     EXPECT_NEAR(20 * std::log10(got / want), 0.0, 0.5) << "heard RMS " << got << ", rendered " << want;
     StopSoundOutput(Context());

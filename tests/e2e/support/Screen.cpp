@@ -188,11 +188,20 @@ Picture Screen::Capture(const Box& box) const {
     return picture;
 }
 
+bool Picture::Drawn() const {
+    for (std::size_t i = 3; i + 2 < rgb.size(); i += 3)
+        if (rgb[i] != rgb[0] || rgb[i + 1] != rgb[1] || rgb[i + 2] != rgb[2]) return true;
+    return false;
+}
+
+// A window that is mapped but not drawn yet (on a busy machine the
+// application may take seconds to draw it) shows the same empty picture
+// twice: that is not taken for the settled drawing.
 Picture Screen::Settled(const Box& box) const {
     Picture last = Capture(box), now;
     WaitUntil([&] {
         now = Capture(box);
-        const bool same = now == last;
+        const bool same = now == last && now.Drawn();
         last = now;
         return same;
     });

@@ -47,6 +47,9 @@ struct Picture {
     // Pixels that differ from another picture of the same size (all of them when the sizes differ).
     int Differences(const Picture& other) const;
     bool SavePpm(const std::string& path) const;
+    // Whether more than one colour shows: a window's part that is drawn (a
+    // window mapped but not yet drawn shows its background alone).
+    bool Drawn() const;
 };
 
 class Screen {
@@ -70,8 +73,8 @@ public:
     bool IsUp(unsigned long id) const;
 
     Picture Capture(const Box& box) const;
-    // Waits until a part of the screen shows the same picture twice running
-    // (the drawing has settled); that picture.
+    // Waits until a part of the screen is drawn and shows the same picture
+    // twice running (the drawing has settled); that picture.
     Picture Settled(const Box& box) const;
 
     // The keyboard focus to a window, as a window manager gives it when the

@@ -59,7 +59,7 @@ long FramesOf(const std::string& path) {
     return long(info.frames);
 }
 
-class TornImportTest : public ::testing::Test {
+class TornImportTest : public ::testing::TestWithParam<Cut> {
 protected:
     TornImportTest() {
         RegisterSharedWindows();
@@ -141,24 +141,29 @@ protected:
     PP::HeadlessHost host;
 };
 
-TEST_F(TornImportTest, EveryCutLeavesTheUsersFilesAndWholeDocuments) {
-    for (Cut how : {Cut::Crash, Cut::Fail}) {
-        bool ranToTheEnd = false;
-        for (long n = 1; !ranToTheEnd; ++n) {
-            SCOPED_TRACE((how == Cut::Crash ? "crash before call " : "failure of call ") + std::to_string(n));
-            FreshFolder();
-            const syscallcuts::CutOutcome outcome =
-                syscallcuts::RunCutAt(n, how, [this](const syscallcuts::Arm& arm) { return Import(arm); });
-            ASSERT_TRUE(outcome.traced) << "the test cannot trace its child";
-            ASSERT_FALSE(outcome.timedOut);
-            ranToTheEnd = !outcome.cut;
-            CheckFolder(outcome.exited && outcome.exitCode == 0, outcome.exited);
-            if (HasFatalFailure()) return;
-            if (ranToTheEnd) {
-                EXPECT_EQ(outcome.exitCode, 0) << "an uncut import failed";
-            }
+// Crashes and failing calls are cases of their own: each walks every call of
+// the import, and the two together are long enough on a busy machine to meet
+// the time a single case is given.
+TEST_P(TornImportTest, EveryCutLeavesTheUsersFilesAndWholeDocuments) {
+    const Cut how = GetParam();
+    bool ranToTheEnd = false;
+    for (long n = 1; !ranToTheEnd; ++n) {
+        SCOPED_TRACE((how == Cut::Crash ? "crash before call " : "failure of call ") + std::to_string(n));
+        FreshFolder();
+        const syscallcuts::CutOutcome outcome =
+            syscallcuts::RunCutAt(n, how, [this](const syscallcuts::Arm& arm) { return Import(arm); });
+        ASSERT_TRUE(outcome.traced) << "the test cannot trace its child";
+        ASSERT_FALSE(outcome.timedOut);
+        ranToTheEnd = !outcome.cut;
+        CheckFolder(outcome.exited && outcome.exitCode == 0, outcome.exited);
+        if (HasFatalFailure()) return;
+        if (ranToTheEnd) {
+            EXPECT_EQ(outcome.exitCode, 0) << "an uncut import failed";
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Imports, TornImportTest, ::testing::Values(Cut::Crash, Cut::Fail),
+                         [](const auto& info) { return std::string(info.param == Cut::Crash ? "Crashes" : "FailingCalls"); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/model/ModelTestSupport.h"
@@ -44,12 +45,12 @@ struct TornCase {
 
 void PrintTo(const TornCase& c, std::ostream* out) { *out << c.name; }
 
-class TornSaveTest : public ::testing::TestWithParam<TornCase> {
+class TornSaveTest : public ::testing::TestWithParam<std::tuple<TornCase, Cut>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WriteTheSamples(folder.Path()));
-        oldPrint = Version("old.wav", GetParam().oldRows, 1);
-        newPrint = Version("new.wav", GetParam().newRows, 60);
+        oldPrint = Version("old.wav", Case().oldRows, 1);
+        newPrint = Version("new.wav", Case().newRows, 60);
     }
 
     // Writes the old instrument afresh (its file and sidecar only; leftovers stay).
@@ -65,7 +66,7 @@ protected:
     int SaveNew(const syscallcuts::Arm& arm) {
         DRInst inst(nullptr);
         FSSpec spec = SpecFor(folder / "inst");
-        if (GetParam().by == SaveBy::Save) {
+        if (Case().by == SaveBy::Save) {
             if (!inst.OpenFile(spec, fsRdWrPerm)) return 2;
             Fill(inst, newPrint, folder.Path());
             arm();
@@ -83,37 +84,38 @@ protected:
         }
     }
 
+    static const TornCase& Case() { return std::get<0>(GetParam()); }
+
     TempFolder folder{MemoryRoot()};
     PP::HeadlessHost host;
     Print oldPrint, newPrint;
 };
 
 TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
-    for (Cut how : {Cut::Crash, Cut::Fail}) {
-        bool ranToTheEnd = false;
-        for (long n = 1; !ranToTheEnd; ++n) {
-            SCOPED_TRACE((how == Cut::Crash ? "crash before call " : "failure of call ") + std::to_string(n));
-            WriteOld();
-            const syscallcuts::CutOutcome outcome = syscallcuts::RunCutAt(n, how, [this](const syscallcuts::Arm& arm) { return SaveNew(arm); });
-            ASSERT_TRUE(outcome.traced) << "the test cannot trace its child";
-            ASSERT_FALSE(outcome.timedOut);
-            ranToTheEnd = !outcome.cut;
-            if (outcome.exited) {
-                ASSERT_LE(outcome.exitCode, 1) << "the old instrument did not open";
-            }
+    const Cut how = std::get<1>(GetParam());
+    bool ranToTheEnd = false;
+    for (long n = 1; !ranToTheEnd; ++n) {
+        SCOPED_TRACE((how == Cut::Crash ? "crash before call " : "failure of call ") + std::to_string(n));
+        WriteOld();
+        const syscallcuts::CutOutcome outcome = syscallcuts::RunCutAt(n, how, [this](const syscallcuts::Arm& arm) { return SaveNew(arm); });
+        ASSERT_TRUE(outcome.traced) << "the test cannot trace its child";
+        ASSERT_FALSE(outcome.timedOut);
+        ranToTheEnd = !outcome.cut;
+        if (outcome.exited) {
+            ASSERT_LE(outcome.exitCode, 1) << "the old instrument did not open";
+        }
 
-            host.ClearRecords();
-            const std::optional<Print> read = Read(folder / "inst");
-            ASSERT_TRUE(read.has_value()) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
-            EXPECT_TRUE(*read == oldPrint || *read == newPrint) << "forks of different saves";
-            const std::set<std::string> names = FolderNames(folder);
-            for (const char* kept : {"inst", "._inst", "old.wav", "new.wav"}) EXPECT_TRUE(names.contains(kept)) << kept << " is gone";
-            if (outcome.exited) {
-                EXPECT_EQ(*read, outcome.exitCode == 0 ? newPrint : oldPrint) << "the save said the opposite";
-            }
-            if (ranToTheEnd) {
-                EXPECT_EQ(outcome.exitCode, 0) << "an uncut save failed";
-            }
+        host.ClearRecords();
+        const std::optional<Print> read = Read(folder / "inst");
+        ASSERT_TRUE(read.has_value()) << (host.Alerts().empty() ? "" : host.Alerts().front().message);
+        EXPECT_TRUE(*read == oldPrint || *read == newPrint) << "forks of different saves";
+        const std::set<std::string> names = FolderNames(folder);
+        for (const char* kept : {"inst", "._inst", "old.wav", "new.wav"}) EXPECT_TRUE(names.contains(kept)) << kept << " is gone";
+        if (outcome.exited) {
+            EXPECT_EQ(*read, outcome.exitCode == 0 ? newPrint : oldPrint) << "the save said the opposite";
+        }
+        if (ranToTheEnd) {
+            EXPECT_EQ(outcome.exitCode, 0) << "an uncut save failed";
         }
     }
     // The next save clears away what the crashed ones left.
@@ -121,10 +123,16 @@ TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
     EXPECT_EQ(FolderNames(folder), (std::set<std::string>{"inst", "._inst", "old.wav", "new.wav"}));
 }
 
+// Each save with crashes and with failing calls as cases of their own, each
+// well within the time a single case is given on a busy machine.
 INSTANTIATE_TEST_SUITE_P(SavesAndReplaces, TornSaveTest,
-                         ::testing::Values(TornCase{"Shrinking", 12, 1, SaveBy::Save},
-                                           TornCase{"Growing", 1, 12, SaveBy::Save},
-                                           TornCase{"ReplacingBySaveAs", 3, 12, SaveBy::SaveAsReplacing}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(TornCase{"Shrinking", 12, 1, SaveBy::Save},
+                                                              TornCase{"Growing", 1, 12, SaveBy::Save},
+                                                              TornCase{"ReplacingBySaveAs", 3, 12, SaveBy::SaveAsReplacing}),
+                                            ::testing::Values(Cut::Crash, Cut::Fail)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Cut::Crash ? "Crashes" : "FailingCalls");
+                         });
 
 }  // namespace
