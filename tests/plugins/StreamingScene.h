@@ -54,12 +54,26 @@ inline std::vector<SceneEvent> StreamingScene() {
     return inOrder;
 }
 
-// Waits until block b's time has come on a host's clock that started at
-// `start` (a host calls its plug-in once per period, never sooner).
-inline void WaitForBlockTime(std::chrono::steady_clock::time_point start, int b, double rate = 44100.0) {
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              std::chrono::duration<double>(b * kSceneBlockFrames / rate)));
-}
+// A host's clock: it calls its plug-in once a period, never sooner. After a
+// late call (the machine was busy) it goes on a period from there, as a host
+// does after an overrun, rather than making up the periods it missed with
+// calls back to back, which no host makes.
+class HostPace {
+public:
+    explicit HostPace(double rate = 44100.0)
+        : mPeriod(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+              std::chrono::duration<double>(kSceneBlockFrames / rate))) {}
+    void WaitForNextPeriod() {
+        if (mCalled) std::this_thread::sleep_until(mLast + mPeriod);
+        mLast = std::chrono::steady_clock::now();
+        mCalled = true;
+    }
+
+private:
+    std::chrono::steady_clock::duration mPeriod;
+    std::chrono::steady_clock::time_point mLast{};
+    bool mCalled = false;
+};
 
 // Every output of a streamed run holds the same samples as the resident run:
 // the frames past the resident part came from the file in time.

@@ -36,7 +36,7 @@ Outputs RenderScene(AudioUnit unit, RealTimeSpan* span) {
     Outputs out(2 * kBuses, std::vector<float>(frames));
     std::vector<std::vector<std::uint64_t>> lists(kBuses,
                                                   std::vector<std::uint64_t>(AudioBufferListSize(2) / 8 + 1));
-    const auto start = std::chrono::steady_clock::now();
+    plugtest::HostPace pace;
     std::size_t next = 0;
     for (int b = 0; b < plugtest::kSceneBlocks; ++b) {
         for (UInt32 bus = 0; bus < kBuses; ++bus) {
@@ -50,7 +50,7 @@ Outputs RenderScene(AudioUnit unit, RealTimeSpan* span) {
         stamp.mSampleTime = Float64(b) * plugtest::kSceneBlockFrames;
         stamp.mFlags = kAudioTimeStampSampleTimeValid;
         if (span) {
-            plugtest::WaitForBlockTime(start, b);
+            pace.WaitForNextPeriod();
             span->Enter();
         }
         for (; next < scene.size() && scene[next].block == b; ++next)

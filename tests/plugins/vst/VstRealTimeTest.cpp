@@ -39,7 +39,7 @@ Outputs RenderScene(AEffect* effect, RealTimeSpan* span) {
     std::vector<VstMidiEvent> midi(scene.size());
     std::vector<char> listBytes(offsetof(VstEvents, events) + (scene.size() + 2) * sizeof(VstEvent*));
     auto* list = reinterpret_cast<VstEvents*>(listBytes.data());
-    const auto start = std::chrono::steady_clock::now();
+    plugtest::HostPace pace;
     std::size_t next = 0;
     for (int b = 0; b < plugtest::kSceneBlocks; ++b) {
         list->numEvents = 0;
@@ -57,7 +57,7 @@ Outputs RenderScene(AEffect* effect, RealTimeSpan* span) {
         for (int o = 0; o < kOutputs; ++o)
             outputs[o] = out[std::size_t(o)].data() + std::size_t(b) * plugtest::kSceneBlockFrames;
         if (span) {
-            plugtest::WaitForBlockTime(start, b);
+            pace.WaitForNextPeriod();
             span->Enter();
         }
         if (list->numEvents > 0) effect->dispatcher(effect, effProcessEvents, 0, 0, list, 0);
