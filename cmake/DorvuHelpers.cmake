@@ -43,6 +43,20 @@ function(dorvu_add_gtest name)
   endif()
 endfunction()
 
+# dorvu_add_gtest_on_desktop(<program> <window manager>)
+# Runs a program of X tests once more with that window manager managing the
+# windows of its private X server (tests/platform/fltk/XvfbSession.cpp starts
+# it), as <program>_<window manager>.
+function(dorvu_add_gtest_on_desktop program manager)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  get_test_property(${program} LABELS labels)
+  add_test(NAME ${program}_${manager} COMMAND $<TARGET_FILE:${program}>)
+  set_tests_properties(${program}_${manager} PROPERTIES LABELS "${labels}" TIMEOUT ${DORVU_TEST_TIMEOUT}
+                       ENVIRONMENT DORVU_TEST_WINDOW_MANAGER=${manager})
+endfunction()
+
 # dorvu_add_library(<name> DIR <dir> [LIBS <public libs...>] [EXCLUDE_REGEX <regex>] [DEFINES <defs...>])
 # A static library of every source below DIR; a folder without sources is an
 # error, not an empty library.

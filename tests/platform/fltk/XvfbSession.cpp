@@ -21,6 +21,7 @@
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/UDeferred.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/WindowManager.h"
 
 namespace xvfb {
 namespace {
@@ -40,6 +41,11 @@ public:
         if (mServer->Display().empty()) return;
         setenv("DISPLAY", mServer->Display().c_str(), 1);
         gReady = fltkhost::InstallFltkHostIfDisplay();
+        // The run on a desktop: a window manager manages the windows.
+        if (const char* manager = std::getenv("DORVU_TEST_WINDOW_MANAGER"); gReady && manager != nullptr) {
+            mWindowManager = std::make_unique<desktop::WindowManager>(manager);
+            gReady = mWindowManager->Running();
+        }
     }
 
     // FLTK's display stays open, as it does in the application and in a
@@ -49,6 +55,7 @@ public:
 
 private:
     std::unique_ptr<Server> mServer;
+    std::unique_ptr<desktop::WindowManager> mWindowManager;
 };
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
