@@ -119,6 +119,38 @@ namespace {
 
 }  // namespace
 
+unsigned long ManagedWindowIn(Display* display, unsigned long top) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    std::vector<::Window> below{top};
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool managed = XGetWindowProperty(display, below[i], wmState, 0, 2, False, AnyPropertyType, &type,
+                                                &format, &count, &after, &data) == Success &&
+                             type != 0;
+        if (data != nullptr) XFree(data);
+        if (managed) return below[i];
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(display, below[i], &root, &parent, &children, &n) == 0) continue;
+        below.insert(below.end(), children, children + n);
+        if (children != nullptr) XFree(children);
+    }
+    return top;
+}
+
+bool WaitUntilViewable(unsigned long window) {
+    const StObserver observer;
+    Display* display = *observer;
+    return display != nullptr && WaitFor([&] {
+               XWindowAttributes attributes{};
+               return XGetWindowAttributes(display, window, &attributes) != 0 &&
+                      attributes.map_state == IsViewable;
+           });
+}
+
 bool HasFocusWithin(unsigned long window) {
     const StObserver observer;
     Display* display = *observer;

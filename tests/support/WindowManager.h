@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct _XDisplay;
+
 namespace desktop {
 
 // "none", "openbox" or "twm". It runs from the constructor (which waits until
@@ -27,6 +29,14 @@ private:
     std::string mConfigFolder;
 };
 
+// The window a window manager manages inside the frame `top` (a child of
+// the root): the one that carries WM_STATE below it; `top` itself when it is
+// no frame (no window manager runs, or the window is not managed).
+unsigned long ManagedWindowIn(_XDisplay* display, unsigned long top);
+
+// Waits until a window is viewable (under a window manager its frame is
+// mapped too), without handling any event of the calling program.
+bool WaitUntilViewable(unsigned long window);
 // Whether the focus lies in `window` or one of its descendants.
 bool HasFocusWithin(unsigned long window);
 // The name a window manager shows in the window's title bar: _NET_WM_NAME,

@@ -28,7 +28,9 @@ class DialogFocus : public Scenario {
 protected:
     void AddRowsTypingAtOnce(const std::string& windowManager) {
         const desktop::WindowManager manager(windowManager);
-        if (windowManager != "none") ASSERT_TRUE(manager.Running()) << windowManager << " did not start";
+        if (windowManager != "none") {
+            ASSERT_TRUE(manager.Running()) << windowManager << " did not start";
+        }
         const fs::path saved = home / "Rows.drin";
 
         StartDorvu();

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-#include <vector>
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/WindowManager.h"
 
 namespace e2e {
 namespace {
@@ -46,30 +46,6 @@ std::string NameOf(Display* display, Window window) {
     }
     if (data != nullptr) XFree(data);
     return name;
-}
-
-// The window a window manager put into a frame of its own is the one that
-// carries WM_STATE, below the frame; on a bare server there is no frame.
-Window ClientIn(Display* display, Window top) {
-    const Atom wmState = XInternAtom(display, "WM_STATE", False);
-    std::vector<Window> below{top};
-    for (std::size_t i = 0; i < below.size(); ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool managed = XGetWindowProperty(display, below[i], wmState, 0, 2, False, AnyPropertyType, &type,
-                                                &format, &count, &after, &data) == Success &&
-                             type != 0;
-        if (data != nullptr) XFree(data);
-        if (managed) return below[i];
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (XQueryTree(display, below[i], &root, &parent, &children, &n) == 0) continue;
-        below.insert(below.end(), children, children + n);
-        if (children != nullptr) XFree(children);
-    }
-    return top;
 }
 
 int ChannelOf(unsigned long pixel, unsigned long mask) {
@@ -147,7 +123,7 @@ std::vector<Shown> Screen::Windows() const {
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(mDisplay, children[i], &a) == 0 || a.map_state != IsViewable) continue;
-        const Window client = ClientIn(mDisplay, children[i]);
+        const Window client = desktop::ManagedWindowIn(mDisplay, children[i]);
         Window child = 0;
         if (client != children[i] && (XGetWindowAttributes(mDisplay, client, &a) == 0 ||
                                       !XTranslateCoordinates(mDisplay, client, root, 0, 0, &a.x, &a.y, &child)))

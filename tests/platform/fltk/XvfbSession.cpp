@@ -183,7 +183,8 @@ std::vector<unsigned long> StackingOrder() {
     unsigned count = 0;
     std::vector<unsigned long> order;
     if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &up, &children, &count) == 0) return order;
-    order.assign(children, children + count);
+    // Under a window manager, each window ours is inside a frame of its.
+    for (unsigned i = 0; i < count; ++i) order.push_back(desktop::ManagedWindowIn(fl_display, children[i]));
     if (children != nullptr) XFree(children);
     return order;
 }

@@ -80,7 +80,8 @@ bool Drawn(Fl_Window& window);
 // drawing; false when that takes longer than `seconds`.
 bool WaitUntilDrawn(Fl_Window& window, double seconds = kDeadline);
 
-// The top-level X windows of the screen, bottom to top.
+// The top-level X windows of the screen, bottom to top (under a window
+// manager, the windows inside its frames).
 std::vector<unsigned long> StackingOrder();
 
 // Where an X window's top left corner lies on the screen.
