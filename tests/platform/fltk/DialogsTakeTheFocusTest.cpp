@@ -1,7 +1,9 @@
 // Every modal window of the host takes the keyboard focus when it comes up
 // and carries its title, on a bare X server and on a desktop (this program
 // also runs with openbox managing the windows): keys typed right after it
-// opens reach it, without a click and without anyone giving it the focus.
+// opens reach it, without a click and without anyone giving it the focus,
+// also when another program had the focus (files dropped from a file
+// manager bring up a dialog), which a window manager does not take from it.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl.H>
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 
 #include "foundation/windows/CError.h"
@@ -36,6 +39,34 @@ struct ModalCase {
     std::function<bool()> open;
 };
 
+// A window of another program (a file manager), with the keyboard focus.
+class OtherProgram {
+public:
+    OtherProgram() : mDisplay(XOpenDisplay(std::getenv("DISPLAY"))) {
+        if (mDisplay == nullptr) return;
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 600, 500, 300, 200, 0, 0, 0);
+        XStoreName(mDisplay, mWindow, "Files");
+        XMapWindow(mDisplay, mWindow);
+        XSync(mDisplay, False);
+    }
+    ~OtherProgram() {
+        if (mDisplay != nullptr) XCloseDisplay(mDisplay);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    // Takes the focus, as a click into it gives it.
+    bool TakeFocus() {
+        if (mDisplay == nullptr || !desktop::WaitUntilViewable(mWindow)) return false;
+        XSetInputFocus(mDisplay, mWindow, RevertToPointerRoot, CurrentTime);
+        XSync(mDisplay, False);
+        return desktop::HasFocusWithin(mWindow);
+    }
+
+private:
+    Display* mDisplay;
+    ::Window mWindow = 0;
+};
+
 class DialogsTakeTheFocus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -53,6 +84,7 @@ protected:
     // and types the keys; true when the window answered them.
     void Run(const ModalCase& c) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(mOther.TakeFocus()) << "the other program's window did not take the focus";
         bool focused = false;
         std::string title;
         xvfb::ModalScript script([&](Fl_Window& modal) {
@@ -67,6 +99,7 @@ protected:
         EXPECT_EQ(title, c.title);
     }
 
+    OtherProgram mOther;
     const fs::path mFolder = fs::temp_directory_path() / ("dorvu_focus_" + std::to_string(getpid()));
     const std::string mProgram = program_invocation_short_name;  // alerts carry the program's name
 };

@@ -42,8 +42,8 @@ public:
         setenv("DISPLAY", mServer->Display().c_str(), 1);
         gReady = fltkhost::InstallFltkHostIfDisplay();
         // The run on a desktop: a window manager manages the windows.
-        if (const char* manager = std::getenv("DORVU_TEST_WINDOW_MANAGER"); gReady && manager != nullptr) {
-            mWindowManager = std::make_unique<desktop::WindowManager>(manager);
+        if (gReady && OnADesktop()) {
+            mWindowManager = std::make_unique<desktop::WindowManager>(std::getenv("DORVU_TEST_WINDOW_MANAGER"));
             gReady = mWindowManager->Running();
         }
     }
@@ -89,6 +89,11 @@ Server::~Server() {
 }
 
 bool Ready() { return gReady; }
+
+bool OnADesktop() {
+    const char* manager = std::getenv("DORVU_TEST_WINDOW_MANAGER");
+    return manager != nullptr && *manager != '\0';
+}
 
 int Run(const std::vector<std::string>& argv) { return child::Run(argv, kToolSeconds); }
 

@@ -25,6 +25,9 @@ constexpr double kDeadline = 15.0;
 // True when the server and the host are up (the environment failed otherwise).
 bool Ready();
 
+// Whether a window manager manages the windows (the program's run on a desktop).
+bool OnADesktop();
+
 // An Xvfb of its own on a free display number (-displayfd picks it), with
 // further options; stopped with this object.
 class Server {
