@@ -21,6 +21,7 @@
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/URegistrar.h"
 #include "tests/platform/carbon/SpecialFiles.h"
+#include "tests/platform/fltk/DialogRequests.h"
 #include "tests/platform/fltk/XvfbSession.h"
 #include "tests/support/WindowManager.h"
 
@@ -178,7 +179,7 @@ void TypePath(Fl_Window& w, const std::string& path) {
     xvfb::XdotoolPumping({"key", "Return"});
 }
 
-std::string NameOf(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
+using dialogs::NameOf;
 
 // A path typed into the path field and Return: an open dialog takes the file
 // it names; the next chooser starts in that file's folder. Each has its title.
@@ -279,11 +280,7 @@ TEST_F(DialogsOnX, SaveDialogTakesATypedPath) {
         TypePath(w, (folder / "Banks" / "Strings Bank").string());  // to the folder, the name filled in
         xvfb::Xdotool({"key", "Return"});                            // and saved
     });
-    PP::SaveFileRequest request;
-    request.title = "Save As";
-    request.prompt = "Save the bank as:";
-    request.defaultName = "untitled";
-    request.startFolder = folder.string();
+    const PP::SaveFileRequest request = dialogs::SaveBankRequest(folder.string());
     FSSpec chosen;
     bool replacing = true;
     ASSERT_TRUE(PP::GetHost().SaveFileAs(request, &chosen, &replacing));

@@ -20,14 +20,13 @@
 #include "foundation/windows/CError.h"
 #include "foundation/windows/CMessage.h"
 #include "platform/carbon/Files.h"
+#include "tests/platform/fltk/DialogRequests.h"
 #include "tests/platform/fltk/XvfbSession.h"
 #include "tests/support/WindowManager.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string NameOf(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
 
 // A modal window of the host, opened by `open` (which answers whether the
 // window answered what the keys asked), with the title it must carry and the
@@ -143,14 +142,10 @@ TEST_F(DialogsTakeTheFocus, AlertsAndDialogsTakeTheKeysTypedAsTheyOpen) {
         {"save dialog, a typed name replaces the one offered", "Save As",
          {{"type", "--delay", "20", "Strings"}, {"key", "Return"}},
          [this] {
-             PP::SaveFileRequest request;
-             request.title = "Save As";
-             request.prompt = "Save the bank as:";
-             request.defaultName = "untitled";
-             request.startFolder = mFolder.string();
              FSSpec chosen;
              bool replacing = true;
-             return PP::GetHost().SaveFileAs(request, &chosen, &replacing) && NameOf(chosen) == "Strings";
+             return PP::GetHost().SaveFileAs(dialogs::SaveBankRequest(mFolder.string()), &chosen, &replacing) &&
+                    dialogs::NameOf(chosen) == "Strings";
          }},
     };
     for (const ModalCase& c : cases) Run(c);
