@@ -63,6 +63,20 @@ function(dorvu_add_gtest name)
   endif()
 endfunction()
 
+# dorvu_add_gtest_on_desktop(<program> <window manager> <gtest filter>)
+# Runs the cases of a program of X tests that the filter names once more with
+# that window manager managing the windows of its private X server
+# (tests/platform/fltk/XvfbSession.cpp starts it), as <program>_<manager>.
+function(dorvu_add_gtest_on_desktop program manager filter)
+  if(NOT TARGET ${program})
+    return()
+  endif()
+  get_test_property(${program} LABELS labels)
+  add_test(NAME ${program}_${manager} COMMAND $<TARGET_FILE:${program}> --gtest_filter=${filter})
+  set_tests_properties(${program}_${manager} PROPERTIES LABELS "${labels}" TIMEOUT ${DORVU_TEST_TIMEOUT}
+                       ENVIRONMENT DORVU_TEST_WINDOW_MANAGER=${manager})
+endfunction()
+
 # dorvu_add_library(<name> DIR <dir> [LIBS <public libs...>] [EXCLUDE_REGEX <regex>] [DEFINES <defs...>])
 # A static library of every source below DIR; a folder without sources is an
 # error, not an empty library.

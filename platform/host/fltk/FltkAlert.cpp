@@ -8,6 +8,7 @@
 #include <FL/fl_draw.H>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -97,13 +98,22 @@ std::string FltkLabel(const std::string& text) {
     return out;
 }
 
-void RunModal(Fl_Window& window) {
+std::string ApplicationName() { return program_invocation_short_name; }
+
+void RunModal(Fl_Window& window, Fl_Input* field) {
     // Centred across the main screen, a third of the way down, as alerts sit.
     int sx, sy, sw, sh;
     Fl::screen_xywh(sx, sy, sw, sh, 0);
     window.position(sx + (sw - window.w()) / 2, sy + (sh - window.h()) / 3);
     window.set_modal();
     window.show();
+    // Only now: focusing a field of a window not shown yet would show it
+    // (FLTK does so without a window manager), before it is made modal.
+    if (field != nullptr) {
+        field->take_focus();
+        field->position(field->size(), 0);
+    }
+    FltkHost::FocusWhenShown(window);
     while (window.shown()) Fl::wait();
 }
 
@@ -117,7 +127,8 @@ SInt16 FltkHost::Alert(const PP::AlertRequest& request) {
     const int textH = std::max(kIconSize, measuredH);
     const int height = kMargin + textH + kMargin + kButtonHeight + kMargin;
 
-    AnswerWindow window(kWidth, height, "", request.defaultItem, request.cancelItem);
+    const std::string title = ApplicationName();
+    AnswerWindow window(kWidth, height, title.c_str(), request.defaultItem, request.cancelItem);
     Fl_Box icon(kMargin, kMargin, kIconSize, kIconSize);
     icon.image(AlertIcon(request.kind));
     Fl_Box text(textX, kMargin, textW, textH);
@@ -152,9 +163,7 @@ bool FltkHost::AskOneString(const PP::OneStringRequest& request, std::string& io
     std::vector<std::unique_ptr<ButtonAnswer>> answers;
     AddButtons(window, {{1, "OK"}, {2, "Cancel"}}, 1, height - kMargin, answers);
     window.end();
-    input.take_focus();
-    input.position(input.size(), 0);  // the text starts selected: typing replaces it
-    RunModal(window);
+    RunModal(window, &input);
     if (window.Result() != 1) return false;
     ioText = input.value();
     return true;

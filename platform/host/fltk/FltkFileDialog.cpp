@@ -120,7 +120,8 @@ public:
 
     // The chosen path, empty when cancelled.
     std::string Run() {
-        RunModal(mWindow);
+        // Keys go to the name to save under, or else to the folder's path.
+        RunModal(mWindow, mMode == ChooserMode::SaveAs ? &mName : &mFolder);
         return mChosen;
     }
 

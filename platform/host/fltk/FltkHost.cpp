@@ -75,8 +75,36 @@ int FltkHost::WatchEvents(void* xevent, void* data) {
         host->mKeysDown.clear();  // releases made while another program had the focus were not seen
         if (FocusGivenToWindow(event->xfocus) && HasFocusNow(event->xfocus.window))
             if (FltkWindow* window = host->WindowOf(event->xfocus.window)) window->FocusGiven();
+    } else if (event->type == MapNotify || event->type == Expose) {
+        // A window is shown when it and its ancestors are mapped: under a
+        // window manager its frame may be mapped after the window itself,
+        // and an expose tells that the window can be seen.
+        host->FocusIfShown(event->xany.window);
+    } else if (event->type == DestroyNotify) {
+        host->mFocusWhenShown.erase(event->xdestroywindow.window);
     }
     return 0;
+}
+
+namespace {
+
+bool Viewable(::Window xid) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(fl_display, xid, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+
+}  // namespace
+
+void FltkHost::FocusWhenShown(Fl_Window& window) {
+    if (gCurrentHost == nullptr || !window.shown()) return;
+    gCurrentHost->mFocusWhenShown.insert(fl_xid(&window));
+    gCurrentHost->FocusIfShown(fl_xid(&window));
+}
+
+void FltkHost::FocusIfShown(unsigned long xid) {
+    if (mFocusWhenShown.count(xid) == 0 || !Viewable(xid)) return;
+    mFocusWhenShown.erase(xid);
+    XSetInputFocus(fl_display, xid, RevertToParent, CurrentTime);
 }
 
 // FLTK hands keys only to the widget it knows to have the focus, which it

@@ -61,6 +61,11 @@ public:
     // newly mapped) without running the event loop, for a window drawn at
     // once during long work; input stays queued for the loop.
     void RepaintExposed();
+    // Gives a window the keyboard focus as soon as the X server shows it
+    // (mapped with every ancestor, which only then can take the focus): a
+    // window manager may leave a new window without it, and on a bare X
+    // server nobody gives it.
+    static void FocusWhenShown(Fl_Window& window);
 
 private:
     struct Timer {
@@ -71,10 +76,12 @@ private:
     static int WatchEvents(void* xevent, void* host);
     FltkWindow* WindowOf(unsigned long xid) const;  // ours with that X window, or null
     void GiveKeysAHome(unsigned long xid);           // a key came to that X window
+    void FocusIfShown(unsigned long xid);            // a window waiting for the focus may be shown now
 
     PP::MenuClient* mMenuClient = nullptr;
     std::set<FltkWindow*> mWindows;
     std::set<unsigned> mKeysDown;  // X key codes pressed and not yet released
+    std::set<unsigned long> mFocusWhenShown;  // X windows to focus once shown
     bool mLastPressRepeated = false;
     UInt32 mNextTimerID = 1;
     std::map<UInt32, Timer> mTimers;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/carbon/TextUtils.h"
+#include "platform/host/fltk/FltkDialogs.h"
 #include "platform/host/fltk/FltkDrop.h"
 #include "platform/host/fltk/FltkHostImpl.h"
 #include "platform/host/fltk/FltkKeys.h"
@@ -27,8 +28,9 @@ public:
         box(FL_NO_BOX);
         if (spec.hasMenuBar) mMenuBar = NewMenuBar(host, client, w());
         end();
-        copy_label(spec.title.c_str());
-        if (spec.kind == PP::WindowKind::Modal) set_modal();
+        const bool modal = spec.kind == PP::WindowKind::Modal;
+        copy_label(modal && spec.title.empty() ? ApplicationName().c_str() : spec.title.c_str());
+        if (modal) set_modal();
         if (spec.kind == PP::WindowKind::Floating) set_non_modal();
         callback([](Fl_Widget*, void* data) { static_cast<ContentWindow*>(data)->mClient.CloseRequested(); }, this);
         SetLimits(spec.minSize, spec.maxSize, spec.resizable);
@@ -230,6 +232,7 @@ Fl_Window& FltkWindow::NativeWindow() { return *mWindow; }
 void FltkWindow::Show() {
     mWindow->show();
     mHost.RaiseLayersAbove(this);
+    if (mWindow->modal()) FltkHost::FocusWhenShown(*mWindow);
 }
 void FltkWindow::Hide() { mWindow->hide(); }
 bool FltkWindow::IsVisible() const { return mWindow->shown() && mWindow->visible(); }

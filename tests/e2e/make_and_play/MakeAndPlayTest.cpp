@@ -63,7 +63,7 @@ TEST_F(Scenario, MakeAnInstrumentOfThreeSamplesAndPlayItFromTheKeyboardsAndMidi)
         TypeInCell(untitled, r, kHighColumn, kRows[r].high);
         TypeInCell(untitled, r, kRootColumn, kRows[r].root);
     }
-    ASSERT_FALSE(screen->WaitForNewUnnamed(before, 0)) << "an alert came up while the rows were made";
+    ASSERT_FALSE(dorvu->WaitForAlert(before, 0)) << "an alert came up while the rows were made";
 
     Listener listener;
     ASSERT_TRUE(listener.Ok());

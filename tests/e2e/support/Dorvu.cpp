@@ -171,8 +171,8 @@ void Dorvu::TypeInChooser(const std::string& title, const fs::path& path, int re
     EXPECT_TRUE(WaitUntil([&] { return !mScreen.IsUp(chooser->id); })) << "the chooser took no " << path;
 }
 
-std::optional<Shown> Dorvu::WaitForAlert(const std::vector<Shown>& before) const {
-    return mScreen.WaitForNewUnnamed(before);
+std::optional<Shown> Dorvu::WaitForAlert(const std::vector<Shown>& before, double seconds) const {
+    return mScreen.WaitForNew(kAlertTitle, before, seconds);
 }
 
 void Dorvu::Dismiss(const Shown& alert) const {
@@ -202,7 +202,7 @@ int Dorvu::QuitWithoutSaving(const Shown& window, int* questions) {
         std::optional<Shown> question;
         const bool settled = WaitUntil([&] {
             if (!Running()) return true;
-            question = mScreen.WaitForNewUnnamed(before, 0);
+            question = WaitForAlert(before, 0);
             return question.has_value();
         });
         if (!settled || !question) break;

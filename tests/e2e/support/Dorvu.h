@@ -50,9 +50,12 @@ public:
     void ChooseFolderInChooser(const std::string& title, const fs::path& folder) const;
     void SaveInChooser(const std::string& title, const fs::path& file) const;
 
-    // An alert: a window without a name that comes up among the windows that
+    // The title of the application's alerts: its name.
+    static constexpr const char* kAlertTitle = "Dorvu";
+
+    // An alert: a window of that title that comes up among the windows that
     // were not up in `before`.
-    std::optional<Shown> WaitForAlert(const std::vector<Shown>& before) const;
+    std::optional<Shown> WaitForAlert(const std::vector<Shown>& before, double seconds = kDeadline) const;
     // Answers an alert with its default button and waits until it has gone.
     void Dismiss(const Shown& alert) const;
     // Answers an alert with its leftmost button ("Don't Save" when asked

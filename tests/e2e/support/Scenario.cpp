@@ -83,9 +83,9 @@ void Scenario::ExpectOneAlert(const Shown& window, const std::vector<Shown>& bef
     const std::optional<Shown> open = screen->WaitForWindow("Open");
     ASSERT_TRUE(open) << "a second alert, or the application ended";
     for (const Shown& w : screen->Windows())
-        EXPECT_FALSE(w.name.empty() && w.id != alert->id &&
+        EXPECT_FALSE(w.name == Dorvu::kAlertTitle && w.id != alert->id &&
                      std::none_of(before.begin(), before.end(), [&](const Shown& b) { return b.id == w.id; }))
-            << "another window without a name is up";
+            << "another alert is up";
     screen->Focus(*open);
     screen->Keys({"Escape"});
     EXPECT_TRUE(screen->WaitForNoWindow("Open"));

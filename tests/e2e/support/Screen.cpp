@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/WindowManager.h"
 
 namespace e2e {
 namespace {
@@ -122,7 +123,13 @@ std::vector<Shown> Screen::Windows() const {
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes a{};
         if (XGetWindowAttributes(mDisplay, children[i], &a) == 0 || a.map_state != IsViewable) continue;
-        shown.push_back(Shown{children[i], NameOf(mDisplay, children[i]), Box{a.x, a.y, a.width, a.height}});
+        const Window client = desktop::ManagedWindowIn(mDisplay, children[i]);
+        Window child = 0;
+        if (client != children[i] && (XGetWindowAttributes(mDisplay, client, &a) == 0 ||
+                                      !XTranslateCoordinates(mDisplay, client, root, 0, 0, &a.x, &a.y, &child)))
+            continue;
+        if (a.map_state != IsViewable) continue;
+        shown.push_back(Shown{client, NameOf(mDisplay, client), Box{a.x, a.y, a.width, a.height}});
     }
     if (children != nullptr) XFree(children);
     return shown;
@@ -145,13 +152,14 @@ bool Screen::WaitForNoWindow(const std::string& name, double seconds) const {
     return WaitUntil([&] { return !Find(name).has_value(); }, seconds);
 }
 
-std::optional<Shown> Screen::WaitForNewUnnamed(const std::vector<Shown>& before, double seconds) const {
+std::optional<Shown> Screen::WaitForNew(const std::string& name, const std::vector<Shown>& before,
+                                        double seconds) const {
     std::optional<Shown> found;
     WaitUntil(
         [&] {
             for (const Shown& w : Windows()) {
                 const bool old = std::any_of(before.begin(), before.end(), [&](const Shown& b) { return b.id == w.id; });
-                if (!old && w.name.empty()) {
+                if (!old && w.name == name) {
                     found = w;
                     return true;
                 }

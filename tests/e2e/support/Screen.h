@@ -3,8 +3,8 @@
 // where, what they show) and driven only through real X input (xdotool:
 // pointer moves, clicks, drags, keys, typing).
 //
-// There is no window manager: windows are found by their names, and an
-// alert (our alerts have no title) as a window without a name that came up.
+// Windows are found by their names (under a window manager, the window it
+// framed); a menu is a window without a name that came up.
 #pragma once
 
 #include <chrono>
@@ -68,8 +68,9 @@ public:
     std::optional<Shown> WaitForWindow(const std::string& name, double seconds = kDeadline) const;
     // Waits until no window of that name is up.
     bool WaitForNoWindow(const std::string& name, double seconds = kDeadline) const;
-    // Waits for a window without a name among those that are not in `before`.
-    std::optional<Shown> WaitForNewUnnamed(const std::vector<Shown>& before, double seconds = kDeadline) const;
+    // Waits for a window of that name (empty: without a name) among those that are not in `before`.
+    std::optional<Shown> WaitForNew(const std::string& name, const std::vector<Shown>& before,
+                                    double seconds = kDeadline) const;
     bool IsUp(unsigned long id) const;
 
     Picture Capture(const Box& box) const;
@@ -78,7 +79,7 @@ public:
     Picture Settled(const Box& box) const;
 
     // The keyboard focus to a window, as a window manager gives it when the
-    // user turns to the window to type (there is none here to do it).
+    // user turns to the window to type (on a bare server nobody does).
     void Focus(const Shown& window) const;
 
     // The user's hands (xdotool on this display).

@@ -21,7 +21,9 @@
 #include "platform/powerplant/Layout.h"
 #include "platform/powerplant/URegistrar.h"
 #include "tests/platform/carbon/SpecialFiles.h"
+#include "tests/platform/fltk/DialogRequests.h"
 #include "tests/platform/fltk/XvfbSession.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
@@ -39,6 +41,14 @@ void Focus(Fl_Window& modal) { xvfb::FocusNativeWindow(fl_xid(&modal)); }
 void OpenFirstListed(Fl_Window& chooser) {
     xvfb::Xdotool({"mousemove", std::to_string(chooser.x() + 60), std::to_string(chooser.y() + 64 + 10), "click",
                    "--repeat", "2", "--delay", "80", "1"});
+}
+
+// Waits until the X server shows a window (a window manager, when one runs,
+// has mapped its frame), handling no event of ours: work without an event
+// loop goes on drawing meanwhile.
+void ShownWithoutAnEventLoop(LWindow& window) {
+    XSync(fl_display, False);
+    ASSERT_TRUE(desktop::WaitUntilViewable(fl_xid(&xvfb::NativeOf(window))));
 }
 
 class DialogsOnX : public ::testing::Test {
@@ -169,7 +179,7 @@ void TypePath(Fl_Window& w, const std::string& path) {
     xvfb::XdotoolPumping({"key", "Return"});
 }
 
-std::string NameOf(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
+using dialogs::NameOf;
 
 // A path typed into the path field and Return: an open dialog takes the file
 // it names; the next chooser starts in that file's folder. Each has its title.
@@ -270,11 +280,7 @@ TEST_F(DialogsOnX, SaveDialogTakesATypedPath) {
         TypePath(w, (folder / "Banks" / "Strings Bank").string());  // to the folder, the name filled in
         xvfb::Xdotool({"key", "Return"});                            // and saved
     });
-    PP::SaveFileRequest request;
-    request.title = "Save As";
-    request.prompt = "Save the bank as:";
-    request.defaultName = "untitled";
-    request.startFolder = folder.string();
+    const PP::SaveFileRequest request = dialogs::SaveBankRequest(folder.string());
     FSSpec chosen;
     bool replacing = true;
     ASSERT_TRUE(PP::GetHost().SaveFileAs(request, &chosen, &replacing));
@@ -326,6 +332,7 @@ TEST_F(DialogsOnX, ProgressWindowDrawsAtOnceWithoutAnEventLoop) {
     window->SetMinMax(0, 100);
     window->SetMessage("Loading Piano"_p);
     window->Show();
+    ShownWithoutAnEventLoop(*window);
     window->ObeyCommand(cmd_RedrawWindow, nullptr);
     window->SetValue(60);
     // No event is handled between here and the capture.
@@ -416,6 +423,8 @@ TEST_F(DialogsOnX, DuringLongWorkTheProgressWindowStaysInFrontAndTheScreenRepain
     LWindow* bank = LWindow::CreateWindow(kDocumentLayout, nullptr);
     ASSERT_NE(bank, nullptr);
     bank->Show();
+    ShownWithoutAnEventLoop(*progress);
+    ShownWithoutAnEventLoop(*bank);
     for (SInt32 value = 1; value <= 50; ++value) progress->SetValue(value);
     // No event is handled between here and the capture.
     const Rect area{150, 100, 450, 700};

@@ -21,6 +21,7 @@
 #include "platform/powerplant/LEventDispatcher.h"
 #include "platform/powerplant/UDeferred.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/WindowManager.h"
 
 namespace xvfb {
 namespace {
@@ -40,6 +41,11 @@ public:
         if (mServer->Display().empty()) return;
         setenv("DISPLAY", mServer->Display().c_str(), 1);
         gReady = fltkhost::InstallFltkHostIfDisplay();
+        // The run on a desktop: a window manager manages the windows.
+        if (gReady && OnADesktop()) {
+            mWindowManager = std::make_unique<desktop::WindowManager>(std::getenv("DORVU_TEST_WINDOW_MANAGER"));
+            gReady = mWindowManager->Running();
+        }
     }
 
     // FLTK's display stays open, as it does in the application and in a
@@ -49,6 +55,7 @@ public:
 
 private:
     std::unique_ptr<Server> mServer;
+    std::unique_ptr<desktop::WindowManager> mWindowManager;
 };
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
@@ -82,6 +89,11 @@ Server::~Server() {
 }
 
 bool Ready() { return gReady; }
+
+bool OnADesktop() {
+    const char* manager = std::getenv("DORVU_TEST_WINDOW_MANAGER");
+    return manager != nullptr && *manager != '\0';
+}
 
 int Run(const std::vector<std::string>& argv) { return child::Run(argv, kToolSeconds); }
 
@@ -176,7 +188,8 @@ std::vector<unsigned long> StackingOrder() {
     unsigned count = 0;
     std::vector<unsigned long> order;
     if (XQueryTree(fl_display, RootWindow(fl_display, fl_screen), &root, &up, &children, &count) == 0) return order;
-    order.assign(children, children + count);
+    // Under a window manager, each window ours is inside a frame of its.
+    for (unsigned i = 0; i < count; ++i) order.push_back(desktop::ManagedWindowIn(fl_display, children[i]));
     if (children != nullptr) XFree(children);
     return order;
 }

@@ -25,6 +25,9 @@ constexpr double kDeadline = 15.0;
 // True when the server and the host are up (the environment failed otherwise).
 bool Ready();
 
+// Whether a window manager manages the windows (the program's run on a desktop).
+bool OnADesktop();
+
 // An Xvfb of its own on a free display number (-displayfd picks it), with
 // further options; stopped with this object.
 class Server {
@@ -80,7 +83,8 @@ bool Drawn(Fl_Window& window);
 // drawing; false when that takes longer than `seconds`.
 bool WaitUntilDrawn(Fl_Window& window, double seconds = kDeadline);
 
-// The top-level X windows of the screen, bottom to top.
+// The top-level X windows of the screen, bottom to top (under a window
+// manager, the windows inside its frames).
 std::vector<unsigned long> StackingOrder();
 
 // Where an X window's top left corner lies on the screen.

@@ -7,14 +7,9 @@
 #include <X11/Xutil.h>
 #include <dirent.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 
 #include "tests/platform/fltk/XvfbSession.h"
-#include "tests/support/ChildProcesses.h"
 
 namespace desktop {
 namespace {
@@ -62,43 +57,7 @@ private:
     XErrorHandler mOld;
 };
 
-// Whether a window manager manages new windows: a window mapped on the
-// screen is put into a frame of the manager's.
-bool ManagesNewWindows(const std::function<bool()>& stillRuns);
-
-bool WaitFor(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(xvfb::kDeadline);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        PP::GetHost().ProcessEvents(0.02);
-    }
-    return true;
-}
-
 }  // namespace
-
-WindowManager::WindowManager(const std::string& name) {
-    if (name == "none") return;
-    std::vector<std::string> argv{name};
-    if (name == "twm") {
-        // Placed where the program asks, not by the user's click.
-        mConfigFolder = std::filesystem::temp_directory_path() / ("dorvu-twm-" + std::to_string(getpid()));
-        std::filesystem::create_directories(mConfigFolder);
-        std::ofstream(mConfigFolder + "/twmrc") << "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n";
-        argv.insert(argv.end(), {"-f", mConfigFolder + "/twmrc"});
-    } else if (name == "openbox") {
-        argv.push_back("--sm-disable");
-    }
-    child::StartOptions options;
-    options.outputFile = "/dev/null";
-    mPid = child::Start(argv, options);
-    mRunning = mPid > 0 && ManagesNewWindows([&] { return child::StillRuns(mPid); });
-}
-
-WindowManager::~WindowManager() {
-    if (mPid > 0) child::Stop(mPid, 10);  // its windows go with its connection
-    if (!mConfigFolder.empty()) std::filesystem::remove_all(mConfigFolder);
-}
 
 PlainHostWindow::PlainHostWindow(int left, int top, int width, int height) {
     Display* display = XOpenDisplay(std::getenv("DISPLAY"));
@@ -147,22 +106,6 @@ void PlainHostWindow::Destroy() {
     XSync(display, False);
     mWindow = 0;
 }
-
-namespace {
-
-bool ManagesNewWindows(const std::function<bool()>& stillRuns) {
-    Display* display = Observer();
-    const ::Window root = DefaultRootWindow(display);
-    const ::Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
-    XMapWindow(display, probe);
-    XSync(display, False);
-    const bool framed = WaitFor([&] { return FactsOf(probe).parent != root || !stillRuns(); }) && stillRuns();
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return framed;
-}
-
-}  // namespace
 
 WindowFacts FactsOf(unsigned long window) {
     WindowFacts facts;

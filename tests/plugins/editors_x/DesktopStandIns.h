@@ -12,25 +12,9 @@
 #include <vector>
 
 #include "platform/powerplant/QDTypes.h"
+#include "tests/support/WindowManager.h"  // the window managers the editors meet
 
 namespace desktop {
-
-// A window manager on the test's display: "none", "openbox" or "twm". It
-// runs from the constructor (which waits until it manages the screen) to the
-// destructor (which waits until it has let go of it).
-class WindowManager {
-public:
-    explicit WindowManager(const std::string& name);
-    ~WindowManager();
-    WindowManager(const WindowManager&) = delete;
-    WindowManager& operator=(const WindowManager&) = delete;
-    bool Running() const { return mRunning; }  // false also for "none"
-
-private:
-    pid_t mPid = -1;
-    bool mRunning = false;
-    std::string mConfigFolder;
-};
 
 // A host's window: a top-level window of a connection of its own, asked for
 // at a place and size (which a window manager honours), mapped and shown.

@@ -108,6 +108,7 @@ TEST_F(WindowsOnX, ANewDocumentComesUpInFrontAndActive) {
 // untitled instrument (an item the menu showed disabled when it was built),
 // and the floating editors stay above the document.
 TEST_F(WindowsOnX, AMenuKeySentToADocumentWindowActs) {
+    if (xvfb::OnADesktop()) GTEST_SKIP() << "a window manager gives the focus itself";
     LWindow* document = inst->GetWindow();
     ASSERT_NE(document, nullptr);
     ASSERT_TRUE(xvfb::WaitUntilDrawn(xvfb::NativeOf(*document)));
