@@ -198,5 +198,5 @@ void DREditor::valueChanged(CDrawContext*, CControl* control) {
     // this way: it marks its song modified and saves the new settings. A
     // button's release changes nothing.
     const bool button = tag == kControlSelect || tag == kControlClear || tag == kControlReload;
-    if (!button || value > 0.5f) Effect()->updateDisplay();
+    if (!button || value > 0.5f) Effect()->TellHostOfEdit();
 }

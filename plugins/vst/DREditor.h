@@ -4,7 +4,8 @@
 // through the effect's control indices: a change goes to the effect as
 // setParameterAutomated(tag, value), and the effect tells the editor which
 // index changed (setValue). As the controls are no host parameters, each
-// change is told to the host with updateDisplay, so that it keeps it.
+// change is told to the host through the effect's "Edits" parameter and
+// updateDisplay, so that it keeps it.
 #pragma once
 
 #include "platform/vstgui/AEffGUIEditor.h"

@@ -23,6 +23,9 @@ float ControlValue(float value) { return std::isnan(value) ? 0.0f : std::fmin(st
 
 bool IsOn(float value) { return value > 0.5f; }
 
+// The step (0 to kEditsSteps - 1) that an "Edits" value stands for.
+int EditsStep(float value) { return static_cast<int>(std::lround(value * kEditsSteps)) % kEditsSteps; }
+
 void CopyText(char* out, const char* text, std::size_t size) {
     std::snprintf(out, size, "%s", text);
 }
@@ -30,7 +33,7 @@ void CopyText(char* out, const char* text, std::size_t size) {
 }  // namespace
 
 DorvuVST::DorvuVST(audioMasterCallback audioMaster)
-    : AudioEffectX(audioMaster, kDorvuVSTPrograms, 0), mEngine(new CDRE(nullptr)), mRenderer(mEngine.get()) {
+    : AudioEffectX(audioMaster, kDorvuVSTPrograms, kDorvuVSTParams), mEngine(new CDRE(nullptr)), mRenderer(mEngine.get()) {
     CError::UseCustomError();
     mEngine->SetSampleRate(kDefaultRate);  // until the host gives its rate
     setProgram(0);
@@ -115,6 +118,9 @@ void DorvuVST::process(float**, float** outputs, long sampleFrames) noexcept {
 
 void DorvuVST::setParameter(VstInt32 index, float value) {
     switch (index) {
+    case kParamEdits:
+        mEdits = ControlValue(value);  // a host's value changes nothing else
+        break;
     case kControlHeadroom: {
         value = ControlValue(value);
         auto step = ClampHeadroom(static_cast<long>(static_cast<double>(value) / kHeadroomControlStep),
@@ -175,6 +181,7 @@ void DorvuVST::ShowValue(VstInt32 index) {
 
 float DorvuVST::getParameter(VstInt32 index) {
     switch (index) {
+    case kParamEdits: return mEdits;
     case kControlHeadroom: return mHeadroomValue;
     case kControlPolyphony: return static_cast<float>(mPolyphony - 1) / kVoiceControlSpan;
     case kControlStream: return mStream ? 1.0f : 0.0f;
@@ -183,7 +190,9 @@ float DorvuVST::getParameter(VstInt32 index) {
 }
 
 void DorvuVST::getParameterDisplay(VstInt32 index, char* text) {
-    if (index == kControlHeadroom) {
+    if (index == kParamEdits) {
+        std::snprintf(text, kVstMaxParamStrLen, "%d", EditsStep(mEdits));
+    } else if (index == kControlHeadroom) {
         std::snprintf(text, kVstMaxParamStrLen, "%ddB",
                       static_cast<int>(static_cast<double>(getParameter(index)) / kHeadroomControlStep) * 6);
     } else if (index == kControlPolyphony) {
@@ -194,12 +203,19 @@ void DorvuVST::getParameterDisplay(VstInt32 index, char* text) {
 }
 
 void DorvuVST::getParameterName(VstInt32 index, char* text) {
-    const char* name = index == kControlHeadroom    ? "headroom"
+    const char* name = index == kParamEdits         ? "Edits"
+                       : index == kControlHeadroom  ? "headroom"
                        : index == kControlPolyphony ? "polyphony"
                        : index == kControlStream    ? "stream"
                        : index == kControlSelect    ? "select"
                                                     : "";
     CopyText(text, name, kProgramNameSize);  // the dispatcher cuts it to what the host takes
+}
+
+void DorvuVST::TellHostOfEdit() {
+    // Each edit moves the value on by one step, so that the host always sees a new value.
+    setParameterAutomated(kParamEdits, static_cast<float>((EditsStep(mEdits) + 1) % kEditsSteps) / kEditsSteps);
+    updateDisplay();
 }
 
 bool DorvuVST::UserCanBeAsked() {

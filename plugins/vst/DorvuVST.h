@@ -3,7 +3,10 @@
 // event lists timed to 32-frame slices, and 32 programs (settings records)
 // saved by the host as one chunk. Its own controls (headroom, voices, stream,
 // clear, select, reload) are not host parameters: its editor sets them through
-// setParameter with the indices 100 to 107.
+// setParameter with the indices 100 to 107. The one parameter it announces,
+// "Edits", only tells the host that the user changed something in the editor:
+// some hosts count their song as modified only when an announced parameter
+// is automated. It holds no settings; the chunk does.
 //
 // Threads: processEvents and processReplacing on the host's audio thread;
 // programs, chunks, rate and controls on another. Loads close the engine's
@@ -21,6 +24,11 @@
 #include "plugins/common/runtime/PluginRenderer.h"
 
 constexpr VstInt32 kDorvuVSTPrograms = 32;
+
+// The announced parameter, and the steps its value takes, one per edit, before it starts again at 0.
+constexpr VstInt32 kParamEdits = 0;
+constexpr VstInt32 kDorvuVSTParams = 1;
+constexpr int kEditsSteps = 100;
 
 // The editor's controls.
 enum : VstInt32 {
@@ -64,6 +72,10 @@ public:
     // The plug-in's own render routine, called only from processReplacing.
     void process(float** inputs, float** outputs, long sampleFrames) noexcept;
 
+    // The user changed a setting in the editor: the host hears of it both as
+    // an automated "Edits" parameter and as a changed state (updateDisplay).
+    void TellHostOfEdit();
+
     // Loads the current file; true on success or when there is no file.
     bool LoadFile();
     // What the editor shows of the current file (length-prefixed): its name,
@@ -87,6 +99,7 @@ private:
     float mHeadroomValue = 0.0f;
     SInt16 mPolyphony = kDefaultVoices;
     std::atomic<bool> mStream{false};
+    float mEdits = 0.0f;  // the "Edits" parameter's value
     FSSpec mCurrentFile{};
     Str255 mShownFileName{};
     std::unique_ptr<CDRE> mEngine;

@@ -12,6 +12,10 @@
 #include "platform/host/fltk/FltkHostImpl.h"
 #include "platform/host/fltk/FltkWindow.h"
 
+// FLTK's own, which its headers leave out: its text drawing lets go of `id`
+// when that is the drawable it drew in last (Fl_Window::hide calls it).
+void fl_destroy_xft_draw(Window id);
+
 namespace fltkhost {
 
 namespace {
@@ -27,8 +31,10 @@ constexpr long kEmbeddedEventMask = ExposureMask | StructureNotifyMask | KeyPres
 // the other program may destroy its window (and with it ours) at any time.
 class StXErrorTrap {
 public:
-    StXErrorTrap() {
-        XSync(fl_display, False);
+    // `earlierToo`: also the errors of requests made before, which a window
+    // the other program destroyed under us leaves (drawn before we heard).
+    explicit StXErrorTrap(bool earlierToo = false) {
+        if (!earlierToo) XSync(fl_display, False);
         sFailed = false;
         mOld = XSetErrorHandler(&Caught);
     }
@@ -120,8 +126,27 @@ void FltkWindow::FollowEmbeddingParent() {
     Fl_Window& window = NativeWindow();
     if (mEmbeddingParent == 0 || !window.shown()) return;
     int x = 0, y = 0;
-    if (!RootOrigin(fl_xid(&window), x, y)) return;  // gone with the other program's window
+    if (!RootOrigin(fl_xid(&window), x, y)) {
+        ForgetGoneEmbedding();
+        return;
+    }
     if (x != window.x() || y != window.y()) TellFltkOfNewPlace(window, x, y);
+}
+
+bool FltkWindow::ForgetGoneEmbedding() {
+    Fl_Window& window = NativeWindow();
+    if (mEmbeddingParent == 0 || !window.shown()) return false;
+    StXErrorTrap trap(true);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(fl_display, fl_xid(&window), &attributes) != 0) return false;
+    // FLTK's text drawing keeps its last drawable, which may be our back
+    // buffer, gone with the window; hiding forgets only the window's own.
+    if (const Fl_X* x = Fl_X::i(&window); x != nullptr && x->other_xid != 0) fl_destroy_xft_draw(x->other_xid);
+    // Hidden while FLTK still knows the window (it frees what it made for it,
+    // which X no longer has), so that FLTK does not make it again; the editor
+    // stays closed until the host opens it again.
+    LeaveEmbeddingParent();
+    return true;
 }
 
 void FltkWindow::LeaveEmbeddingParent() {

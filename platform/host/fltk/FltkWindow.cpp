@@ -32,7 +32,6 @@ public:
         copy_label(modal && spec.title.empty() ? ApplicationName().c_str() : spec.title.c_str());
         if (modal) set_modal();
         if (spec.kind == PP::WindowKind::Floating) set_non_modal();
-        callback([](Fl_Widget*, void* data) { static_cast<ContentWindow*>(data)->mClient.CloseRequested(); }, this);
         SetLimits(spec.minSize, spec.maxSize, spec.resizable);
     }
 
@@ -219,7 +218,16 @@ private:
 
 FltkWindow::FltkWindow(FltkHost& host, PP::HostWindowClient& client, const PP::WindowSpec& spec)
     : mHost(host), mWindow(std::make_unique<ContentWindow>(host, client, spec)) {
+    mWindow->callback([](Fl_Widget*, void* data) { static_cast<FltkWindow*>(data)->CloseRequested(); }, this);
     mHost.WindowOpened(this);
+}
+
+void FltkWindow::CloseRequested() {
+    // FLTK asks an embedded window to close when the other program destroyed
+    // its window and ours with it; FLTK would show a window that stays open
+    // again, as a top-level window of its own.
+    if (ForgetGoneEmbedding()) return;
+    mWindow->Client().CloseRequested();
 }
 
 FltkWindow::~FltkWindow() {

@@ -42,6 +42,12 @@ public:
     Fl_Window& NativeWindow();  // for tests and X calls
 
 private:
+    // FLTK's close request: the user's, or our embedded window is gone.
+    void CloseRequested();
+    // When the other program's window took our embedded window with it: our
+    // window is hidden and the other program's forgotten. True then.
+    bool ForgetGoneEmbedding();
+
     FltkHost& mHost;
     std::unique_ptr<ContentWindow> mWindow;
     std::uintptr_t mEmbeddingParent = 0;  // the other program's window, 0 when not embedded

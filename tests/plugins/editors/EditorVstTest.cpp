@@ -18,9 +18,15 @@
 namespace {
 
 std::vector<VstInt32> gHostCalls;
+struct Automation {
+    VstInt32 index;
+    float value;
+};
+std::vector<Automation> gAutomations;
 
-VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float) {
+VstIntPtr Host(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float opt) {
     gHostCalls.push_back(opcode);
+    if (opcode == audioMasterAutomate) gAutomations.push_back({index, opt});
     return opcode == audioMasterVersion ? kVstVersion : 0;
 }
 
@@ -30,6 +36,7 @@ class VstEditor : public ::testing::Test {
 protected:
     void SetUp() override {
         gHostCalls.clear();
+        gAutomations.clear();
         effect = std::make_unique<DorvuVST>(Host);
         editor = dynamic_cast<DREditor*>(effect->getEditor());
         ASSERT_NE(editor, nullptr);
@@ -50,6 +57,11 @@ protected:
         Click(editor->SelectButton());
     }
     int Automations() const { return static_cast<int>(std::count(gHostCalls.begin(), gHostCalls.end(), audioMasterAutomate)); }
+    // Automations of anything but the announced "Edits" parameter (index 0).
+    int PrivateAutomations() const {
+        return static_cast<int>(
+            std::count_if(gAutomations.begin(), gAutomations.end(), [](const Automation& a) { return a.index != 0; }));
+    }
 
     PP::HeadlessHost host;
     plugtest::Fixtures files;
@@ -178,13 +190,15 @@ TEST_F(VstEditor, PrivateControlsAreNeverAutomatedToTheHost) {
     Click(editor->StreamButton());
     Click(editor->ReloadButton());
     Click(editor->ClearButton());
-    EXPECT_EQ(Automations(), 0);
+    EXPECT_EQ(PrivateAutomations(), 0);
     EXPECT_EQ(effect->Program(0).headroomStep, 5);
 }
 
 // The controls are no host parameters: each change the user makes is told
-// to the host as a change of the plug-in's state (audioMasterUpdateDisplay),
-// which hosts take as a modified song; a button's release changes nothing.
+// to the host as a change of the plug-in's state (audioMasterUpdateDisplay)
+// and as a new value of the one announced parameter, "Edits" (index 0,
+// audioMasterAutomate), which hosts take as a modified song; a button's
+// release changes nothing.
 TEST_F(VstEditor, EachChangeInTheEditorIsToldToTheHost) {
     Open();
     auto told = [] { return static_cast<int>(std::count(gHostCalls.begin(), gHostCalls.end(), audioMasterUpdateDisplay)); };
@@ -199,18 +213,42 @@ TEST_F(VstEditor, EachChangeInTheEditorIsToldToTheHost) {
         {"Reload", [&] { Click(editor->ReloadButton()); }},
         {"Clear", [&] { Click(editor->ClearButton()); }},
     };
+    float last = effect->getParameter(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int before = told();
+        const int automated = Automations();
         c.act();
         EXPECT_EQ(told(), before + 1);
+        ASSERT_EQ(Automations(), automated + 1);
+        EXPECT_EQ(gAutomations.back().index, 0);
+        EXPECT_NE(gAutomations.back().value, last);  // a new value each time, or a host sees no change
+        EXPECT_FLOAT_EQ(effect->getParameter(0), gAutomations.back().value);
+        last = gAutomations.back().value;
     }
     const int before = told();
     host.MouseDown(editor->getFrame(), Middle(editor->ReloadButton()->getViewSize()));
     EXPECT_EQ(told(), before + 1);
     host.MouseUp(editor->getFrame(), Middle(editor->ReloadButton()->getViewSize()));
     EXPECT_EQ(told(), before + 1);
-    EXPECT_EQ(Automations(), 0);
+    EXPECT_EQ(Automations(), 6);
+    EXPECT_EQ(PrivateAutomations(), 0);
+}
+
+// The value moves on by a hundredth with each edit and starts again at 0
+// after 0.99, so that two edits in a row never send the same value.
+TEST_F(VstEditor, TheEditsValueNeverRepeatsFromOneEditToTheNext) {
+    Open();
+    struct Case {
+        float from, next;
+    };
+    for (const Case& c : {Case{0.0f, 0.01f}, Case{0.5f, 0.51f}, Case{0.99f, 0.0f}, Case{1.0f, 0.01f}}) {
+        SCOPED_TRACE(c.from);
+        effect->setParameter(0, c.from);
+        Click(editor->ReloadButton());
+        ASSERT_FALSE(gAutomations.empty());
+        EXPECT_NEAR(gAutomations.back().value, c.next, 1e-6);
+    }
 }
 
 TEST_F(VstEditor, AProgramChangeShowsTheProgramsValues) {

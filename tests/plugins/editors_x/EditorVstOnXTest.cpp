@@ -1,7 +1,8 @@
 // DorvuVST.so's editor in the VST test host on a real X server: the host
 // gives a parent window of its own, the editor embeds into it, draws its
 // bitmaps and takes a real click and a real drag, which change the plug-in's
-// settings; the picture is kept for the CI's artifacts.
+// settings and are told to the host; the picture is kept for the CI's
+// artifacts.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
 #include <FL/Fl.H>
@@ -36,6 +37,14 @@ bool RunUntil(testhost::VstPlugin& plugin, const std::function<bool()>& done, do
 int StreamFlagOfProgram0(testhost::VstPlugin& plugin) {
     const std::vector<unsigned char> chunk = plugin.GetChunk();
     return chunk.size() > 30 && chunk[1] == 0 ? chunk[30] : -1;
+}
+
+// The host calls with `opcode` the plug-in made so far.
+std::vector<testhost::HostCall> CallsOf(testhost::VstPlugin& plugin, VstInt32 opcode) {
+    std::vector<testhost::HostCall> found;
+    for (const testhost::HostCall& call : plugin.Calls())
+        if (call.opcode == opcode) found.push_back(call);
+    return found;
 }
 
 // The voice limit of program 0 as the settings chunk holds it (version byte,
@@ -111,8 +120,20 @@ TEST(VstEditorOnX, OpensInTheHostsWindowDrawsAndTakesClicksAndDragsWhereverItIs)
     EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() == 1; })) << voices();
     xvfb::Xdotool({"mousemove", std::to_string(left + 80), std::to_string(y + 30)});
     EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() > 1 && voices() < 64; })) << voices();
+    const std::size_t automated = CallsOf(*plugin, audioMasterAutomate).size();
+    const std::size_t told = CallsOf(*plugin, audioMasterUpdateDisplay).size();
     xvfb::Xdotool({"mousemove", std::to_string(left + 400), std::to_string(y), "mouseup", "1"});
     EXPECT_TRUE(RunUntil(*plugin, [&] { return voices() == 64; })) << voices();
+
+    // Each change was told to the host both ways that hosts take as a
+    // modified song: an automated "Edits" (the one parameter the plug-in
+    // announces, index 0) and a changed state; nothing else was automated.
+    const std::vector<testhost::HostCall> automations = CallsOf(*plugin, audioMasterAutomate);
+    ASSERT_GT(automations.size(), automated);
+    EXPECT_GT(CallsOf(*plugin, audioMasterUpdateDisplay).size(), told);
+    EXPECT_EQ(CallsOf(*plugin, audioMasterUpdateDisplay).size(), automations.size());
+    for (const testhost::HostCall& call : automations) EXPECT_EQ(call.index, 0);
+    EXPECT_FLOAT_EQ(plugin->Effect()->getParameter(plugin->Effect(), 0), automations.back().opt);
 
     plugin->Dispatch(effEditClose);
     EXPECT_TRUE(RunUntil(*plugin, [&] { return xvfb::ChildWindowOf(parentID) == 0; }));

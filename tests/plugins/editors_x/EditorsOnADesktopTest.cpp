@@ -4,7 +4,8 @@
 // window is made inside the host's window, mapped, at its corner and of the
 // size the host was told; a real drag (XTest) of the voice-limit slider
 // changes the value and what is drawn; destroying the host's window leaves
-// no window of ours and no X error; opening and closing again and again
+// no window of ours and no X error, also while the host goes on calling the
+// editor's idle before it closes it; opening and closing again and again
 // leaves no window or descriptor behind.
 #include <gtest/gtest.h>
 // After gtest: the X11 headers define macros (None, Bool) that gtest's own names would meet.
@@ -49,6 +50,21 @@ std::vector<unsigned long> NewWindows(const std::set<unsigned long>& before) {
     return added;
 }
 
+// Whether this process's X connection (FLTK's, shared with the plug-ins) has
+// handled every event up to a round trip made now.
+bool EveryEventHandled() {
+    XSync(fl_display, False);
+    return XPending(fl_display) == 0;
+}
+
+// How many of the windows made since `before` are mapped, at any depth (a
+// window of ours that a window manager framed lies inside its frame).
+std::size_t MappedNewWindows(const std::set<unsigned long>& before) {
+    const std::vector<unsigned long> added = NewWindows(before);
+    return static_cast<std::size_t>(
+        std::count_if(added.begin(), added.end(), [](unsigned long w) { return desktop::FactsOf(w).viewable; }));
+}
+
 // Pixels of a rectangle that differ between two pictures of the same place.
 int DifferingPixels(const xvfb::Picture& a, const xvfb::Picture& b, const Rect& r) {
     int count = 0;
@@ -77,6 +93,7 @@ protected:
 
     void EmbedsDragsAndGoesWithTheHostsWindow(Editor& editor, const std::string& name);
     void OpensAndClosesWithoutLeftovers(Editor& editor);
+    void StaysGoneWhileTheHostRunsOn(Editor& editor);
 
     std::unique_ptr<desktop::WindowManager> mWindowManager;
 };
@@ -161,6 +178,36 @@ void EditorsOnADesktop::OpensAndClosesWithoutLeftovers(Editor& editor) {
     EXPECT_EQ(errors.Count(), 0);
 }
 
+// The host destroys its window and runs its loop on, calling the editor's
+// idle, before it closes the editor (a host whose window another program
+// closed does so): no window of ours shows anywhere, none is left, and
+// closing the editor then meets no X error.
+void EditorsOnADesktop::StaysGoneWhileTheHostRunsOn(Editor& editor) {
+    const std::set<unsigned long> before = WindowSet();
+    unsigned long ours = 0;
+    {
+        desktop::PlainHostWindow host(kHostLeft, kHostTop, editor.Width(), editor.Height());
+        ASSERT_TRUE(RunHostUntil(editor, [&] { return host.Viewable(); })) << "the host's window did not show";
+        ASSERT_TRUE(editor.Open(host.AsParent()));
+        // Shown, and every event of its showing handled, as by the time a user closes a window.
+        ASSERT_TRUE(RunHostUntil(editor, [&] {
+            ours = desktop::FirstChildOf(host.Id());
+            return ours != 0 && desktop::FactsOf(ours).viewable && EveryEventHandled();
+        })) << "the editor's window did not show inside the host's";
+        host.Destroy();
+    }
+    EXPECT_TRUE(RunHostUntil(editor, [&] { return EveryEventHandled() && NewWindows(before).empty(); }))
+        << NewWindows(before).size() << " windows are there after the host's went";
+    EXPECT_EQ(MappedNewWindows(before), 0u);
+    // Counted from here: what was drawn before the editor heard of the
+    // destruction went to a window X no longer had, whoever draws.
+    desktop::StXErrorCount errors;
+    editor.Close();
+    EXPECT_TRUE(RunHostUntil(editor, [&] { return EveryEventHandled() && NewWindows(before).empty(); }))
+        << NewWindows(before).size() << " windows were left";
+    EXPECT_EQ(errors.Count(), 0);
+}
+
 TEST_P(EditorsOnADesktop, VstEditorEmbedsTakesADragAndGoesWithTheHostsWindow) {
     VstEditor editor;
     EmbedsDragsAndGoesWithTheHostsWindow(editor, "vst_editor");
@@ -169,6 +216,16 @@ TEST_P(EditorsOnADesktop, VstEditorEmbedsTakesADragAndGoesWithTheHostsWindow) {
 TEST_P(EditorsOnADesktop, AuViewEmbedsTakesADragAndGoesWithTheHostsWindow) {
     AuView view;
     EmbedsDragsAndGoesWithTheHostsWindow(view, "au_view");
+}
+
+TEST_P(EditorsOnADesktop, VstEditorStaysGoneWhileTheHostRunsOnWithoutItsWindow) {
+    VstEditor editor;
+    StaysGoneWhileTheHostRunsOn(editor);
+}
+
+TEST_P(EditorsOnADesktop, AuViewStaysGoneWhileTheHostRunsOnWithoutItsWindow) {
+    AuView view;
+    StaysGoneWhileTheHostRunsOn(view);
 }
 
 TEST_P(EditorsOnADesktop, VstEditorOpensAndClosesWithoutLeftovers) {

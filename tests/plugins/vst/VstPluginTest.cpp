@@ -74,7 +74,7 @@ TEST_F(DorvuVSTHosted, EffectRecord) {
     EXPECT_EQ(e->numInputs, 0);
     EXPECT_EQ(e->numOutputs, 8);
     EXPECT_EQ(e->numPrograms, 32);
-    EXPECT_EQ(e->numParams, 0);
+    EXPECT_EQ(e->numParams, 1);  // "Edits" only
     EXPECT_EQ(e->uniqueID, VstFourCC('D', 'r', 'v', 'u'));
     EXPECT_EQ(e->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsIsSynth);
     EXPECT_EQ(plugin->EffectName(), "Dorvu VST");
@@ -173,6 +173,45 @@ TEST_F(DorvuVSTHosted, ChunkRoundTripAndProgramSwitching) {
     plugin->SetProgram(0);
     Outputs back = Block(*plugin, {{0, 0x94, 60, 127}}, 512);
     EXPECT_GT(Energy(back[0]), 0);
+}
+
+// The one announced parameter tells hosts of edits in the editor; it holds
+// no settings: what a host sets it to changes neither the chunk nor the sound
+// settings, and a chunk loaded changes it not.
+TEST_F(DorvuVSTHosted, TheEditsParameterHoldsNoSettings) {
+    AEffect* e = plugin->Effect();
+    char text[64] = {};
+    plugin->Dispatch(effGetParamName, 0, 0, text);
+    EXPECT_STREQ(text, "Edits");
+    EXPECT_EQ(plugin->Dispatch(effCanBeAutomated, 0), 1);
+    EXPECT_EQ(plugin->Dispatch(effCanBeAutomated, 1), 0);
+    plugin->Dispatch(effGetParamName, 1, 0, std::strcpy(text, "kept"));
+    EXPECT_STREQ(text, "kept");  // no second parameter
+
+    auto other = Start();
+    ASSERT_NE(other, nullptr);
+    Play(*plugin, files.instrument);
+    Play(*other, files.instrument);
+    const std::vector<unsigned char> chunk = plugin->GetChunk();
+    struct Case {
+        float set, got;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0.37f, 0.37f, "37"}, Case{0.999f, 0.999f, "0"}, Case{2.0f, 1.0f, "0"},
+                          Case{-1.0f, 0.0f, "0"}, Case{0.05f, 0.05f, "5"}}) {
+        SCOPED_TRACE(c.set);
+        e->setParameter(e, 0, c.set);
+        EXPECT_FLOAT_EQ(e->getParameter(e, 0), c.got);
+        plugin->Dispatch(effGetParamDisplay, 0, 0, text);
+        EXPECT_STREQ(text, c.shown);
+        EXPECT_EQ(plugin->GetChunk(), chunk);
+    }
+    // A note sounds as it does from a plug-in whose parameter the host never set.
+    const Outputs set = Block(*plugin, {{0, 0x94, 60, 127}}, 512);
+    EXPECT_GT(Energy(set[0]), 0);
+    EXPECT_EQ(set, Block(*other, {{0, 0x94, 60, 127}}, 512));
+    EXPECT_EQ(plugin->SetChunk(chunk), VstIntPtr(chunk.size()));
+    EXPECT_FLOAT_EQ(e->getParameter(e, 0), 0.05f);
 }
 
 TEST_F(DorvuVSTHosted, RefusedChunksChangeNothing) {
