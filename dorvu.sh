@@ -8,7 +8,7 @@ cd "$(dirname "$(readlink -f "$0")")"
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libfltk1.3-dev librtaudio-dev librtmidi-dev libjack-jackd2-dev libasound2-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libsimde-dev
   jackd2 pulseaudio pulseaudio-utils xvfb xdotool x11-apps imagemagick sox libsox-fmt-all sndfile-programs libsndfile1-dev
   timgm6mb-soundfont dpf-plugins-vst openbox twm
   libfluidsynth-dev fluidsynth

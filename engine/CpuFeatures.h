@@ -8,6 +8,17 @@
 
 #include <atomic>
 
+// The instructions the AVX-512 forms are compiled for. A test build
+// (DORVU_EMULATED_AVX512) compiles them for AVX2 with the AVX-512 intrinsics
+// emulated, so that processors without AVX-512 check them too.
+#ifdef DORVU_EMULATED_AVX512
+#define DORVU_TARGET_AVX512 __attribute__((target("avx2")))
+#define DORVU_TARGET_AVX512_VBMI DORVU_TARGET_AVX512
+#else
+#define DORVU_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl")))
+#define DORVU_TARGET_AVX512_VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+#endif
+
 enum class KernelSet : int { Baseline, Avx2, Avx512 };
 
 constexpr KernelSet kKernelSets[] = {KernelSet::Baseline, KernelSet::Avx2, KernelSet::Avx512};
@@ -25,6 +36,9 @@ inline const char* KernelSetName(KernelSet set) {
 inline KernelSet ProcessorKernelSet() {
     static const KernelSet best = [] {
         __builtin_cpu_init();
+#ifdef DORVU_EMULATED_AVX512
+        if (__builtin_cpu_supports("avx2")) return KernelSet::Avx512;
+#endif
         if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
             __builtin_cpu_supports("avx512vbmi"))

@@ -27,7 +27,7 @@
 #include "engine/RenderKernels.h"
 #include "engine/SampleWords.h"
 
-#define AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+#define AVX512 DORVU_TARGET_AVX512_VBMI
 #define AVX512_INLINE AVX512 __attribute__((always_inline)) inline
 
 namespace kernels {

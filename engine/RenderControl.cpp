@@ -404,7 +404,7 @@ __attribute__((target("avx2"))) void ControlAvx2(CDRE& e, TRenderWork& work, int
     ControlAll(e, work, n);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void ControlAvx512(CDRE& e, TRenderWork& work, int n) {
+DORVU_TARGET_AVX512 void ControlAvx512(CDRE& e, TRenderWork& work, int n) {
     ControlAll(e, work, n);
 }
 

@@ -208,7 +208,7 @@ __attribute__((target("avx2"))) UInt64 PlanAvx2(CDRE& e, TRenderWork& work, int 
 }
 
 template <bool streaming>
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) UInt64 PlanAvx512(CDRE& e, TRenderWork& work, int n) {
+DORVU_TARGET_AVX512 UInt64 PlanAvx512(CDRE& e, TRenderWork& work, int n) {
     return PlanAll<streaming>(e, work, n);
 }
 

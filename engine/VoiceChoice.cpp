@@ -79,7 +79,7 @@ __attribute__((target("avx2"))) int QuietestAvx2(const CDRE& e, int limit) {
 typedef SInt64 I64x8 __attribute__((vector_size(64)));
 typedef UInt64 U64x8 __attribute__((vector_size(64)));
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) int QuietestAvx512(const CDRE& e, int limit) {
+DORVU_TARGET_AVX512 int QuietestAvx512(const CDRE& e, int limit) {
     I64x8 best = I64x8{} + 0x7FFFFFFFFFFFFFFFLL;
     const I64x8 lanes = {0, 1, 2, 3, 4, 5, 6, 7};
     for (int v = 0; v < limit; v += 8) {

@@ -17,7 +17,7 @@ __attribute__((target("avx2"))) inline lanes::CosSins EightAnglesAvx2(const floa
     return lanes::CosSinOfAngles(angles, wanted);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline lanes::CosSins EightAnglesAvx512(
+DORVU_TARGET_AVX512 inline lanes::CosSins EightAnglesAvx512(
     const float* w, unsigned wanted) {
     lanes::Floats angles;
     std::memcpy(&angles, w, sizeof angles);
