@@ -242,8 +242,10 @@ public:
     UInt8 slotTrack[kSlots];
     UInt8 ampTableOld[256];
     UInt8 ampTableNew[256];
-    UInt16 envCurveCosine[4097];
-    UInt16 envCurveDb[4097];
+    // Each curve's 4097 entries and one more, 0: the vector control reads an
+    // entry as the low half of the word from it on.
+    UInt16 envCurveCosine[4097 + 1];
+    UInt16 envCurveDb[4097 + 1];
     UInt8 panCurveSine[128];
     UInt8 panCurveLog[128];
     std::atomic<UInt32> voiceLimit;  // 1..64; any value may be written, the renderer clamps

@@ -2,8 +2,9 @@
 // (the AVX2 and AVX-512 sets; the baseline's form is RenderControlScalar.cpp).
 // Each lane does one voice's scalar arithmetic (LaneMath.h), so the results
 // are the ones the voices would get one by one. The records a voice reads
-// come from its copies (TVoiceRecords); a voice entering an envelope stage,
-// and the few table reads in between (curves, sine, wheel), go lane by lane.
+// come from its copies (TVoiceRecords); a voice entering an envelope stage
+// goes lane by lane. The table reads (curves, sine) gather, the per-channel
+// ones (wheel, breath) pick from a register.
 #include "engine/RenderControl.h"
 
 
@@ -20,6 +21,34 @@ namespace {
 using namespace lanes;
 
 typedef SInt16 Shorts __attribute__((vector_size(kLanes * 2)));
+
+// The control of eight voices at a time, with its table reads: both vector
+// sets have AVX2's gathers.
+#define CONTROL_INLINE __attribute__((always_inline, target("avx2"))) inline
+
+// The sine table's entries at each lane's index in `lanes` (0 elsewhere).
+CONTROL_INLINE Vec<Floats> SineEntries(const float* table, const Vec<Ints>& index, const Vec<Ints>& lanes) {
+    return reinterpret_cast<Floats>(_mm256_mask_i32gather_ps(_mm256_setzero_ps(), table,
+                                                             reinterpret_cast<__m256i>(index.v),
+                                                             reinterpret_cast<__m256>(lanes.v), 4));
+}
+
+// Each lane's entry of its voice's curve at its index, for the lanes in
+// `lanes` (0 elsewhere): the word from the entry on, whose low half is the
+// entry (a curve holds an entry past its last for this).
+CONTROL_INLINE Vec<Ints> CurveEntries(const UInt16* const* curves, const Vec<Ints>& index, const Vec<Ints>& lanes) {
+    static_assert(sizeof(const UInt16*) == sizeof(UInt64), "a curve's address is a quadword");
+    const Quads at = *At(reinterpret_cast<const UInt64*>(curves)) + __builtin_convertvector(Words(index.v), Quads) * 2;
+    const Ints& use = lanes;
+    auto four = [&](const __m256i& addresses, const __m128i& mask) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_mask_i64gather_epi32(_mm_setzero_si128(), static_cast<const int*>(nullptr), addresses, mask, 1);
+    };
+    const __m128i low = four(reinterpret_cast<__m256i>(__builtin_shufflevector(at, at, 0, 1, 2, 3)),
+                             reinterpret_cast<__m128i>(__builtin_shufflevector(use, use, 0, 1, 2, 3)));
+    const __m128i high = four(reinterpret_cast<__m256i>(__builtin_shufflevector(at, at, 4, 5, 6, 7)),
+                              reinterpret_cast<__m128i>(__builtin_shufflevector(use, use, 4, 5, 6, 7)));
+    return Ints(_mm256_set_m128i(high, low)) & 0xFFFF;
+}
 
 // Left and right of eight voices' pairs of words.
 struct SidePair {
@@ -254,7 +283,7 @@ LANE_INLINE void UpdateFilters(CDRE& e, const TVoiceRecords& r, const FilterUpda
         if (update[g]) HandFilterSettings(e, g * kLanes, update[g], settings[g]);
 }
 
-LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit, FilterUpdates& updates) {
+CONTROL_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int limit, FilterUpdates& updates) {
     TVoiceRecords& r = work.records;
     TVoiceControl& out = work.control;
     unsigned active = 0;
@@ -314,9 +343,7 @@ LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int lim
     const unsigned sounding = MaskOf(soundingLanes);
     if (!sounding) return;
     const Ints curveIndex = plain ? Ints{} + 4096 : index > 4096 ? Ints{} + 4096 : index < 0 ? Ints{} : index;
-    Ints envelopeGain{};
-    for (int k = 0; k < kLanes; ++k)
-        if (sounding >> k & 1) envelopeGain[k] = r.curve[v0 + k][curveIndex[k]];
+    const Ints envelopeGain = CurveEntries(r.curve + v0, curveIndex, soundingLanes);
 
     // LFO.
     const Floats value = *At(e.lfoValue + v0) + *At(e.lfoStep + v0);
@@ -324,7 +351,7 @@ LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int lim
     const Ints lfoLanes = soundingLanes & (Ints(*At(r.lfoOn + v0)) != 0);
     Words pitchFactor = Words{} + 256u;
     Ints ampGain = Ints{} + 4096;
-    if (const unsigned lfoMask = MaskOf(lfoLanes)) {
+    if (MaskOf(lfoLanes)) {
         const Words lfoCounter = *At(e.lfoCounter + v0);
         const Words toKnot = (0u - lfoCounter) & 31u;  // frames to the next 32-frame knot
         const Ints knotInCall = Ints(toKnot) < n;
@@ -334,9 +361,7 @@ LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int lim
         const Floats knotFrames = UnsignedLess(knotEnd, lfoCounter).v ? Floats{} + 4294967296.0f : ToFloats(knotEnd).v;
         const Floats t = knotFrames / e.outputRate;
         const Ints phase = LowSixteenOfTruncation(t / period * 65536.0f);
-        Floats sine{};
-        for (int k = 0; k < kLanes; ++k)
-            if (lfoMask >> k & 1) sine[k] = e.sineTable[phase[k]];
+        const Floats sine = SineEntries(e.sineTable, phase, lfoLanes);
         const Ints wheelValue = ByChannel(e, v0, e.channelMod);
         const Floats towards = sine - value;
         const Floats frameCount = Floats{} + static_cast<float>(n);
@@ -367,13 +392,12 @@ LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int lim
         }
 
         const Ints ampDepth = *At(r.ampDepth + v0);
-        if (const unsigned ampMask = MaskOf(lfoLanes & (ampDepth != 0))) {
+        const Ints ampLanes = lfoLanes & (ampDepth != 0);
+        if (MaskOf(ampLanes)) {
             const Floats w = ToFloats(ampDepth < 0 ? 0u - Words(ampDepth) : Words(ampDepth)).v * 20.48f;
             Floats x = 4096.0f - w + EffectiveDepth(ampDepth, share, wheel).v * value / 100.0f * w;
             x = x < 0.0f ? Floats{} : x > 4096.0f ? Floats{} + 4096.0f : x;
-            const Ints at = TruncateOrZero(x);
-            for (int k = 0; k < kLanes; ++k)
-                if (ampMask >> k & 1) ampGain[k] = r.curve[v0 + k][at[k]];
+            ampGain = ampLanes ? CurveEntries(r.curve + v0, TruncateOrZero(x), ampLanes).v : ampGain;
         }
     }
 
@@ -391,7 +415,7 @@ LANE_INLINE void ControlEight(CDRE& e, TRenderWork& work, int v0, int n, int lim
     out.sounding |= UInt64(sounding) << v0;
 }
 
-LANE_INLINE void ControlAll(CDRE& e, TRenderWork& work, int n) {
+CONTROL_INLINE void ControlAll(CDRE& e, TRenderWork& work, int n) {
     work.control.sounding = 0;
     const int limit = e.EffectiveVoiceLimit();
     FilterUpdates updates;
