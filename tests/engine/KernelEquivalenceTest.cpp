@@ -125,8 +125,11 @@ struct FetchShape {
 }  // namespace
 
 TEST_P(OptimisedKernels, FetchMatchesTheBaselineAtEveryStepAndAtTheEdgesOfMemory) {
-    const UInt32 steps[] = {0,    1,    2047, 4095, 4096,  4097,  5000,  6144,   8191,   8192,
-                            8193, 9000, 12288, 16383, 16384, 20000, 30000, 65536, 200000, UInt32(kPlainIncrementLimit - 1)};
+    // (Steps of 2.5 to 6 frames: the limits of a window per quarter of a
+    // chunk's lanes for the wider samples.)
+    const UInt32 steps[] = {0,     1,     2047,  4095,  4096,  4097,  5000,  6144,  8191,  8192,   8193,  9000,
+                            10240, 12288, 16383, 16384, 18000, 20000, 22000, 23000, 24576, 30000, 65536, 200000,
+                            UInt32(kPlainIncrementLimit - 1)};
     const int lengths[] = {1, 2, 7, 15, 16, 17, 24, 31, 32};
     const FetchShape shapes[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}};
     std::mt19937 rng(5);
