@@ -3,8 +3,9 @@
 // Fetch: a chunk of sixteen output frames whose frames fit in 128 bytes
 // reads them with two loads (masked to what is in memory) and picks each
 // lane's sample words out of them with byte permutes; a wider chunk does so
-// for each half or each quarter of its lanes, with a window each, as long as
-// each part's frames fit; wider chunks gather.
+// for each half of its lanes, or (samples of three or four bytes) each
+// quarter, with a window each, as long as each part's frames fit; wider
+// chunks gather.
 // Samples of one or two bytes come as pairs of 16-bit words (a frame and
 // its partner), interpolated with one multiply-add; wider ones as 32-bit
 // words, interpolated without a product wider than 32 bits.
@@ -99,10 +100,10 @@ AVX512_INLINE VoiceFrames VoiceFramesOf(const TBlockFrames& b) {
 }
 
 // How a chunk reaches its frames: one 128-byte window from four bytes
-// before its first frame; a window for each half or each quarter of its
-// lanes (from the part's own first frame on); or gathers. A quarter's four
-// frames fit a window up to a step of about 4.5 frames of 32-bit stereo
-// samples, 6 of 24-bit stereo.
+// before its first frame; a window for each half of its lanes (lanes 8..15
+// from their own first frame on), or for samples of three or four bytes
+// each quarter (a quarter's frames fit a window up to a step of about 4.5
+// frames of 32-bit stereo samples, 6 of 24-bit stereo); or gathers.
 enum class Reach { Window, Halves, Quarters, Gather };
 
 constexpr int PartsOf(Reach r) {
@@ -118,15 +119,14 @@ struct Chunk {
     Words frame;
     Ints frac;
     Reach reach;
+    UInt32 upperFrame;  // Halves: the first frame of lanes 8..15
 };
 
 AVX512_INLINE bool FitsWindow(UInt64 firstFrame, UInt64 lastFrame, UInt32 stride) {
     return 4 + (lastFrame - firstFrame + 2) * stride <= kWindowBytes;  // up to the last frame's partner
 }
 
-// Whether each part of `parts` of the first `count` lanes has its frames
-// in a window (the widest part is the last whole one, or the first when
-// there is no other: the parts' lanes are equally spaced).
+// Whether each of `parts` parts of the first `count` lanes has its frames in a window.
 AVX512_INLINE bool PartsFit(UInt32 rel, UInt32 inc, UInt32 stride, int count, int parts) {
     const int lanes = kWidth / parts;
     for (int p = 0; p * lanes < count; ++p) {
@@ -142,12 +142,19 @@ AVX512_INLINE Chunk ChunkOf(const VoiceFrames& v, int c, int count) {
     const UInt64 skip = UInt64(start >> 12) * v.stride;
     const UInt32 rel = start & 4095;
     const Words at = rel + v.steps;
-    Chunk chunk{v.first + skip, v.readable - skip, at >> 12, Ints(at & 4095u), Reach::Gather};
-    if (PartsFit(rel, v.inc, v.stride, count, 1))
+    Chunk chunk{v.first + skip, v.readable - skip, at >> 12, Ints(at & 4095u), Reach::Gather, 0};
+    const int half = kWidth / 2;
+    const UInt64 last = (rel + UInt64(count - 1) * v.inc) >> 12;
+    if (FitsWindow(0, last, v.stride)) {
         chunk.reach = Reach::Window;
-    else if (count > kWidth / 2 && PartsFit(rel, v.inc, v.stride, count, 2))
-        chunk.reach = Reach::Halves;
-    else if (PartsFit(rel, v.inc, v.stride, count, 4))
+    } else if (count > half) {
+        const UInt64 lowerLast = (rel + UInt64(half - 1) * v.inc) >> 12, upperFirst = (rel + UInt64(half) * v.inc) >> 12;
+        if (FitsWindow(0, lowerLast, v.stride) && FitsWindow(upperFirst, last, v.stride)) {
+            chunk.reach = Reach::Halves;
+            chunk.upperFrame = UInt32(upperFirst);
+        }
+    }
+    if (chunk.reach == Reach::Gather && v.bytes > 2 && PartsFit(rel, v.inc, v.stride, count, 4))
         chunk.reach = Reach::Quarters;
     return chunk;
 }
@@ -238,26 +245,29 @@ AVX512_INLINE Ints GatherLanes(const VoiceFrames& v, const Chunk& c, int ch, __m
     return InterpolateWide(s0, s1, c.frac);
 }
 
-// The chunk's channels from a window for each part of its lanes (a part
-// without lanes below `count` reads nothing: its frames may lie past memory).
-template <bool Narrow, bool Stereo, Reach R>
-AVX512_INLINE void FetchParts(const VoiceFrames& v, const Chunk& chunk, int count, Ints samples[2]) {
-    constexpr int parts = PartsOf(R), lanes = kWidth / parts;
-    // Each lane's frame counted from its part's first lane's.
-    const Words partFirst =
-        parts == 2 ? __builtin_shufflevector(chunk.frame, chunk.frame, 0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8)
-                   : __builtin_shufflevector(chunk.frame, chunk.frame, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
-    Window w[parts];
-    for (int p = 0; p < parts; ++p) {
-        if (p * lanes >= count) {
-            w[p] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
+// The chunk's channels of samples of three or four bytes from a window for
+// each quarter of its lanes (a quarter without lanes below `count` reads
+// nothing: its frames may lie past memory). Out of line: the voices it
+// serves are few, and inlined into every voice's loop it would take the
+// registers of the usual ones.
+template <bool Stereo>
+AVX512 __attribute__((noinline)) void FetchQuarters(const VoiceFrames& v, const Chunk& chunk, int count,
+                                                    Ints samples[2]) {
+    constexpr int lanes = kWidth / 4;
+    // Each lane's frame counted from its quarter's first lane's.
+    const Words quarterFirst =
+        __builtin_shufflevector(chunk.frame, chunk.frame, 0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12);
+    Window w[4];
+    for (int q = 0; q < 4; ++q) {
+        if (q * lanes >= count) {
+            w[q] = {_mm512_setzero_si512(), _mm512_setzero_si512()};
             continue;
         }
-        const UInt64 skip = UInt64(partFirst[p * lanes]) * v.stride;
-        w[p] = LoadWindow(chunk.first + skip, chunk.readable - skip);
+        const UInt64 skip = UInt64(quarterFirst[q * lanes]) * v.stride;
+        w[q] = LoadWindow(chunk.first + skip, chunk.readable - skip);
     }
     for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)
-        samples[ch] = PickLanes<Narrow, R>(v, chunk, w, chunk.frame - partFirst, ch);
+        samples[ch] = PickLanes<false, Reach::Quarters>(v, chunk, w, chunk.frame - quarterFirst, ch);
 }
 
 // The chunk's channels of a voice, zero in the lanes past `count`.
@@ -270,9 +280,14 @@ AVX512_INLINE void FetchChunk(const VoiceFrames& v, int c, int count, Ints sampl
         for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)
             samples[ch] = PickLanes<Narrow, Reach::Window>(v, chunk, w, chunk.frame, ch);
     } else if (chunk.reach == Reach::Halves) {
-        FetchParts<Narrow, Stereo, Reach::Halves>(v, chunk, count, samples);
-    } else if (chunk.reach == Reach::Quarters) {
-        FetchParts<Narrow, Stereo, Reach::Quarters>(v, chunk, count, samples);
+        const UInt64 skip = UInt64(chunk.upperFrame) * v.stride;
+        const Window w[2] = {LoadWindow(chunk.first, chunk.readable),
+                             LoadWindow(chunk.first + skip, chunk.readable - skip)};
+        const Words frame = chunk.frame - (Words(kLaneIndex >= kWidth / 2) & chunk.upperFrame);
+        for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)
+            samples[ch] = PickLanes<Narrow, Reach::Halves>(v, chunk, w, frame, ch);
+    } else if (!Narrow && chunk.reach == Reach::Quarters) {
+        FetchQuarters<Stereo>(v, chunk, count, samples);
     } else {
         for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch) samples[ch] = GatherLanes<Narrow>(v, chunk, ch, valid);
     }
@@ -304,7 +319,7 @@ AVX512_INLINE void ForEachFetchedChunk(const VoiceFrames& v, int n, const Take& 
         const Window w[1] = {LoadWindow(v.first, v.readable)};
         ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
             const Words at = v.rel + UInt32(kWidth * c) * v.inc + v.steps;
-            const Chunk chunk{v.first, v.readable, at >> 12, Ints(at & 4095u), Reach::Window};
+            const Chunk chunk{v.first, v.readable, at >> 12, Ints(at & 4095u), Reach::Window, 0};
             Ints samples[2];
             for (int ch = 0; ch < (Stereo ? 2 : 1); ++ch)
                 samples[ch] = PickLanes<Narrow, Reach::Window>(v, chunk, w, chunk.frame, ch);

@@ -53,6 +53,19 @@ inline simde__m512i MaskedLoad(Mask mask, const void* from) {
     return v;
 }
 
+// Lanes of `Count` in `mask` from base + index * scale, the others from src.
+template <typename Lane, typename Index, int Count, typename Vector, typename Mask>
+inline Vector Gather(Vector src, Mask mask, simde__m512i index, const void* base, int scale) {
+    for (int k = 0; k < Count; ++k)
+        if ((mask >> k) & 1) {
+            Lane lane;
+            std::memcpy(&lane, static_cast<const char*>(base) + std::intptr_t(LaneOf<Index>(index, k)) * scale,
+                        sizeof lane);
+            SetLane(src, k, lane);
+        }
+    return src;
+}
+
 }  // namespace emulated512
 
 inline simde__m512i simde_mm512_maskz_loadu_epi8(simde__mmask64 mask, const void* from) {
@@ -85,26 +98,11 @@ inline simde__m512i simde_mm512_maskz_cvttps_epi32(simde__mmask16 mask, simde__m
 }
 inline simde__m512i simde_mm512_mask_i32gather_epi32(simde__m512i src, simde__mmask16 mask, simde__m512i index,
                                                      const void* base, int scale) {
-    for (int k = 0; k < 16; ++k)
-        if ((mask >> k) & 1) {
-            std::int32_t lane;
-            std::memcpy(&lane,
-                        static_cast<const char*>(base) + std::intptr_t(emulated512::LaneOf<std::int32_t>(index, k)) * scale,
-                        sizeof lane);
-            emulated512::SetLane(src, k, lane);
-        }
-    return src;
+    return emulated512::Gather<std::int32_t, std::int32_t, 16>(src, mask, index, base, scale);
 }
 inline simde__m256 simde_mm512_mask_i64gather_ps(simde__m256 src, simde__mmask8 mask, simde__m512i index,
                                                  const void* base, int scale) {
-    for (int k = 0; k < 8; ++k)
-        if ((mask >> k) & 1) {
-            float lane;
-            std::memcpy(&lane, static_cast<const char*>(base) + emulated512::LaneOf<std::int64_t>(index, k) * scale,
-                        sizeof lane);
-            emulated512::SetLane(src, k, lane);
-        }
-    return src;
+    return emulated512::Gather<float, std::int64_t, 8>(src, mask, index, base, scale);
 }
 inline void simde_mm512_mask_i64scatter_ps(void* base, simde__mmask8 mask, simde__m512i index, simde__m256 v,
                                            int scale) {
