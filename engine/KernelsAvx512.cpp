@@ -231,10 +231,13 @@ AVX512_INLINE Ints GatherLanes(const VoiceFrames& v, const Chunk& c, int ch, __m
     const Words word = c.frame * v.stride + (ch + 1) * v.bytes;
     const char* base = c.first - 4;
     if (Narrow && v.stride <= 2) {
-        // Both words lie in the four bytes from the frame's own word on.
-        const __m512i gathered = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), valid, M(word + 2u), base, 1);
-        const UInt32 s = v.stride;
-        const UInt32 order = v.bytes == 1 ? 0x80u | 1u << 8 | 0x80u << 16 | (s + 1) << 24
+        // Both words lie in the four bytes from the frame's own word on; for
+        // one-byte mono samples, the four that end with the partner (the
+        // frame's word and the next would reach past it).
+        const UInt32 s = v.stride, early = s == 1 ? 1 : 0;
+        const __m512i gathered =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), valid, M(word + 2u - early), base, 1);
+        const UInt32 order = v.bytes == 1 ? 0x80u | (1 + early) << 8 | 0x80u << 16 | (s + 1 + early) << 24
                                           : 0u | 1u << 8 | s << 16 | (s + 1) << 24;
         return InterpolatePairs(_mm512_shuffle_epi8(gathered, M(kLaneBytes + int(order))), c.frac);
     }
