@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,8 +26,11 @@ class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("dorvu-app-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
+        // One folder per case, named for it: a parameterised case's names
+        // hold "/", which would make a folder inside one left behind.
+        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        mFolder = std::filesystem::temp_directory_path() / ("dorvu-app-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::remove_all(mFolder);
         std::filesystem::create_directories(mFolder / "config");
         setenv("XDG_CONFIG_HOME", (mFolder / "config").c_str(), 1);
