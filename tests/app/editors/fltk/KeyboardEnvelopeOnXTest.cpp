@@ -116,8 +116,15 @@ TEST_F(EditorsOnX, RealDragsTurnAKnobAndSlideFromKeyToKey) {
     EXPECT_TRUE(xvfb::RunUntil([&] { return stored() == before + 25; })) << stored();
     EXPECT_EQ(fieldText(), Num(before + 25));
     // Far down: it stops at its minimum; the moves after the release change nothing.
+    // The hand lets go once the knob shows its minimum, as a person's does: a
+    // window manager that focuses on a click holds the pointer's input from the
+    // press until it has seen it, and the X server then reports the moves and
+    // the release held meanwhile at the pointer's last place, so a release and
+    // a move sent along with the press would come as a drag to that place.
     xvfb::Xdotool({"mousemove", Num(centre.h), Num(centre.v), "mousedown", "1", "mousemove", Num(centre.h),
-                   Num(centre.v + 300), "mouseup", "1", "mousemove", Num(centre.h), Num(centre.v - 100)});
+                   Num(centre.v + 300)});
+    EXPECT_TRUE(xvfb::RunUntil([&] { return knob.GetValue() == -100; })) << knob.GetValue();
+    xvfb::Xdotool({"mouseup", "1", "mousemove", Num(centre.h), Num(centre.v - 100)});
     EXPECT_TRUE(xvfb::RunUntil([&] { return stored() == -100; })) << stored();
     EXPECT_TRUE(xvfb::WaitForPointerAt(Point{static_cast<SInt16>(centre.v - 100), centre.h}));
     EXPECT_EQ(knob.GetValue(), -100);
