@@ -221,15 +221,15 @@ TEST_F(AppOnScreen, AKnobOfTheEnvelopeEditorFollowsARealDrag) {
     EXPECT_TRUE(waitFor([&](const std::string& now) { return now == up; }))
         << "the knob did not come back to " << up << ":" << seen;
 
-    // The instrument took the changes: quitting asks whether to save it (a
-    // window without a name, the alert, comes up).
-    auto unnamed = [&] { return app->OnDisplay("xdotool search --onlyvisible --name '^$' | wc -l"); };
-    const std::string windowsBefore = unnamed();
+    // The instrument took the changes: quitting asks whether to save it (the
+    // alert, titled with the program's name, comes up).
+    auto alerts = [&] { return app->OnDisplay("xdotool search --onlyvisible --name '^Dorvu$' 2>/dev/null | wc -l"); };
+    const std::string windowsBefore = alerts();
     app->OnDisplay("xdotool key --window " + untitled + " ctrl+q");
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (unnamed() == windowsBefore && std::chrono::steady_clock::now() < end) {
+    while (alerts() == windowsBefore && std::chrono::steady_clock::now() < end) {
     }
-    EXPECT_NE(unnamed(), windowsBefore) << "no question about the changed instrument";
+    EXPECT_NE(alerts(), windowsBefore) << "no question about the changed instrument";
 }
 
 }  // namespace
