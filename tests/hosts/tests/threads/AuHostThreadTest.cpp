@@ -17,16 +17,20 @@ TEST(AuHostThreads, StateMovesWhileTheRenderThreadPulls) {
     ASSERT_EQ(unit->SetMaxFramesPerSlice(256), noErr);
     ASSERT_EQ(unit->Initialize(), noErr);
 
+    // The render thread pulls until the other has moved the state a few
+    // times while it ran: on a busy machine either thread may have the
+    // processor to itself for a while.
+    constexpr int kRestores = 10;
     std::atomic<bool> stop{false};
+    std::atomic<int> restored{0};
     std::thread render([&] {
         testhost::BusSamples out;
-        for (int block = 0; block < 300; ++block) {
+        for (int block = 0; block < 300 || restored.load() < kRestores; ++block) {
             unit->SendMIDI(0x90, 60, 100, 3);
             ASSERT_EQ(unit->PullAllBuses(256, out), noErr);
         }
         stop = true;
     });
-    int restored = 0;
     while (!stop) {
         CFPropertyListRef state = unit->CopyState(result);
         ASSERT_NE(state, nullptr);
@@ -35,5 +39,5 @@ TEST(AuHostThreads, StateMovesWhileTheRenderThreadPulls) {
         ++restored;
     }
     render.join();
-    EXPECT_GT(restored, 0);
+    EXPECT_GE(restored.load(), kRestores);
 }
