@@ -135,7 +135,12 @@ bool CaptureToPng(const Rect& global, const std::string& path) {
     return status == 0;
 }
 
-std::string ArtifactPath(const std::string& name) { return std::string(DORVU_BINARY_DIR) + "/artifacts/" + name; }
+// The same program runs again under each window manager, side by side with
+// its run on a bare server: each run keeps its pictures in a folder of its own.
+std::string ArtifactPath(const std::string& name) {
+    const std::string folder = OnADesktop() ? "/artifacts/" + std::string(std::getenv("DORVU_TEST_WINDOW_MANAGER")) + "/" : "/artifacts/";
+    return std::string(DORVU_BINARY_DIR) + folder + name;
+}
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
