@@ -119,16 +119,17 @@ public:
     }
     // A command on the application's display; its output.
     std::string OnDisplay(const std::string& command) const { return Output("DISPLAY=" + mServer.Display() + " " + command); }
-    // The first window whose name matches, looking again until it is there or
-    // 60 seconds have gone; empty when none came. A search stops at an X error
-    // when a window it walks past goes away meanwhile (a busy start-up makes
-    // and removes windows), so each look is a search of its own.
+    // The first window whose name matches, waiting until it is there or 60
+    // seconds have gone; empty when none came. A search waits for the window
+    // (--sync) but stops at an X error when a window it walks past goes away
+    // meanwhile (a busy start-up makes and removes windows), so a search that
+    // stopped so is started again.
     std::string WindowNamed(const std::string& pattern) const {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         do {
-            const std::string found = OnDisplay("xdotool search --name '" + pattern + "' 2>/dev/null | head -n 1");
+            const std::string found =
+                OnDisplay("timeout 60 xdotool search --sync --name '" + pattern + "' 2>/dev/null | head -n 1");
             if (!found.empty()) return found.substr(0, found.find('\n'));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < giveUp);
         return {};
     }
