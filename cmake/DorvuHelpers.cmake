@@ -12,7 +12,7 @@ function(dorvu_glob_sources out dir)
 endfunction()
 
 # dorvu_add_gtest(<name> SOURCES_DIR <dir> LIBS <libs...> [LABELS <labels...>]
-#                 [RESOURCES <names...>] [PRIVATE_IPC] [SPLIT <suffix>=<filter>...])
+#                 [RESOURCES <names...>] [PRIVATE_IPC])
 # One GoogleTest program per folder, on the shared test main. CTest runs the
 # whole program as one entry: its cases share the process (the sanitizer
 # start-up is paid once), so a case that must have a process to itself goes
@@ -22,12 +22,8 @@ endfunction()
 # their waiting is not charged to their time-out. PRIVATE_IPC runs the
 # program with IPC and /dev/shm of its own where the system allows it, so
 # that test runs of other build folders on the same machine never meet it.
-# SPLIT takes <suffix>=<gtest filter> pairs: the cases a filter picks run as a
-# CTest entry <name>_<suffix> of their own (long cases, which then run beside
-# the rest, each entry within its own time-out), and the program's entry runs
-# the cases no filter picks.
 function(dorvu_add_gtest name)
-  cmake_parse_arguments(ARG "PRIVATE_IPC" "SOURCES_DIR" "LIBS;LABELS;RESOURCES;EXTRA_SOURCES;SPLIT" ${ARGN})
+  cmake_parse_arguments(ARG "PRIVATE_IPC" "SOURCES_DIR" "LIBS;LABELS;RESOURCES;EXTRA_SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
   if(NOT srcs)
     message(FATAL_ERROR "${name}: no test sources in ${ARG_SOURCES_DIR}")
@@ -40,26 +36,10 @@ function(dorvu_add_gtest name)
   if(ARG_PRIVATE_IPC)
     list(PREPEND command ${PROJECT_SOURCE_DIR}/tests/support/with_private_ipc.sh)
   endif()
-  set(entries ${name})
-  set(rest "")
-  foreach(pair IN LISTS ARG_SPLIT)
-    string(REGEX MATCH "^([A-Za-z0-9_]+)=(.+)$" matched "${pair}")
-    if(NOT matched)
-      message(FATAL_ERROR "${name}: SPLIT takes <suffix>=<filter>, not '${pair}'")
-    endif()
-    add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${command} --gtest_filter=${CMAKE_MATCH_2})
-    list(APPEND entries ${name}_${CMAKE_MATCH_1})
-    string(APPEND rest ":${CMAKE_MATCH_2}")
-  endforeach()
-  if(rest)
-    string(SUBSTRING "${rest}" 1 -1 rest)
-    add_test(NAME ${name} COMMAND ${command} --gtest_filter=-${rest})
-  else()
-    add_test(NAME ${name} COMMAND ${command})
-  endif()
-  set_tests_properties(${entries} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${DORVU_TEST_TIMEOUT})
+  add_test(NAME ${name} COMMAND ${command})
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${DORVU_TEST_TIMEOUT})
   if(ARG_RESOURCES)
-    set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCES}")
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCES}")
   endif()
 endfunction()
 
