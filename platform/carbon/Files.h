@@ -117,9 +117,10 @@ OSErr GetForkIdentity(SInt16 refNum, ForkIdentity* identity);
 OSErr FSFlushFork(SInt16 refNum);
 
 // While one lives on a thread, files written on that thread are not flushed
-// one by one (each file, and its folder after a rename): the file systems
-// written to are flushed once, when the outermost scope ends. For work that
-// writes many new files at once, such as an import. Replacements stay
+// one by one as they are handed over (each file, and its folder after a
+// rename): their write-back starts at once and they are flushed together, in
+// batches, by the time the outermost scope ends. For work that writes many
+// new files at once, such as an import. Replacements stay
 // atomic (written beside, renamed over); only the moment they reach the
 // disk moves to the end of the scope.
 class StDeferredFlush {

@@ -44,6 +44,7 @@ struct CutOutcome {
     int exitCode = -1;      // the work's result when it exited
     bool timedOut = false;  // the watchdog had to end it
     bool traced = true;     // false when the child could not be traced
+    long cutCall = 0;       // the cut call's number (SYS_...), when the work reached it
 };
 
 // The calls that can change what is on disk (or open what then is changed).
@@ -241,13 +242,16 @@ inline bool OnAFile(const Call& call) {
 // file (1-based) after the work called arm: killed before it runs (Crash), or
 // that one call failing with EIO (Fail).
 inline CutOutcome RunCutAt(long n, Cut how, const std::function<int(const Arm& arm)>& work) {
-    long counted = 0;
-    return RunJudged(
+    long counted = 0, cutCall = 0;
+    CutOutcome outcome = RunJudged(
         [&](const Call& call) {
             if (!OnAFile(call) || ++counted != n) return Verdict{};
+            cutCall = call.number;
             return how == Cut::Crash ? Verdict{Verdict::Kill} : Verdict{Verdict::Fail, EIO};
         },
         work);
+    outcome.cutCall = cutCall;
+    return outcome;
 }
 
 }  // namespace syscallcuts

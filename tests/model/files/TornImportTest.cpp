@@ -157,6 +157,9 @@ TEST_P(TornImportTest, EveryCutLeavesTheUsersFilesAndWholeDocuments) {
         ranToTheEnd = !outcome.cut;
         CheckFolder(outcome.exited && outcome.exitCode == 0, outcome.exited);
         if (HasFatalFailure()) return;
+        if (outcome.exited && outcome.cutCall == SYS_fsync) {
+            EXPECT_NE(outcome.exitCode, 0) << "the import said it worked when a file did not reach the disk";
+        }
         if (ranToTheEnd) {
             EXPECT_EQ(outcome.exitCode, 0) << "an uncut import failed";
         }
