@@ -132,8 +132,12 @@ report_stages() {
     stage_passed "$name" && continue
     failed=1
     [ -f "$LOG_DIR/$name.log" ] || continue
+    echo "== $name failed: the failed checks in $LOG_DIR/$name.log"
+    # A test's own output (a server's or the application's) can run to
+    # thousands of lines; the checks that failed come first.
+    grep -E -A8 ': Failure$|runtime error:|ERROR: [A-Za-z]+Sanitizer' "$LOG_DIR/$name.log" | head -n 150 || true
     echo "== $name failed: the end of $LOG_DIR/$name.log"
-    tail -n 200 "$LOG_DIR/$name.log"
+    tail -n 120 "$LOG_DIR/$name.log"
   done
   return $failed
 }

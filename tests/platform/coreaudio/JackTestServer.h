@@ -107,6 +107,9 @@ private:
                             options);
         int status = 0;
         bool exited = false;
+        // Each probe before the server listens makes libjack print three
+        // lines; dozens of them would bury a failing test's own output.
+        jack_set_error_function([](const char*) {});
         const bool up = mPid > 0 && jacktest::WaitUntil(
                                         [&] {
                                             if (waitpid(mPid, &status, WNOHANG) == mPid) return exited = true;
@@ -118,6 +121,7 @@ private:
                                             return true;
                                         },
                                         jacktest::kDeadlineSeconds);
+        jack_set_error_function(nullptr);  // libjack's own printing again
         sRunning = up && !exited;
         if (sRunning) {
             unlink(log.c_str());
