@@ -43,9 +43,10 @@ configure_and_build() {
 }
 
 # The test areas the Release build also tests: the code that ships optimised
-# and whose results must not change with the optimiser or the kernels, and
-# the end-to-end scenarios of the application as it ships.
-RELEASE_TEST_AREAS="engine;samplefiles;model;model_plugin;imports;e2e"
+# and whose results must not change with the optimiser or the kernels, the
+# end-to-end scenarios of the application as it ships, and the documents' files
+# cut at every call (the sanitizer build cuts at a share of the calls).
+RELEASE_TEST_AREAS="engine;samplefiles;model;model_plugin;imports;model_files;e2e"
 
 # build_release [cmake options...]
 build_release() {
@@ -152,10 +153,12 @@ build_release_for_tests() {
 # The Release build's tests other than the end-to-end ones: once with the
 # processor's best kernels, then with each lesser set it runs.
 release_tests() {
-  local kernels failed=0
+  local kernels failed=0 leave_out=e2e
   for kernels in $(processor_kernel_sets); do
     echo "== $kernels kernels"
-    DORVU_KERNELS=$kernels run_ctest build -LE e2e || failed=1
+    DORVU_KERNELS=$kernels run_ctest build -LE "$leave_out" || failed=1
+    # The documents' files sound nothing: one run of them is enough.
+    leave_out="e2e|model_files"
   done
   return $failed
 }

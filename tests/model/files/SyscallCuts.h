@@ -38,6 +38,16 @@ namespace syscallcuts {
 
 enum class Cut { Crash, Fail };
 
+// The cuts a walk over the work makes: every call in the optimised build.
+// Under the sanitizers each cut costs several times as much (every fork
+// copies a far larger process), so the walk there cuts at every eighth call,
+// spread over the whole work, and stays within its time on a busy machine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr long kCutStride = 8;
+#else
+inline constexpr long kCutStride = 1;
+#endif
+
 struct CutOutcome {
     bool cut = false;       // the work reached the n-th call
     bool exited = false;    // the child ended by itself (else it was killed)

@@ -94,7 +94,7 @@ protected:
 TEST_P(TornSaveTest, EveryCutLeavesTheOldOrTheNewInstrumentWhole) {
     const Cut how = std::get<1>(GetParam());
     bool ranToTheEnd = false;
-    for (long n = 1; !ranToTheEnd; ++n) {
+    for (long n = 1; !ranToTheEnd; n += syscallcuts::kCutStride) {
         SCOPED_TRACE((how == Cut::Crash ? "crash before call " : "failure of call ") + std::to_string(n));
         WriteOld();
         const syscallcuts::CutOutcome outcome = syscallcuts::RunCutAt(n, how, [this](const syscallcuts::Arm& arm) { return SaveNew(arm); });
