@@ -146,8 +146,10 @@ report_stages() {
 # Stage commands. The builds take every core; the test runs beside them are
 # CTest runs over every core too.
 
+# The AVX-512 emulation is checked in the sanitizer build only: it is test
+# code, never shipped, and there its memory checks see each lane it reads.
 build_release_for_tests() {
-  build_release -DDORVU_TESTS=ON -DDORVU_TEST_AREAS="$RELEASE_TEST_AREAS"
+  build_release -DDORVU_TESTS=ON -DDORVU_TEST_AREAS="$RELEASE_TEST_AREAS" -DDORVU_EMULATED_AVX512_TESTS=OFF
 }
 
 # The Release build's tests other than the end-to-end ones: once with the

@@ -1,4 +1,4 @@
-// LIBS: dorvu_engine_app
+// LIBS: dorvu_engine
 // MIDI bytes from outside (CoreMIDI, host events) through ProcessPacket and
 // the render call: every 4 input bytes are one packet's status and data
 // bytes, with a render call after each eighth packet; bank mode and a few

@@ -1,4 +1,4 @@
-// LIBS: dorvu_samplefiles_plugin dorvu_host_headless
+// LIBS: dorvu_samplefiles dorvu_host_headless
 // The Sound Designer II reader. The input is split into a data fork and the
 // four resources the reader looks at ('STR ' 1000, 1001, 1002 and 'sdLL'
 // 1000), each taken as a length byte and its bytes, written as a sidecar:

@@ -1,4 +1,4 @@
-// LIBS: dorvu_samplefiles_app dorvu_host_headless
+// LIBS: dorvu_samplefiles dorvu_host_headless
 // 'snd ' resources: any resource bytes give a root key or the reader's own
 // failure; a located header and its samples lie inside the resource.
 #include <cstdint>

@@ -1,4 +1,4 @@
-// LIBS: dorvu_samplefiles_app dorvu_host_headless
+// LIBS: dorvu_samplefiles dorvu_host_headless
 // The SoundFont 2 reader: any bytes give answers or the reader's own failure,
 // never a read outside the file or the hydra's arrays, whatever indexes the
 // bags and generators hold.

@@ -1,4 +1,4 @@
-// LIBS: dorvu_samplefiles_plugin dorvu_host_headless
+// LIBS: dorvu_samplefiles dorvu_host_headless
 // The WAVE reader, checked and unchecked: any bytes give answers or the
 // reader's own failure, never a read outside the file or an allocation the file
 // does not justify.
