@@ -50,12 +50,19 @@ CDRE::CDRE(FILE* log) {
     init_sintable();
     for (int g = -100; g <= 100; ++g) filterGainTable[g + 100] = static_cast<float>(std::pow(10.0, g / 100.0));
     int built = 0;
+    filterGroups = nullptr;
+    streams = nullptr;
     try {
-        for (; built < kVoices * 2; ++built) voiceFilter[built / 2][built % 2] = new CNewLowPass;
+        filterGroups = new TFilterGroup[kFilterGroups];
+        for (; built < kVoices * 2; ++built) {
+            const int v = built / 2, side = built % 2;
+            voiceFilter[v][side] = new CNewLowPass(filterGroups[FilterGroupOf(v)], FilterLaneOf(v, side));
+        }
         streams = new TStreamService;
         renderWork = new TRenderWork{};
     } catch (...) {
         for (int i = 0; i < built; ++i) delete voiceFilter[i / 2][i % 2];
+        delete[] filterGroups;
         delete streams;
         throw;
     }
@@ -78,6 +85,7 @@ CDRE::~CDRE() {
         delete voiceFilter[v][0];
         delete voiceFilter[v][1];
     }
+    delete[] filterGroups;
     for (TSlotLayerMap* map : slotLayerMap) delete map;
     for (int s = 0; s < kSlots; ++s) {
         delete[] slotSamples[s];

@@ -335,6 +335,9 @@ public:
     // ======== State of this implementation ========
     TRenderGate renderGate;
     TStreamService* streams;
+    // The voices' filters' coefficients and histories (voiceFilter's lanes),
+    // made with the engine: the render loads and stores them sixteen at a time.
+    TFilterGroup* filterGroups;
     UInt32 voiceFrames[kVoices];      // frames since note-on: envelope time for any slice length
     float lfoRate[kVoices];           // LFO change per frame towards the next 32-frame knot
     UInt8 voiceEnded[kVoices];        // a one-shot sample ran out: nothing revives the voice

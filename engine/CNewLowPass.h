@@ -2,6 +2,9 @@
 // single precision over blocks of 32-bit integer samples, in place.
 #pragma once
 
+#include <memory>
+
+#include "engine/FilterGroups.h"
 #include "platform/carbon/MacTypes.h"
 
 // A filter's coefficients (the biquad's divided by a0, the only ones it runs
@@ -14,9 +17,17 @@ struct TLowPassTuning {
     float gain;
 };
 
-class CNewLowPass : public TLowPassTuning {
+// The coefficients, gain and history live in a lane of a filter group: an
+// engine's filters in the engine's groups (the render runs sixteen of them
+// at once from there), any other filter in a group of its own.
+class CNewLowPass {
 public:
     CNewLowPass();
+    // A filter in lane `lane` of `group`, which outlives it.
+    CNewLowPass(TFilterGroup& group, int lane);
+    // Copies take the other filter's values into their own storage.
+    CNewLowPass(const CNewLowPass& other);
+    CNewLowPass& operator=(const CNewLowPass& other);
     virtual ~CNewLowPass() = default;
 
     // Stores the values; the coefficients follow before the next samples are
@@ -37,26 +48,32 @@ public:
     // Takes a prepared filter's coefficients when both have the same settings
     // (the two sides of a stereo voice): the computation would give the same bits.
     void ShareCoefficients(const CNewLowPass& other) {
-        if (!stale || other.stale || other.cutoff != cutoff || other.Q != Q || other.gain != gain ||
+        if (!stale || other.stale || other.cutoff != cutoff || other.Q != Q || other.Get(kFilterGain) != Get(kFilterGain) ||
             other.sampleRate != sampleRate)
             return;
-        nb0 = other.nb0, nb1 = other.nb1, nb2 = other.nb2, na1 = other.na1, na2 = other.na2;
+        for (int f = kFilterNb0; f <= kFilterNa2; ++f) At(FilterField(f)) = other.Get(FilterField(f));
         stale = false;
     }
 
     // Settings (the cutoff already limited) with their coefficients computed
     // elsewhere by the same steps as ComputeCoefficients': the render
     // computes the LFO's cutoff changes for eight voices at a time.
-    void TakeComputed(const TLowPassTuning& tuning) {
-        static_cast<TLowPassTuning&>(*this) = tuning;
-        stale = false;
-    }
+    void TakeComputed(const TLowPassTuning& tuning);
 
-    float x1, x2, y1, y2;
+    // A field in the filter's lane.
+    float& At(FilterField f) { return lane[f * kFilterGroupLanes]; }
+    float Get(FilterField f) const { return lane[f * kFilterGroupLanes]; }
+
+    float cutoff;  // limited
+    float Q;
     float sampleRate;
     bool stale;  // the coefficients lag behind cutoff, Q, gain or rate
 
 private:
+    CNewLowPass(std::unique_ptr<TFilterGroup> ownGroup, TFilterGroup* group, int lane);
     void LimitCutoff();
     void ComputeCoefficients();
+
+    std::unique_ptr<TFilterGroup> own;  // a filter outside an engine's groups uses its lane 0
+    float* lane;                        // the lane's first field
 };

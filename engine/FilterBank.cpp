@@ -165,10 +165,10 @@ void StoreHistory(const LaneGroup& g, const Lane* lanes, int count) {
     for (int l = 0; l < count; ++l) {
         const int v = l / kLanes, k = l % kLanes;
         CNewLowPass& f = *lanes[l].filter;
-        f.x1 = g.x1[v][k];
-        f.x2 = g.x2[v][k];
-        f.y1 = g.y1[v][k];
-        f.y2 = g.y2[v][k];
+        f.At(kFilterX1) = g.x1[v][k];
+        f.At(kFilterX2) = g.x2[v][k];
+        f.At(kFilterY1) = g.y1[v][k];
+        f.At(kFilterY2) = g.y2[v][k];
     }
 }
 
@@ -180,16 +180,16 @@ void FilterSixteen(const Lane* lanes, int count, int n, bool avx2) {
         const int v = l / kLanes, k = l % kLanes;
         CNewLowPass& f = *lanes[l].filter;
         f.PrepareCoefficients();
-        g.nb0[v][k] = f.nb0;
-        g.nb1[v][k] = f.nb1;
-        g.nb2[v][k] = f.nb2;
-        g.na1[v][k] = f.na1;
-        g.na2[v][k] = f.na2;
-        g.gain[v][k] = f.gain;
-        g.x1[v][k] = f.x1;
-        g.x2[v][k] = f.x2;
-        g.y1[v][k] = f.y1;
-        g.y2[v][k] = f.y2;
+        g.nb0[v][k] = f.Get(kFilterNb0);
+        g.nb1[v][k] = f.Get(kFilterNb1);
+        g.nb2[v][k] = f.Get(kFilterNb2);
+        g.na1[v][k] = f.Get(kFilterNa1);
+        g.na2[v][k] = f.Get(kFilterNa2);
+        g.gain[v][k] = f.Get(kFilterGain);
+        g.x1[v][k] = f.Get(kFilterX1);
+        g.x2[v][k] = f.Get(kFilterX2);
+        g.y1[v][k] = f.Get(kFilterY1);
+        g.y2[v][k] = f.Get(kFilterY2);
     }
     if (avx2 && n == kBlockFrames && count == 2 * kLanes) {
         FilterSixteenAvx2(g, lanes);

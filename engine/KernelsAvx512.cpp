@@ -490,69 +490,112 @@ struct FilterBankState {
     Floats x1, x2, y1, y2;
 };
 
-// The lanes' filters: the address of each one's fields, eight lanes a register.
-struct FilterAddresses {
-    __m512i half[2];
+AVX512_INLINE Floats AsFloats(Ints x) {
+    return reinterpret_cast<Floats>(x);
+}
+
+AVX512_INLINE __m512i M(Floats x) {
+    return reinterpret_cast<__m512i>(x);
+}
+
+// Filters wherever their lanes are (each one's own group or lane): each
+// field gathered, eight lanes an instruction, and the histories scattered
+// back. For lanes the caller puts together.
+class GatheredFilters {
+public:
+    GatheredFilters() = default;
+    // The first `count` (0..16) of `lanes`.
+    AVX512_INLINE GatheredFilters(const TFilterLane* lanes, int count) {
+        origin = reinterpret_cast<char*>(&lanes[0].filter->At(kFilterNb0));
+        alignas(64) std::ptrdiff_t at[kWidth] = {};
+        for (int l = 1; l < count; ++l) at[l] = reinterpret_cast<char*>(&lanes[l].filter->At(kFilterNb0)) - origin;
+        for (int h = 0; h < 2; ++h) {
+            const int in = count - 8 * h < 0 ? 0 : count - 8 * h > 8 ? 8 : count - 8 * h;
+            from[h] = _mm512_loadu_si512(at + 8 * h);
+            used[h] = __mmask8((1u << in) - 1);
+        }
+    }
+
+    AVX512_INLINE FilterBankState Take() const {
+        return {Field(kFilterNb0), Field(kFilterNb1), Field(kFilterNb2), Field(kFilterNa1), Field(kFilterNa2),
+                Field(kFilterGain), Field(kFilterX1),  Field(kFilterX2),  Field(kFilterY1),  Field(kFilterY2)};
+    }
+
+    AVX512_INLINE void Keep(const FilterBankState& s) const {
+        Scatter(kFilterX1, s.x1);
+        Scatter(kFilterX2, s.x2);
+        Scatter(kFilterY1, s.y1);
+        Scatter(kFilterY2, s.y2);
+    }
+
+private:
+    // Field f of the first lane: the others' lie `from` bytes on.
+    AVX512_INLINE char* Base(FilterField f) const { return origin + f * kFilterGroupLanes * sizeof(float); }
+
+    // 0 in absent lanes.
+    AVX512_INLINE Floats Field(FilterField f) const {
+        const __m256 low = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), used[0], from[0], Base(f), 1);
+        const __m256 high = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), used[1], from[1], Base(f), 1);
+        return __builtin_shufflevector(reinterpret_cast<Floats8>(low), reinterpret_cast<Floats8>(high), 0, 1, 2, 3,
+                                       4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+
+    AVX512_INLINE void Scatter(FilterField f, Floats values) const {
+        const Floats8 low = __builtin_shufflevector(values, values, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Floats8 high = __builtin_shufflevector(values, values, 8, 9, 10, 11, 12, 13, 14, 15);
+        _mm512_mask_i64scatter_ps(Base(f), used[0], from[0], reinterpret_cast<__m256>(low), 1);
+        _mm512_mask_i64scatter_ps(Base(f), used[1], from[1], reinterpret_cast<__m256>(high), 1);
+    }
+
+    char* origin;     // the first lane's first field
+    __m512i from[2];  // each lane's first field's distance from it, eight lanes a register
     __mmask8 used[2];
 };
 
-AVX512_INLINE FilterAddresses AddressesOf(const TFilterLane* lanes, int count) {
-    // A lane is a row pointer and a filter pointer: the odd quadwords.
-    const __m512i odd = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
-    FilterAddresses a;
-    for (int h = 0; h < 2; ++h) {
-        const int in = count - 8 * h < 0 ? 0 : count - 8 * h > 8 ? 8 : count - 8 * h;
-        const auto* from = reinterpret_cast<const SInt64*>(lanes + 8 * h);
-        const __mmask8 first = in >= 4 ? 0xFF : __mmask8((1u << (2 * in)) - 1);
-        const __mmask8 second = in <= 4 ? 0 : __mmask8((1u << (2 * (in - 4))) - 1);
-        a.half[h] = _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(first, from), odd,
-                                              _mm512_maskz_loadu_epi64(second, from + 8));
-        a.used[h] = __mmask8((1u << in) - 1);
+// Voice bits 0..7 as the lanes of the voices' left sides (lane 2k for bit k).
+AVX512_INLINE unsigned LeftLanes(unsigned voices) {
+    voices = (voices | voices << 4) & 0x0F0Fu;
+    voices = (voices | voices << 2) & 0x3333u;
+    return (voices | voices << 1) & 0x5555u;
+}
+
+// The sixteen filters of one of the engine's groups (FilterGroups.h): each
+// field one load, each history one store. Lanes of voices not filtered here
+// run zeros and keep their history. A mono voice's right lane runs its left
+// filter on the same samples (the same bits), and only the left lane's
+// history goes back: the voice's right filter is not its to change.
+class GroupFilters {
+public:
+    GroupFilters() = default;
+    // `voices`: bit k for voice 8g + k of group g filtered here; `mono` those of them mono.
+    AVX512_INLINE GroupFilters(TFilterGroup& group, unsigned voices, unsigned mono) : group(&group) {
+        const unsigned left = LeftLanes(voices), monoRight = LeftLanes(mono) << 1;
+        used = __mmask16(left | left << 1);
+        keep = __mmask16((left | left << 1) & ~monoRight);
+        from = kLaneIndex - ((Ints{} + int(monoRight)) >> kLaneIndex & 1);
     }
-    return a;
-}
 
-// One float field of the lanes' filters (0 in absent lanes).
-AVX512_INLINE Floats GatherField(const FilterAddresses& a, std::ptrdiff_t offset) {
-    const void* base = reinterpret_cast<const void*>(offset);
-    const __m256 low = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), a.used[0], a.half[0], base, 1);
-    const __m256 high = _mm512_mask_i64gather_ps(_mm256_setzero_ps(), a.used[1], a.half[1], base, 1);
-    return __builtin_shufflevector(reinterpret_cast<Floats8>(low), reinterpret_cast<Floats8>(high), 0, 1, 2, 3, 4,
-                                   5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
+    AVX512_INLINE FilterBankState Take() const {
+        return {Field(kFilterNb0), Field(kFilterNb1), Field(kFilterNb2), Field(kFilterNa1), Field(kFilterNa2),
+                Field(kFilterGain), Field(kFilterX1),  Field(kFilterX2),  Field(kFilterY1),  Field(kFilterY2)};
+    }
 
-AVX512_INLINE void ScatterField(const FilterAddresses& a, std::ptrdiff_t offset, Floats values) {
-    void* base = reinterpret_cast<void*>(offset);
-    const Floats8 low = __builtin_shufflevector(values, values, 0, 1, 2, 3, 4, 5, 6, 7);
-    const Floats8 high = __builtin_shufflevector(values, values, 8, 9, 10, 11, 12, 13, 14, 15);
-    _mm512_mask_i64scatter_ps(base, a.used[0], a.half[0], reinterpret_cast<__m256>(low), 1);
-    _mm512_mask_i64scatter_ps(base, a.used[1], a.half[1], reinterpret_cast<__m256>(high), 1);
-}
+    AVX512_INLINE void Keep(const FilterBankState& s) const {
+        _mm512_mask_storeu_epi32(group->field[kFilterX1], keep, M(s.x1));
+        _mm512_mask_storeu_epi32(group->field[kFilterX2], keep, M(s.x2));
+        _mm512_mask_storeu_epi32(group->field[kFilterY1], keep, M(s.y1));
+        _mm512_mask_storeu_epi32(group->field[kFilterY2], keep, M(s.y2));
+    }
 
-// Where each field lies in a filter object.
-struct FilterFields {
-    std::ptrdiff_t nb0, nb1, nb2, na1, na2, gain, x1, x2, y1, y2;
+private:
+    AVX512_INLINE Floats Field(FilterField f) const {
+        return AsFloats(I(_mm512_maskz_permutexvar_epi32(used, M(from), _mm512_loadu_si512(group->field[f]))));
+    }
+
+    TFilterGroup* group;
+    __mmask16 used, keep;
+    Ints from;  // the lane whose filter each lane runs
 };
-
-inline FilterFields FieldsOf(const CNewLowPass& f) {
-    auto at = [&](const float& field) {
-        return reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&f);
-    };
-    return {at(f.nb0), at(f.nb1), at(f.nb2), at(f.na1), at(f.na2), at(f.gain), at(f.x1), at(f.x2), at(f.y1), at(f.y2)};
-}
-
-AVX512_INLINE FilterBankState TakeFilters(const FilterAddresses& a, const FilterFields& f) {
-    return {GatherField(a, f.nb0), GatherField(a, f.nb1), GatherField(a, f.nb2), GatherField(a, f.na1),
-            GatherField(a, f.na2), GatherField(a, f.gain), GatherField(a, f.x1),  GatherField(a, f.x2),
-            GatherField(a, f.y1),  GatherField(a, f.y2)};
-}
-
-AVX512_INLINE void KeepHistory(const FilterBankState& s, const FilterAddresses& a, const FilterFields& f) {
-    ScatterField(a, f.x1, s.x1);
-    ScatterField(a, f.x2, s.x2);
-    ScatterField(a, f.y1, s.y1);
-    ScatterField(a, f.y2, s.y2);
-}
 
 // One frame of the sixteen filters: the input samples become the outputs,
 // saturated as SaturateToInt does (truncation; from 2^31 up the highest
@@ -571,61 +614,76 @@ AVX512_INLINE void FilterStep(FilterBankState& s, Ints& samples) {
 }
 
 // Up to 16 x Banks lanes through their filters, a chunk at a time: the
-// lanes' rows transposed so that a register holds one frame of every lane,
-// the filters stepped frame by frame, each frame handed to
+// lanes' rows (the first used[b] of each bank's sixteen; zeros past them)
+// transposed so that a register holds one frame of every lane, the filters
+// stepped frame by frame, each frame handed to
 // `policy.Frame(chunk, frame, registers)` (one per bank) as it comes out,
 // and the chunk's registers to `policy.ChunkDone(chunk, registers, bank, lanes)`
 // after the last (frames past n undefined). The banks' steps alternate:
 // each is a chain of dependent operations, and the other fills the time it
 // waits.
-template <int Banks, typename Policy>
-AVX512_INLINE void FilterBanks(const TFilterLane* lanes, int count, int n, Policy& policy) {
-    const FilterFields fields = FieldsOf(*lanes[0].filter);
-    FilterAddresses addresses[Banks];
+template <int Banks, typename Filters, typename Policy>
+AVX512_INLINE void FilterBanks(const Filters* filters, const SInt32* const* rows, const int* used, int n,
+                               Policy& policy) {
     FilterBankState state[Banks];
-    int used[Banks];
-    for (int b = 0; b < Banks; ++b) {
-        used[b] = count - kWidth * b < kWidth ? count - kWidth * b : kWidth;
-        addresses[b] = AddressesOf(lanes + kWidth * b, used[b]);
-        state[b] = TakeFilters(addresses[b], fields);
-    }
+    for (int b = 0; b < Banks; ++b) state[b] = filters[b].Take();
     ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
-        Ints rows[Banks][kWidth];
+        Ints frames[Banks][kWidth];
         for (int b = 0; b < Banks; ++b) {
             for (int k = 0; k < kWidth; ++k)
-                rows[b][k] = k < used[b] ? I(_mm512_loadu_si512(lanes[kWidth * b + k].row + kWidth * c)) : Ints{};
-            Transpose(rows[b]);
+                frames[b][k] = k < used[b] ? I(_mm512_loadu_si512(rows[kWidth * b + k] + kWidth * c)) : Ints{};
+            Transpose(frames[b]);
         }
         auto step = [&](int i) AVX512 __attribute__((always_inline)) {
             Ints frame[Banks];
             for (int b = 0; b < Banks; ++b) {
-                FilterStep(state[b], rows[b][i]);
-                frame[b] = rows[b][i];
+                FilterStep(state[b], frames[b][i]);
+                frame[b] = frames[b][i];
             }
             policy.Frame(c, i, frame);
         };
-        const int frames = ChunkFrames(n, c);
-        if (frames == kWidth) {
+        const int count = ChunkFrames(n, c);
+        if (count == kWidth) {
             // Unrolled: the histories move from register to register for free.
 #pragma GCC unroll 16
             for (int i = 0; i < kWidth; ++i) step(i);
         } else {
-            for (int i = 0; i < frames; ++i) step(i);
+            for (int i = 0; i < count; ++i) step(i);
         }
-        for (int b = 0; b < Banks; ++b) policy.ChunkDone(c, rows[b], b, used[b]);
+        for (int b = 0; b < Banks; ++b) policy.ChunkDone(c, frames[b], b, used[b]);
     });
-    for (int b = 0; b < Banks; ++b) KeepHistory(state[b], addresses[b], fields);
+    for (int b = 0; b < Banks; ++b) filters[b].Keep(state[b]);
 }
 
 constexpr int kBankedLanes = 2 * kWidth;
 
+// Up to kBankedLanes lanes whose filters are gathered: the banks' filters,
+// rows and lanes used.
+struct GatheredBanks {
+    GatheredFilters filters[2];
+    const SInt32* rows[kBankedLanes];
+    int used[2];
+    int banks;
+};
+
+AVX512_INLINE void GatherBanks(const TFilterLane* lanes, int count, GatheredBanks& g) {
+    g.banks = count > kWidth ? 2 : 1;
+    for (int b = 0; b < g.banks; ++b) {
+        g.used[b] = count - kWidth * b < kWidth ? count - kWidth * b : kWidth;
+        g.filters[b] = GatheredFilters(lanes + kWidth * b, g.used[b]);
+    }
+    for (int l = 0; l < count; ++l) g.rows[l] = lanes[l].row;
+}
+
 // Up to kBankedLanes lanes.
 template <typename Policy>
 AVX512_INLINE void FilterLanesWith(const TFilterLane* lanes, int count, int n, Policy& policy) {
-    if (count > kWidth)
-        FilterBanks<2>(lanes, count, n, policy);
+    GatheredBanks g;
+    GatherBanks(lanes, count, g);
+    if (g.banks == 2)
+        FilterBanks<2>(g.filters, g.rows, g.used, n, policy);
     else
-        FilterBanks<1>(lanes, count, n, policy);
+        FilterBanks<1>(g.filters, g.rows, g.used, n, policy);
 }
 
 // The filtered frames back into the lanes' rows.
@@ -696,42 +754,135 @@ AVX512_INLINE Longs SumRows(const Longs* rows, int stride) {
     return reinterpret_cast<Longs>(pairs(pairs(level[0], level[1]), pairs(level[2], level[3])));
 }
 
-// Filtered voices kBankedLanes lanes at a time, each voice in two lanes.
+// A run of the filter banks over voices mixed as they come out: two lanes
+// each (left side, right side), voice slot k in lanes 2k and 2k + 1.
+struct FilterRun {
+    static constexpr int kSlots = kBankedLanes / 2;
+    int voice[kSlots];  // -1: none
+    const SInt32* rows[kBankedLanes];
+    alignas(64) UInt32 start[kBankedLanes], delta[kBankedLanes];
+};
+
+// What lanes without a voice filter and mix: silence, at gain 0.
+alignas(64) constexpr SInt32 kSilentRow[kBlockFrames] = {};
+
+AVX512_INLINE void ClearRun(FilterRun& run) {
+    for (int k = 0; k < FilterRun::kSlots; ++k) run.voice[k] = -1;
+    for (int l = 0; l < kBankedLanes; ++l) {
+        run.rows[l] = kSilentRow;
+        run.start[l] = run.delta[l] = 0;
+    }
+}
+
+// Voice v into slot k of the run, its frames fetched into its rows when
+// they are not there yet.
+AVX512_INLINE void AddVoice(TRenderWork& work, int v, int k, int n, FilterRun& run) {
+    const TVoicePlans& plans = work.plans;
+    SInt32(&rows)[2][kBlockFrames] = work.samples[v];
+    if (!plans.Has(plans.fetched, v)) {
+        const TBlockFrames f = plans.Frames(v);
+        FetchToRowsOf(f, n, rows[0], rows[1]);
+        PrefetchNextBlock(f, n);
+    }
+    run.voice[k] = v;
+    for (int side = 0; side < 2; ++side) {
+        run.rows[2 * k + side] = rows[plans.Has(plans.stereo, v) ? side : 0];
+        run.start[2 * k + side] = work.control.rampStart[v][side];
+        run.delta[2 * k + side] = work.control.rampDelta[v][side];
+    }
+}
+
+// The run's voices through `filters` (one per bank) into the partial sums;
+// each voice's last output set.
+template <int Banks, typename Filters>
+AVX512_INLINE void FilterRunAndMix(CDRE& e, const FilterRun& run, const Filters* filters, const int* used, int n,
+                                   int shift, Longs (&partial)[2][kBlockFrames]) {
+    alignas(64) SInt32 last[2][kWidth];
+    MixFilteredFrames mix{{}, {}, shift, n, partial, last};
+    for (int b = 0; b < Banks; ++b) {
+        mix.steps[b] = reinterpret_cast<Words>(_mm512_load_si512(run.delta + kWidth * b));
+        mix.gains[b] = reinterpret_cast<Words>(_mm512_load_si512(run.start + kWidth * b));
+    }
+    FilterBanks<Banks>(filters, run.rows, used, n, mix);
+    for (int k = 0; k < Banks * kWidth / 2; ++k) {
+        if (run.voice[k] < 0) continue;
+        for (int side = 0; side < 2; ++side) e.voiceLastOut[run.voice[k]][side] = last[k / 8][(2 * k + side) % kWidth];
+    }
+}
+
+// A group of the engine's filters runs whole when at least this many of its
+// voices are filtered here; fewer are put together with others' and gathered.
+constexpr int kWholeGroupVoices = kVoicesPerFilterGroup / 2;
+
+// The groups of `voices` that run whole, as voice bits.
+AVX512_INLINE UInt64 WholeGroups(UInt64 voices) {
+    UInt64 whole = 0;
+    for (int g = 0; g < kFilterGroups; ++g) {
+        const UInt64 group = UInt64(0xFF) << (kVoicesPerFilterGroup * g);
+        if (__builtin_popcountll(voices & group) >= kWholeGroupVoices) whole |= group;
+    }
+    return whole;
+}
+
+static_assert(kVoicesPerFilterGroup == 8 && kFilterGroupLanes == kWidth, "a group is a bank, a voice two lanes");
+
+// Voices in whole groups of the engine's filters, two groups a run.
+AVX512_INLINE void FilterGroupsAndMix(CDRE& e, TRenderWork& work, UInt64 voices, int n, int shift,
+                                      Longs (&partial)[2][kBlockFrames]) {
+    const int used[2] = {kWidth, kWidth};
+    while (voices) {
+        FilterRun run;
+        ClearRun(run);
+        GroupFilters filters[2];
+        int banks = 0;
+        for (; voices && banks < 2; ++banks) {
+            const int g = __builtin_ctzll(voices) / kVoicesPerFilterGroup, first = kVoicesPerFilterGroup * g;
+            const unsigned inGroup = unsigned(voices >> first) & 0xFF;
+            voices &= ~(UInt64(0xFF) << first);
+            for (unsigned k = inGroup; k; k &= k - 1) AddVoice(work, first + __builtin_ctz(k), 8 * banks + __builtin_ctz(k), n, run);
+            const unsigned mono = inGroup & ~unsigned(work.plans.stereo >> first);
+            filters[banks] = GroupFilters(e.filterGroups[g], inGroup, mono);
+        }
+        if (banks == 2)
+            FilterRunAndMix<2>(e, run, filters, used, n, shift, partial);
+        else
+            FilterRunAndMix<1>(e, run, filters, used, n, shift, partial);
+    }
+}
+
+// Voices whose groups have few filtered here, put together kBankedLanes
+// lanes at a time, their filters gathered.
+AVX512_INLINE void FilterGatheredAndMix(CDRE& e, TRenderWork& work, UInt64 voices, int n, int shift,
+                                        Longs (&partial)[2][kBlockFrames]) {
+    while (voices) {
+        FilterRun run;
+        ClearRun(run);
+        TFilterLane lanes[kBankedLanes];
+        int count = 0;
+        for (; voices && count < FilterRun::kSlots; voices &= voices - 1, ++count) {
+            const int v = __builtin_ctzll(voices);
+            AddVoice(work, v, count, n, run);
+            for (int side = 0; side < 2; ++side) {
+                const int from = work.plans.Has(work.plans.stereo, v) ? side : 0;
+                lanes[2 * count + side] = TFilterLane{work.samples[v][from], e.voiceFilter[v][from]};
+            }
+        }
+        GatheredBanks g;
+        GatherBanks(lanes, 2 * count, g);
+        if (g.banks == 2)
+            FilterRunAndMix<2>(e, run, g.filters, g.used, n, shift, partial);
+        else
+            FilterRunAndMix<1>(e, run, g.filters, g.used, n, shift, partial);
+    }
+}
+
+// Filtered voices, each in two lanes.
 AVX512 __attribute__((noinline)) void FilterAndMix(CDRE& e, TRenderWork& work, UInt64 voices, int n, int shift,
                                                    PairSums& sums) {
-    const TVoicePlans& plans = work.plans;
     Longs partial[2][kBlockFrames] = {};
-    constexpr int kVoicesPerGroup = kBankedLanes / 2;
-    while (voices) {
-        int group[kVoicesPerGroup], count = 0;
-        for (; voices && count < kVoicesPerGroup; voices &= voices - 1) group[count++] = __builtin_ctzll(voices);
-        TFilterLane lanes[kBankedLanes];
-        alignas(64) UInt32 start[kBankedLanes] = {}, delta[kBankedLanes] = {};
-        for (int k = 0; k < count; ++k) {
-            const int v = group[k];
-            SInt32(&rows)[2][kBlockFrames] = work.samples[v];
-            if (!plans.Has(plans.fetched, v)) {
-                const TBlockFrames f = plans.Frames(v);
-                FetchToRowsOf(f, n, rows[0], rows[1]);
-                PrefetchNextBlock(f, n);
-            }
-            for (int side = 0; side < 2; ++side) {
-                const int from = plans.Has(plans.stereo, v) ? side : 0;
-                lanes[2 * k + side] = TFilterLane{rows[from], e.voiceFilter[v][from]};
-                start[2 * k + side] = work.control.rampStart[v][side];
-                delta[2 * k + side] = work.control.rampDelta[v][side];
-            }
-        }
-        alignas(64) SInt32 last[2][kWidth];
-        MixFilteredFrames mix{{}, {}, shift, n, partial, last};
-        for (int b = 0; b < 2; ++b) {
-            mix.steps[b] = reinterpret_cast<Words>(_mm512_load_si512(delta + kWidth * b));
-            mix.gains[b] = reinterpret_cast<Words>(_mm512_load_si512(start + kWidth * b));
-        }
-        FilterLanesWith(lanes, 2 * count, n, mix);
-        for (int k = 0; k < count; ++k)
-            for (int side = 0; side < 2; ++side) e.voiceLastOut[group[k]][side] = last[k / 8][(2 * k + side) % kWidth];
-    }
+    const UInt64 whole = WholeGroups(voices);
+    FilterGroupsAndMix(e, work, voices & whole, n, shift, partial);
+    FilterGatheredAndMix(e, work, voices & ~whole, n, shift, partial);
     ForEachChunk(n, [&](auto c) AVX512 __attribute__((always_inline)) {
         for (int side = 0; side < 2; ++side) {
             sums.even[c][side] += SumRows(partial[side] + kWidth * c, 2);

@@ -71,5 +71,5 @@ TEST(Filter, ExtremeResonanceAndGainClipInsteadOfWrapping) {
         }
     }
     EXPECT_EQ(s[31], INT32_MIN);
-    EXPECT_TRUE(std::isfinite(f.y1));
+    EXPECT_TRUE(std::isfinite(f.Get(kFilterY1)));
 }

@@ -179,11 +179,12 @@ void RandomFilter(std::mt19937& rng, CNewLowPass& f) {
                      std::pow(10.0f, float(int(rng() % 201) - 100) / 100.0f));
     f.PrepareCoefficients();
     auto history = [&] { return rng() % 4 == 0 ? float(SInt32(rng())) * 4.0f : float(SInt32(rng()) >> 8); };
-    f.x1 = history(), f.x2 = history(), f.y1 = history(), f.y2 = history();
+    for (const FilterField h : {kFilterX1, kFilterX2, kFilterY1, kFilterY2}) f.At(h) = history();
 }
 
 bool SameFilterHistory(const CNewLowPass& a, const CNewLowPass& b) {
-    const float ha[4] = {a.x1, a.x2, a.y1, a.y2}, hb[4] = {b.x1, b.x2, b.y1, b.y2};
+    const float ha[4] = {a.Get(kFilterX1), a.Get(kFilterX2), a.Get(kFilterY1), a.Get(kFilterY2)},
+                hb[4] = {b.Get(kFilterX1), b.Get(kFilterX2), b.Get(kFilterY1), b.Get(kFilterY2)};
     return std::memcmp(ha, hb, sizeof ha) == 0;
 }
 

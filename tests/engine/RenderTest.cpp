@@ -195,7 +195,7 @@ TEST(RenderEdges, ShortSlicesKeepEngineTimeExact) {
     EXPECT_EQ(whole->envStage[0], sliced->envStage[0]);
     EXPECT_EQ(sliced->envStage[0], 3);
     EXPECT_NEAR(whole->lfoValue[0], sliced->lfoValue[0], 0.05);  // within one knot's change
-    EXPECT_TRUE(std::isfinite(sliced->voiceFilter[0][0]->y1));
+    EXPECT_TRUE(std::isfinite(sliced->voiceFilter[0][0]->Get(kFilterY1)));
     EXPECT_GT(sliced->voiceFilter[0][0]->cutoff, 0.0f);
 }
 
