@@ -57,18 +57,6 @@ void CNewLowPass::refresh_values() {
     ComputeCoefficients();
 }
 
-void CNewLowPass::TakeComputed(const TLowPassTuning& tuning) {
-    At(kFilterNb0) = tuning.nb0;
-    At(kFilterNb1) = tuning.nb1;
-    At(kFilterNb2) = tuning.nb2;
-    At(kFilterNa1) = tuning.na1;
-    At(kFilterNa2) = tuning.na2;
-    At(kFilterGain) = tuning.gain;
-    cutoff = tuning.cutoff;
-    Q = tuning.Q;
-    stale = false;
-}
-
 void CNewLowPass::LimitCutoff() {
     if (cutoff == 0.0f) cutoff = 0.1f;
     const float highest = sampleRate * 0.499f;

@@ -7,16 +7,6 @@
 #include "engine/FilterGroups.h"
 #include "platform/carbon/MacTypes.h"
 
-// A filter's coefficients (the biquad's divided by a0, the only ones it runs
-// on) and the settings they come from, side by side so that they are taken
-// in one copy.
-struct TLowPassTuning {
-    float nb0, nb1, nb2, na1, na2;
-    float cutoff;  // limited
-    float Q;
-    float gain;
-};
-
 // The coefficients, gain and history live in a lane of a filter group: an
 // engine's filters in the engine's groups (the render runs sixteen of them
 // at once from there), any other filter in a group of its own.
@@ -55,10 +45,15 @@ public:
         stale = false;
     }
 
-    // Settings (the cutoff already limited) with their coefficients computed
-    // elsewhere by the same steps as ComputeCoefficients': the render
-    // computes the LFO's cutoff changes for eight voices at a time.
-    void TakeComputed(const TLowPassTuning& tuning);
+    // Settings (the cutoff already limited) whose coefficients and gain the
+    // caller has written into the filter's lane, computed by the same steps
+    // as ComputeCoefficients': the render computes the LFO's cutoff changes
+    // for eight voices at a time and stores them a group's field at a time.
+    void TakeComputed(float limitedCutoff, float newQ) {
+        cutoff = limitedCutoff;
+        Q = newQ;
+        stale = false;
+    }
 
     // A field in the filter's lane.
     float& At(FilterField f) { return lane[f * kFilterGroupLanes]; }

@@ -210,46 +210,50 @@ LANE_INLINE void ComputeCoefficients(FilterSettings& out) {
     for (int i = 0; i <= F::kNa2; ++i) *At(out.fields[i]) = *values[i];
 }
 
-// Eight rows of eight: row k's element i becomes row i's element k.
-LANE_INLINE void Transpose(Floats (&r)[kLanes]) {
-    Floats t[kLanes], u[kLanes];
-    for (int i = 0; i < kLanes; i += 2) {  // neighbouring rows interleaved
-        t[i] = __builtin_shufflevector(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    for (int g = 0; g < kLanes; g += 4) {  // u[g + k]: columns k and k + 4 of rows g..g+3
-        for (int h = 0; h < 2; ++h) {
-            u[g + 2 * h] = __builtin_shufflevector(t[g + h], t[g + 2 + h], 0, 1, 8, 9, 4, 5, 12, 13);
-            u[g + 2 * h + 1] = __builtin_shufflevector(t[g + h], t[g + 2 + h], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    }
-    for (int k = 0; k < 4; ++k) {
-        r[k] = __builtin_shufflevector(u[k], u[4 + k], 0, 1, 2, 3, 8, 9, 10, 11);
-        r[4 + k] = __builtin_shufflevector(u[k], u[4 + k], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
+// Each lane of `values` twice over, from lane `first` on: the lanes of
+// four voices' two sides.
+LANE_INLINE Floats BothSides(const Floats& values, int first) {
+    return first == 0 ? __builtin_shufflevector(values, values, 0, 0, 1, 1, 2, 2, 3, 3)
+                      : __builtin_shufflevector(values, values, 4, 4, 5, 5, 6, 6, 7, 7);
 }
 
-// The settings of the lanes in `update` handed to their voices' filters,
-// each lane's tuning taken in one copy.
+// The settings of the lanes in `update` handed to their voices' filters:
+// the coefficients and gain into the voices' filter group a field at a
+// time (both sides of a voice take the same), the limited cutoff and Q into
+// the filters. A right filter at another rate than its left computes its own.
 LANE_INLINE void HandFilterSettings(CDRE& e, int v0, unsigned update, const FilterSettings& settings) {
     using F = FilterSettings;
-    static_assert(F::kNb0 == 0 && F::kNa2 == 4 && F::kCutoff == 5 && F::kQ == 6 && F::kGain == 7 &&
-                      sizeof(TLowPassTuning) == sizeof(Floats),
-                  "the first eight fields are a tuning's, in its order");
-    Floats tunings[kLanes];
-    for (int i = 0; i < kLanes; ++i) tunings[i] = *At(settings.fields[i]);
-    Transpose(tunings);
+    static_assert(kLanes == kVoicesPerFilterGroup && kFilterGroupLanes == 2 * kLanes,
+                  "eight voices' lanes are one filter group's");
+    static_assert(F::kNb0 == 0 && F::kNa2 == 4 && kFilterNb0 == 0 && kFilterNa2 == 4,
+                  "the coefficients in the same order");
+    unsigned sameRate = 0;
+    for (int k = 0; k < kLanes; ++k)
+        if (e.voiceFilter[v0 + k][1]->sampleRate == e.voiceFilter[v0 + k][0]->sampleRate) sameRate |= 1u << k;
+    // Lane 2k + side of the group takes voice k's settings: all ones where it does.
+    const Ints voiceOfLane = {0, 0, 1, 1, 2, 2, 3, 3}, right = {0, -1, 0, -1, 0, -1, 0, -1};
+    const Ints both = Ints{} + int(update & sameRate), left = Ints{} + int(update);
+    const Ints takers = (right & both) | (~right & left);
+    const Ints takes[2] = {(takers >> voiceOfLane & 1) != 0, (takers >> (voiceOfLane + kLanes / 2) & 1) != 0};
+    TFilterGroup& group = e.filterGroups[FilterGroupOf(v0)];
+    auto hand = [&](FilterField field, const float* values) __attribute__((always_inline, target("avx"))) {
+        for (int half = 0; half < 2; ++half) {
+            float* lanes = group.field[field] + kLanes * half;
+            const Ints now = Ints(Floats(*At(lanes))), computed = Ints(BothSides(*At(values), kLanes / 2 * half));
+            *At(lanes) = Floats((computed & takes[half]) | (now & ~takes[half]));
+        }
+    };
+    for (int f = F::kNb0; f <= F::kNa2; ++f) hand(FilterField(f), settings.fields[f]);
+    hand(kFilterGain, settings.fields[F::kGain]);
     for (int k = 0; k < kLanes; ++k) {
         if (!(update >> k & 1)) continue;
         const int v = v0 + k;
-        TLowPassTuning tuning;
-        std::memcpy(&tuning, &tunings[k], sizeof tuning);
-        CNewLowPass &left = *e.voiceFilter[v][0], &right = *e.voiceFilter[v][1];
-        left.TakeComputed(tuning);
-        if (right.sampleRate == left.sampleRate)
-            right.TakeComputed(tuning);
+        const float cutoff = settings.fields[F::kCutoff][k], q = settings.fields[F::kQ][k];
+        e.voiceFilter[v][0]->TakeComputed(cutoff, q);
+        if (sameRate >> k & 1)
+            e.voiceFilter[v][1]->TakeComputed(cutoff, q);
         else
-            right.set_parameters(settings.fields[F::kUnlimited][k], tuning.Q, tuning.gain);
+            e.voiceFilter[v][1]->set_parameters(settings.fields[F::kUnlimited][k], q, settings.fields[F::kGain][k]);
         e.filterCounter[v] = 0;
     }
 }
