@@ -237,9 +237,10 @@ LANE_INLINE void HandFilterSettings(CDRE& e, int v0, unsigned update, const Filt
     const Ints takes[2] = {(takers >> voiceOfLane & 1) != 0, (takers >> (voiceOfLane + kLanes / 2) & 1) != 0};
     TFilterGroup& group = e.filterGroups[FilterGroupOf(v0)];
     auto hand = [&](FilterField field, const float* values) __attribute__((always_inline, target("avx"))) {
+        const Floats eight = *At(values);  // in a named vector: BothSides takes it by reference
         for (int half = 0; half < 2; ++half) {
             float* lanes = group.field[field] + kLanes * half;
-            const Ints now = Ints(Floats(*At(lanes))), computed = Ints(BothSides(*At(values), kLanes / 2 * half));
+            const Ints now = Ints(Floats(*At(lanes))), computed = Ints(BothSides(eight, kLanes / 2 * half));
             *At(lanes) = Floats((computed & takes[half]) | (now & ~takes[half]));
         }
     };
