@@ -174,11 +174,14 @@ release_e2e() {
 # little optimised: -O1 lets a fuzz target's brief run try several times as
 # many inputs as unoptimised code would, and the tests that work out their
 # expected sound (the engine's reference renderer) stay far within their
-# time-out on a busy machine.
+# time-out on a busy machine. Line tables are all the debug information the
+# sanitizers' reports need (file and line of each frame); full information
+# took a third of the tree's compile time.
 build_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link -O1" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -O1" \
-    -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+    -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF >/dev/null
   cmake --build build-asan -j "$JOBS"
 }
 
@@ -191,9 +194,11 @@ fuzz_runs() {
   run_ctest build-asan -L fuzz
 }
 
-# The thread sanitizer build: the thread test programs and what they link.
+# The thread sanitizer build: the thread test programs and what they link,
+# with line tables only, as in the address sanitizer build.
 build_tsan() {
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+    -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
   local thread_targets
   thread_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(test_[A-Za-z0-9_]*_threads\):.*/\1/p')
   [ -n "$thread_targets" ] || { echo "no thread test programs"; return 1; }

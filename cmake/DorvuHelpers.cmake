@@ -32,6 +32,10 @@ function(dorvu_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} dorvu_test_main Threads::Threads)
   target_compile_definitions(${name} PRIVATE
     DORVU_SOURCE_DIR="${PROJECT_SOURCE_DIR}" DORVU_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # GoogleTest's headers cost each test source seconds to parse (more under
+  # the sanitizers): each program parses them once.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional>
+                            <filesystem> <memory>)
   set(command $<TARGET_FILE:${name}>)
   if(ARG_PRIVATE_IPC)
     list(PREPEND command ${PROJECT_SOURCE_DIR}/tests/support/with_private_ipc.sh)
