@@ -4,6 +4,7 @@
 // half-written. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 #include "../EngineTestSupport.h"
@@ -31,7 +32,12 @@ TEST(ReloadWhileRendering, ZonesChangeUnderARunningRender) {
     engine->ready = 1;
 
     RenderThread render(*engine);
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 loads, and on until the render has run beside them: a busy
+    // machine may leave the render thread waiting through the first 200.
+    const long blocksBefore = render.Blocks();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int i = 0; i < 200 || render.Blocks() < blocksBefore + 20; ++i) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the render thread never ran beside the loads";
         SendMidi(*engine, 0x90, 40 + i % 60, 100);
         // Edits of the playing instrument, entered again without reading samples.
         inst.SetLoopStartOffset(i % 2, i % 50);
