@@ -93,7 +93,8 @@ TEST_F(DeviceMenusTest, TheSourceMenuListsSourcesAndSelectsTheChosenOne) {
 TEST(MenuItemText, KeepsTheFirst255BytesWithoutCuttingACharacter) {
     EXPECT_EQ(MenuItemText(std::string(300, 'a')).size(), 255u);
     EXPECT_EQ(MenuItemText("short"), "short");
-    const std::string accented = std::string(254, 'a') + "\xC3\xA9" + "b";  // é across byte 255
+    std::string accented(254, 'a');
+    accented.append("\xC3\xA9" "b");  // é across byte 255
     EXPECT_EQ(MenuItemText(accented), std::string(254, 'a'));
 }
 
