@@ -181,17 +181,33 @@ build_asan() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link -O1" -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link -O1" \
     -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-    -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF >/dev/null
+    -DDORVU_SANITIZE=address -DDORVU_FUZZ=ON -DDORVU_BENCH=OFF \
+    -DDORVU_EMULATED_AVX512_TESTS="$(emulated_avx512_tests)" >/dev/null
   cmake --build build-asan -j "$JOBS"
+}
+
+# Whether the sanitizer build checks the AVX-512 kernels on an emulation of
+# AVX-512 too: only where the processor lacks it. Where it has it, the
+# sanitizer run checks those kernels on the processor itself, and the
+# emulation would check the same code a second time (it is the sanitizer
+# tree's longest compile).
+emulated_avx512_tests() {
+  if processor_kernel_sets | grep -qx avx512; then echo OFF; else echo ON; fi
 }
 
 asan_tests() {
   run_ctest build-asan -LE fuzz
 }
 
-# Brief runs of the fuzz targets, side by side.
+# Brief runs of the fuzz targets, side by side, in whole rounds: a last round
+# of a few targets would leave most cores idle for a whole time box, so a few
+# more targets than cores run at once, each on most of a core.
 fuzz_runs() {
-  run_ctest build-asan -L fuzz
+  local targets rounds
+  targets=$(cd build-asan && ctest -N -L fuzz | grep -c 'Test *#')
+  rounds=$((targets / JOBS))
+  [ $rounds -ge 1 ] || rounds=1
+  (cd build-asan && ctest --output-on-failure -j $(((targets + rounds - 1) / rounds)) -L fuzz)
 }
 
 # The thread sanitizer build: the thread test programs and what they link,

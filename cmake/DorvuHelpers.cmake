@@ -22,6 +22,8 @@ endfunction()
 # their waiting is not charged to their time-out. PRIVATE_IPC runs the
 # program with IPC and /dev/shm of its own where the system allows it, so
 # that test runs of other build folders on the same machine never meet it.
+# The program's own sources compile with DORVU_TEST_CODE_OPTIMISATION's
+# flags where it is set (tests/CMakeLists.txt).
 function(dorvu_add_gtest name)
   cmake_parse_arguments(ARG "PRIVATE_IPC" "SOURCES_DIR" "LIBS;LABELS;RESOURCES;EXTRA_SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${ARG_SOURCES_DIR}/*.cpp")
@@ -36,6 +38,9 @@ function(dorvu_add_gtest name)
   # the sanitizers): each program parses them once.
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <functional>
                             <filesystem> <memory>)
+  if(DORVU_TEST_CODE_OPTIMISATION)
+    target_compile_options(${name} PRIVATE ${DORVU_TEST_CODE_OPTIMISATION})
+  endif()
   set(command $<TARGET_FILE:${name}>)
   if(ARG_PRIVATE_IPC)
     list(PREPEND command ${PROJECT_SOURCE_DIR}/tests/support/with_private_ipc.sh)
