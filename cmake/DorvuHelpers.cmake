@@ -1,6 +1,14 @@
 # Small helpers so that each folder's CMakeLists stays a few lines long.
 # Sources are globbed: adding a file to a folder adds it to the build.
 
+# The standard headers most of the tree's sources include. With clang each
+# library parses them once (precompiled) instead of once per source, which
+# takes a third off the sanitizer tree's compile of the libraries. g++ reads
+# its whole precompiled image (tens of MB) into every source, which costs
+# more than the parse it saves: there the sources parse them themselves.
+set(DORVU_COMMON_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <functional> <map> <memory> <mutex> <optional> <string> <string_view> <utility> <vector>)
+
 # dorvu_glob_sources(<out-var> <dir> [EXCLUDE_REGEX <regex>])
 function(dorvu_glob_sources out dir)
   cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "" ${ARGN})
@@ -66,11 +74,13 @@ function(dorvu_add_gtest_on_desktop program manager filter)
                        ENVIRONMENT DORVU_TEST_WINDOW_MANAGER=${manager})
 endfunction()
 
-# dorvu_add_library(<name> DIR <dir> [LIBS <public libs...>] [EXCLUDE_REGEX <regex>] [DEFINES <defs...>])
+# dorvu_add_library(<name> DIR <dir> [LIBS <public libs...>] [EXCLUDE_REGEX <regex>] [DEFINES <defs...>]
+#                   [NO_PRECOMPILED_HEADERS])
 # A static library of every source below DIR; a folder without sources is an
-# error, not an empty library.
+# error, not an empty library. NO_PRECOMPILED_HEADERS: for a library whose
+# sources must see something else first (a forced include).
 function(dorvu_add_library name)
-  cmake_parse_arguments(ARG "" "DIR;EXCLUDE_REGEX" "LIBS;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_PRECOMPILED_HEADERS" "DIR;EXCLUDE_REGEX" "LIBS;DEFINES" ${ARGN})
   dorvu_glob_sources(srcs "${ARG_DIR}" EXCLUDE_REGEX "${ARG_EXCLUDE_REGEX}")
   if(NOT srcs)
     message(FATAL_ERROR "${name}: no sources in ${ARG_DIR}")
@@ -80,6 +90,9 @@ function(dorvu_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   if(ARG_DEFINES)
     target_compile_definitions(${name} PUBLIC ${ARG_DEFINES})
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND NOT ARG_NO_PRECOMPILED_HEADERS)
+    target_precompile_headers(${name} PRIVATE ${DORVU_COMMON_HEADERS})
   endif()
 endfunction()
 
