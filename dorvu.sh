@@ -159,8 +159,9 @@ release_tests() {
   for kernels in $(processor_kernel_sets); do
     echo "== $kernels kernels"
     DORVU_KERNELS=$kernels run_ctest build -LE "$leave_out" || failed=1
-    # The documents' files sound nothing: one run of them is enough.
-    leave_out="e2e|model_files"
+    # The documents' files and the sample-file readers sound nothing: one run
+    # of them is enough.
+    leave_out="e2e|model_files|samplefiles"
   done
   return $failed
 }
