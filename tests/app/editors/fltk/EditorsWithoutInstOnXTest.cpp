@@ -110,20 +110,22 @@ TEST_F(EditorsWithoutInstOnX, AreEmptyAndDisabledWithNoCurrentInstrument) {
     for (const Editor& e : kEditors) EXPECT_GT(DarkPixels(e), 0) << e.name << " with the new instrument";
 }
 
-// File > Close (Ctrl+W) on a new document in front of the untitled
-// instrument, or of a bank in front of it: the window that comes to the front
+// A new document closes (File > Close) in front of the untitled instrument,
+// of a bank in front of it, or behind it: the window in front afterwards
 // decides what the editors show, and they command its instrument.
 TEST_F(EditorsWithoutInstOnX, AfterADocumentClosesTheyShowTheInstrumentInFront) {
     const struct {
         const char* closing;
-        bool bankBehind;     // a new bank between the untitled instrument and the closing document
-        CommandT make;       // what File > New makes
-        bool changed;        // changed first: the user answers "Don't Save"
+        CommandT make;     // what File > New makes
+        bool changed;      // changed first: the user answers "Don't Save"
+        bool bankBehind;   // a new bank between the untitled instrument and the closing document
+        bool untitledUp;   // the untitled instrument brought back in front of it
     } kCases[] = {
-        {"an unchanged new instrument", false, cmd::NewInstrument, false},
-        {"a changed new instrument", false, cmd::NewInstrument, true},
-        {"a new bank", false, cmd::NewBank, false},
-        {"a new instrument in front of a bank", true, cmd::NewInstrument, false},
+        {"an unchanged new instrument", cmd::NewInstrument, false, false, false},
+        {"a changed new instrument", cmd::NewInstrument, true, false, false},
+        {"a new bank", cmd::NewBank, false, false, false},
+        {"a new instrument in front of a bank", cmd::NewInstrument, false, true, false},
+        {"a new instrument behind the untitled one", cmd::NewInstrument, false, false, true},
     };
     OpenEditors();
     for (const auto& c : kCases) {
@@ -137,6 +139,10 @@ TEST_F(EditorsWithoutInstOnX, AfterADocumentClosesTheyShowTheInstrumentInFront) 
         if (c.changed) {
             dynamic_cast<DRDocWindow&>(*closing->GetWindow()).ChangeNumRows(+1);
             question.emplace(ClickDontSave);
+        }
+        if (c.untitledUp) {
+            inst->GetWindow()->Select();
+            ASSERT_TRUE(xvfb::RunUntil([&] { return app->GetCurrentInst() == inst; }));
         }
         const std::size_t documents = LDocument::GetDocumentList().size();
         closing->GetWindow()->ObeyCommand(cmd_Close, nullptr);
