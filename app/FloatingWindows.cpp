@@ -218,7 +218,11 @@ bool DorvuApp::ObeyWindowCommand(CommandT command, void* param) {
         case cmd::InstDeleted:
             if (param != nullptr && param == mCurrentInst) SetCurrentInst(nullptr, false);
             return true;
-        case cmd::InstWindowGoing: SetCurrentInst(nullptr, true); return true;
+        case cmd::InstWindowGoing:
+            // Parameter: the instrument whose window goes. Another instrument
+            // whose window came to the front meanwhile keeps the editors.
+            if (mCurrentInst == nullptr || param == mCurrentInst) SetCurrentInst(nullptr, true);
+            return true;
         case cmd::RefillEnvelopeWindow: UpdateAmpWindow(false); return true;
         case cmd::RefillFilterWindow: UpdateFilterWindow(false); return true;
         case cmd::RefillTuningWindow: UpdateTuningWindow(false); return true;

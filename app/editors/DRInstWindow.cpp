@@ -35,8 +35,11 @@ DRInstWindow::DRInstWindow(LStream* stream)
       mDropOrder(std::make_unique<SInt16[]>(kMaxDroppedFiles)) {}
 
 // The floating editors this window commands go back to the application first.
+// The window goes only after the one behind it has come to the front: the
+// application hears whose window it was.
 DRInstWindow::~DRInstWindow() {
-    if (LCommander* app = LCommander::GetTopCommander(); app != nullptr) app->ProcessCommand(cmd_InstWindowGoing, nullptr);
+    if (LCommander* app = LCommander::GetTopCommander(); app != nullptr)
+        app->ProcessCommand(cmd_InstWindowGoing, mInstrument);
 }
 
 LWindow* DRInstWindow::Make(DRInst* inst) { return MakeFor<DRInstWindow>(kInstWindowLayout, inst); }

@@ -99,7 +99,7 @@ TEST_F(FilterLFOTest, EachUserChangeSendsOneChangedCommand) {
 
 TEST_F(FilterLFOTest, WithoutAnInstrumentTheEditorIsDisabledAndTalksToTheApplication) {
     Start();
-    app->ObeyCommand(cmd::InstWindowGoing, nullptr);
+    app->ObeyCommand(cmd::InstWindowGoing, app->GetCurrentInst());  // the current instrument's window goes
     LWindow* w = Open(cmd::OpenFilterWindow, &DorvuApp::GetFilterWindow);
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(PaneOf(*w, CFilterWindow::kCutoff).IsEnabled());
