@@ -53,6 +53,16 @@ LCheckBoxGroupBox::LCheckBoxGroupBox(const SPaneInfo& info, MessageT message, SI
 
 void LCheckBoxGroupBox::FinishCreateSelf() { ApplyToSubPanes(); }
 
+void LCheckBoxGroupBox::Enable() {
+    LView::Enable();
+    ApplyToSubPanes();
+}
+
+void LCheckBoxGroupBox::SuperEnable() {
+    LView::SuperEnable();
+    ApplyToSubPanes();
+}
+
 void LCheckBoxGroupBox::SetValue(SInt32 value) {
     value = std::clamp(value, 0, 1);
     if (value == mValue) return;

@@ -20,6 +20,10 @@ public:
     void SetDescriptor(ConstStr255Param text) override;
     MessageT GetValueMessage() const { return mValueMessage; }
     void FinishCreateSelf() override;
+    // Enabled again (itself or with its super view), the box's value still
+    // holds for its panes: unticked, they stay off.
+    void Enable() override;
+    void SuperEnable() override;
 
 protected:
     void ClickSelf(const SMouseDownEvent& event) override;

@@ -158,6 +158,18 @@ TEST_F(ControlTest, ACheckBoxGroupBoxDisablesItsPanesButKeepsTheirOwnState) {
     EXPECT_FALSE(off->IsEnabled());
     const std::vector<std::pair<MessageT, SInt32>> expected{{1600, 0}, {1600, 1}};
     EXPECT_EQ(log.heard, expected);
+    // Unticked, its panes stay off when the box, or the window around it, is
+    // disabled and enabled again (an editor emptied and refilled).
+    box->SetValue(0);
+    box->Disable();
+    box->Enable();
+    EXPECT_FALSE(inside->IsEnabled()) << "the box enabled again";
+    window->Disable();
+    window->Enable();
+    EXPECT_FALSE(inside->IsEnabled()) << "the window enabled again";
+    box->SetValue(1);
+    EXPECT_TRUE(inside->IsEnabled());
+    EXPECT_FALSE(off->IsEnabled());
 }
 
 TEST_F(ControlTest, DialogsPressTheirDefaultAndCancelButtonsFromTheKeyboard) {
