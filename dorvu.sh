@@ -212,9 +212,12 @@ fuzz_runs() {
 }
 
 # The thread sanitizer build: the thread test programs and what they link,
-# with line tables only, as in the address sanitizer build.
+# with line tables only, as in the address sanitizer build. Clang, which
+# builds this tree in about half g++'s time (its precompiled headers pay),
+# and runs its tests faster too.
 build_tsan() {
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
     -DDORVU_SANITIZE=thread -DDORVU_BENCH=OFF >/dev/null
   local thread_targets
   thread_targets=$(cmake --build build-tsan --target help | sed -n 's/^\(test_[A-Za-z0-9_]*_threads\):.*/\1/p')
