@@ -107,7 +107,10 @@ public:
         if (mPid > 0) WaitForExit(mPid, 0);  // still running after a failed test: killed
         std::filesystem::remove_all(mConfig);
     }
-    static std::string Program() { return std::string(DORVU_BINARY_DIR) + "/app/Dorvu"; }
+    static std::string Program() {
+        std::string path = DORVU_BINARY_DIR;
+        return path.append("/app/Dorvu");
+    }
     bool Started() const { return mPid > 0; }
     const std::filesystem::path& Config() const { return mConfig; }
     // Ctrl+Q to one of its windows; the exit status (-1 when it did not end in 30 seconds).

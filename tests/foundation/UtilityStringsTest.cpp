@@ -62,7 +62,7 @@ TEST(UtilityStrings, ReplaceSubstring) {
         {"abc", "abcd", "X", 0, "abc"},
         {"abc", "x", "Y", 0, "abc"},
         {"a  b", "  ", " ", 2, "a b"},
-        {std::string(250, 'a') + "end", "end", std::string(10, 'Z'), 251, std::string(250, 'a') + "ZZZZZ"},
+        {std::string(250, 'a').append("end"), "end", std::string(10, 'Z'), 251, std::string(250, 'a').append("ZZZZZ")},
     };
     for (const Case& c : cases) {
         P s(c.s);
